@@ -1,0 +1,18 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// The program's version.
+inline constexpr std::string_view VERSION = "1.15.92";
+
+std::string get_version();
+
+// (major, minor, patch, build) from the version text split at "."; missing
+// parts are 0 and parts beyond the fourth are ignored.
+std::array<int, 4> get_version_tuple(std::string_view version = VERSION);
+
+}  // namespace kestrova

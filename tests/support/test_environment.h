@@ -1,0 +1,31 @@
+#pragma once
+
+// Every test process runs inside its own temporary world: HOME, the XDG
+// folders, APPDATA, TMPDIR and XDG_RUNTIME_DIR point below one fresh folder,
+// and KESTROVA_SHUTDOWN_COMMAND is "true", so no test can touch the real
+// user's settings, autostart or desktop entries, or shut the machine down.
+
+#include <filesystem>
+#include <string>
+
+namespace kestrova::test {
+
+// Sets the environment up; called by the test mains before anything else.
+void enter_isolated_environment();
+
+// Removes the temporary world again.
+void leave_isolated_environment();
+
+// The root of this process's temporary world.
+const std::filesystem::path& isolated_root();
+
+// A fresh, empty folder below the temporary world, named after `hint`.
+std::filesystem::path make_scratch_dir(const std::string& hint = "scratch");
+
+// Writes `content` to `file`, creating missing parent folders.
+void write_file(const std::filesystem::path& file, const std::string& content);
+
+// Reads a whole file as bytes.
+std::string read_file(const std::filesystem::path& file);
+
+}  // namespace kestrova::test
