@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev
   xvfb xauth imagemagick x11-utils
   qt6-qpa-plugins fonts-dejavu-core
-  rsync time util-linux
+  rsync time util-linux ccache
 )
 
 missing=()
