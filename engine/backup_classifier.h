@@ -1,0 +1,34 @@
+#pragma once
+
+// Sorting the scanned files of a run against the catalogue: new (no file row
+// or no version), modified (size or modification text differs from the
+// newest version) or unchanged; and the deleted files, known before but not
+// found by this scan.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "engine/database_records.h"
+#include "engine/scan_map.h"
+
+namespace kestrova {
+
+class BackupDatabase;
+
+struct Classification {
+    std::vector<std::string> new_files;       // scan order
+    std::vector<std::string> modified_files;  // scan order
+    std::size_t unchanged_count = 0;
+};
+
+// One look-up of the file with its newest version per scanned file, all
+// inside one read transaction. Catalogue errors reach the caller.
+Classification classify_scan(BackupDatabase& db, const ScanMap& scan);
+
+// The relative paths of `previous_files` that the scan did not find, in the
+// order of `previous_files`.
+std::vector<std::string> find_deleted_files(const std::vector<FileRecord>& previous_files,
+                                            const ScanMap& scan);
+
+}  // namespace kestrova

@@ -1,0 +1,31 @@
+#pragma once
+
+// The limits and seams of one backup run. The defaults are the product's;
+// tests shorten the limits or put in a copy primitive that fails on demand.
+
+#include <cstddef>
+
+#include "engine/content_digest.h"
+#include "engine/mirror_tool.h"
+#include "engine/stall_guarded_copy.h"
+
+namespace kestrova {
+
+struct BackupRunOptions {
+#ifdef _WIN32
+    static constexpr double kDefaultStallSeconds = 30.0;
+#else
+    static constexpr double kDefaultStallSeconds = 120.0;
+#endif
+
+    // Seconds a built-in copy may go without its file growing.
+    double copy_stall_timeout_seconds = kDefaultStallSeconds;
+    // Empty: the copy helper's own primitive.
+    engine::CopyPrimitive copy_primitive;
+    engine::MirrorToolLimits mirror_tool_limits;
+    engine::DigestLimits digest_limits;
+    // Threads that digest finished copies while the next files are copied.
+    std::size_t digest_threads = 1;
+};
+
+}  // namespace kestrova

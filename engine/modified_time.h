@@ -1,0 +1,20 @@
+#pragma once
+
+// The modification-time text on which change detection rests: local time
+// (with the daylight-saving rule of that instant) as "YYYY-MM-DDTHH:MM:SS",
+// followed by "." and six digits of microseconds only when they are not zero.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kestrova {
+
+// Formats a time stamp given as seconds and nanoseconds since the Unix epoch
+// (nanoseconds 0..999 999 999, also for times before 1970). The stamp is
+// rounded to the nearest microsecond first (half a microsecond rounds up), so
+// a carry can roll into the next second, minute or day. Answers nothing when
+// the local time cannot be computed or its year has more than four digits.
+std::optional<std::string> format_modified_time(std::int64_t seconds, std::int64_t nanoseconds);
+
+}  // namespace kestrova

@@ -1,0 +1,79 @@
+#pragma once
+
+// The stall-guarded copy of one file. A copy that hangs (typically on a
+// network or cloud-synchronised drive) is given up once its destination has
+// not grown for the stall limit, instead of blocking the whole run.
+//
+// The bytes go into a temporary file beside the destination, which is
+// renamed into place only when it is complete: a stalled or failed copy
+// never leaves a partial file at the destination, and an older complete
+// copy there stays as it was. The copy keeps the source's modification time
+// (to the nanosecond) and permission bits.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace kestrova::engine {
+
+// (bytes copied so far, total bytes, percent). Called on the caller's
+// thread only.
+using CopyProgressCallback =
+    std::function<void(std::uint64_t copied, std::uint64_t total, int percent)>;
+
+// The open files a copy primitive works on: the source, opened for reading,
+// and the new, empty temporary file, opened for writing (POSIX descriptors).
+struct CopyStreams {
+    int source_fd = -1;
+    int destination_fd = -1;
+    std::uint64_t source_size = 0;  // at the start; the source may still grow
+};
+
+// Moves the bytes of a copy. Returns an empty text on success, else the
+// error text. When `digest_hex` is not null the primitive also fills it with
+// the MD5 of the bytes it wrote.
+using CopyPrimitive =
+    std::function<std::string(const CopyStreams& streams, std::string* digest_hex)>;
+
+// The built-in primitive: copy_file_range, then sendfile, then read/write
+// as the file systems allow; read/write with the digest when one is asked.
+std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex);
+
+struct CopyOptions {
+    // Seconds without growth of the temporary file after which the copy is
+    // given up.
+    std::chrono::duration<double> stall_timeout{120.0};
+    // How long the caller waits on the copy thread at a time. A copy that
+    // ends is noticed at once, not at the next interval.
+    std::chrono::duration<double> poll_interval{0.5};
+    CopyProgressCallback progress_callback;
+    // Also compute the MD5 of the bytes written, so the run need not read
+    // the copy again for its digest.
+    bool compute_md5 = false;
+    // Empty: `copy_bytes`. Tests put a primitive here that stalls.
+    CopyPrimitive copy_primitive;
+};
+
+struct CopyResult {
+    bool copied = false;             // the complete copy is at the destination
+    bool stalled = false;            // given up because it stopped growing
+    std::string error;               // why it failed (not set for a stall)
+    std::optional<std::string> md5;  // with `compute_md5`, after success
+};
+
+// Copies `source` to `dest` on a short-lived thread of its own and watches
+// it. A stalled copy returns at once; its thread is left behind, detached,
+// never renames its file into place and removes it when it ends.
+CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
+                             const CopyOptions& options);
+
+// The run's form: true when the copy finished, false when it stalled or
+// failed (the caller cannot tell them apart).
+bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,
+                            double stall_timeout = 120.0,
+                            const CopyProgressCallback& progress_callback = {});
+
+}  // namespace kestrova::engine

@@ -1,0 +1,54 @@
+#pragma once
+
+// The command file hands a request from a second launch to the running
+// instance. Its whole content is "view-versions:" followed by the file's path
+// exactly as it was given on the command line: no quoting, no line end, no
+// change of encoding. The second launch writes it; the running instance's
+// command watcher takes it (reads and deletes it).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova::platform {
+
+inline constexpr std::string_view kCommandFileName = "kestrova_command.txt";
+inline constexpr std::string_view kViewVersionsCommand = "view-versions:";
+
+// The command file in the given runtime folder.
+std::filesystem::path command_file_path(const std::filesystem::path& runtime_folder);
+
+struct CommandWriteResult {
+    std::string error;  // empty on success
+
+    bool ok() const { return error.empty(); }
+};
+
+// Writes a view-versions request for `file_path` (raw bytes), replacing any
+// earlier request. The file is created 0600 under a temporary name and then
+// renamed into place, so a reader never sees half a request and a link
+// planted under the command file's name is replaced, never written through.
+CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
+                                               std::string_view file_path);
+
+struct CommandTakeResult {
+    bool present = false;  // a command file was found (and removed)
+    // The path of a view-versions request; empty for any other content.
+    std::optional<std::filesystem::path> view_versions;
+    std::string error;  // why the file could not be read
+
+    bool ok() const { return error.empty(); }
+};
+
+// Takes the pending request: moves the command file aside, reads it and
+// deletes it. The content is stripped of white space at both ends; when it
+// starts with "view-versions:", the path is everything after the first ":".
+// Any other content is dropped. A request written while this call runs is
+// left for the next one.
+CommandTakeResult take_command(const std::filesystem::path& runtime_folder);
+
+// Parses a command text as `take_command` does.
+std::optional<std::filesystem::path> parse_view_versions_command(std::string_view text);
+
+}  // namespace kestrova::platform

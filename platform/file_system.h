@@ -1,0 +1,71 @@
+#pragma once
+
+// The file-system services the source scan needs: a plain directory listing
+// with the entry types the system already knows, one status read per file,
+// the reparse-point test and the pseudo-file-system test, plus the one place
+// where a path becomes text and text becomes a path again.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace kestrova::platform {
+
+enum class EntryType {
+    regular,    // a plain file
+    directory,  // a folder
+    symlink,    // a symbolic link (or junction / reparse point on Windows)
+    other,      // FIFO, socket, device: never backed up
+    unknown,    // the listing did not say; ask with file_status()
+};
+
+struct DirectoryEntry {
+    std::filesystem::path name;  // the entry's own name, no folder
+    EntryType type = EntryType::unknown;
+};
+
+// The entries of `folder` without "." and "..", in the order the file system
+// lists them. The type is taken from the listing itself (d_type) and is not
+// resolved through links. On failure answers an empty list and sets `error`.
+std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
+                                           std::error_code& error);
+
+struct FileStatus {
+    EntryType type = EntryType::unknown;    // regular, directory or other
+    std::int64_t size = 0;                  // bytes
+    std::int64_t modified_seconds = 0;      // since the Unix epoch, UTC
+    std::int32_t modified_nanoseconds = 0;  // 0 .. 999 999 999
+};
+
+// Reads the status of `file`, following links, with one system call. On
+// failure answers nothing and sets `error` to the system's error.
+std::optional<FileStatus> file_status(const std::filesystem::path& file, std::error_code& error);
+
+// True when `folder` is a reparse point (Windows: junction, symbolic link,
+// mount point, cloud placeholder) or a symbolic link (POSIX). When the
+// attributes cannot be read answers false and sets `error`.
+bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error);
+
+// True when `folder` lies on a kernel pseudo file system (proc, sysfs,
+// devtmpfs, cgroup and the like) whose "files" are not user data. Never true
+// on Windows. When the file system cannot be asked answers false and sets
+// `error`.
+bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code& error);
+
+// A path as text: the native bytes on POSIX (any byte sequence survives),
+// UTF-8 on Windows. The catalogue and the scan map key files by this text.
+std::string path_text(const std::filesystem::path& path);
+
+// The inverse of path_text().
+std::filesystem::path path_from_text(std::string_view text);
+
+// The absolute form of `path` with every link resolved as far as the path
+// exists; the part that does not exist is kept as given (lexically
+// normalised), and a trailing separator is dropped. Never fails.
+std::filesystem::path resolved_absolute(const std::filesystem::path& path);
+
+}  // namespace kestrova::platform

@@ -1,0 +1,127 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/command_file.h"
+
+namespace kestrova::platform {
+namespace {
+
+// A request is one path; anything much longer is not ours.
+constexpr std::size_t kMaxCommandBytes = 1 << 20;
+
+std::string failure(const std::string& what, const std::filesystem::path& path, int error) {
+    return what + " " + path.string() + ": " + std::strerror(error);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// Removes the moved-aside file; also a (empty) folder that stood under the
+// command file's name, so that it cannot block every later request.
+void remove_taken(const std::filesystem::path& taken) {
+    std::error_code ignored;
+    std::filesystem::remove(taken, ignored);
+}
+
+}  // namespace
+
+CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
+                                               std::string_view file_path) {
+    const std::filesystem::path target = command_file_path(runtime_folder);
+    // mkstemp creates a new 0600 file (O_EXCL), so nothing planted in the
+    // folder is ever opened; the rename then replaces the name itself.
+    std::string pattern = (runtime_folder / ".kestrova_command.XXXXXX").string();
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return {failure("cannot create the command file in", runtime_folder, errno)};
+    }
+    std::string content(kViewVersionsCommand);
+    content.append(file_path);
+    const bool written = write_all(fd, content);
+    const int write_error = errno;
+    if (::close(fd) != 0 || !written) {
+        const int error = written ? errno : write_error;
+        ::unlink(pattern.c_str());
+        return {failure("cannot write the command file", target, error)};
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(pattern.c_str());
+        return {failure("cannot write the command file", target, error)};
+    }
+    return {};
+}
+
+CommandTakeResult take_command(const std::filesystem::path& runtime_folder) {
+    const std::filesystem::path file = command_file_path(runtime_folder);
+    // Moving the file aside first makes reading and deleting one step for
+    // any writer: a request written meanwhile gets the name again and waits
+    // for the next call instead of being deleted unread.
+    const std::filesystem::path taken =
+        runtime_folder / (".kestrova_command.taken." + std::to_string(::getpid()));
+    if (::rename(file.c_str(), taken.c_str()) != 0) {
+        if (errno == ENOENT) {
+            return {};
+        }
+        return {false, std::nullopt, failure("cannot take the command file", file, errno)};
+    }
+    CommandTakeResult result;
+    result.present = true;
+    const int fd = ::open(taken.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.error = failure("cannot read the command file", file, errno);
+        remove_taken(taken);
+        return result;
+    }
+    struct stat info {};
+    std::string content;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = "the command file " + file.string() + " is not a regular file";
+    } else {
+        std::array<char, 65536> buffer{};
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                result.error = failure("cannot read the command file", file, errno);
+                break;
+            }
+            if (count == 0) {
+                break;
+            }
+            content.append(buffer.data(), static_cast<std::size_t>(count));
+            if (content.size() > kMaxCommandBytes) {
+                result.error = "the command file " + file.string() + " is too large";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    remove_taken(taken);
+    if (result.error.empty()) {
+        result.view_versions = parse_view_versions_command(content);
+    }
+    return result;
+}
+
+}  // namespace kestrova::platform

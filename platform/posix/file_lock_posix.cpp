@@ -1,0 +1,69 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "platform/file_lock.h"
+
+namespace kestrova::platform {
+
+FileLock::~FileLock() {
+    unlock();
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), error_(std::move(other.error_)) {}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+    if (this != &other) {
+        unlock();
+        handle_ = std::exchange(other.handle_, -1);
+        error_ = std::move(other.error_);
+    }
+    return *this;
+}
+
+FileLock::Status FileLock::try_lock(const std::filesystem::path& file) {
+    unlock();
+    error_.clear();
+    // Close-on-exec: a child process (the mirror tool, say) must not keep the
+    // lock alive after this process has let it go. No O_NOFOLLOW: a backup
+    // root on a linked folder is common, and the lock file is only locked,
+    // never written.
+    int handle = -1;
+    do {
+        handle = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    } while (handle < 0 && errno == EINTR);
+    if (handle < 0) {
+        error_ = std::strerror(errno);
+        return Status::failed;
+    }
+    int result = -1;
+    do {
+        result = ::flock(handle, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        const int code = errno;
+        ::close(handle);
+        if (code == EWOULDBLOCK) {
+            return Status::busy;
+        }
+        error_ = std::strerror(code);
+        return Status::failed;
+    }
+    handle_ = handle;
+    return Status::acquired;
+}
+
+void FileLock::unlock() {
+    if (handle_ >= 0) {
+        // Closing the only descriptor of this open file releases the lock.
+        ::close(handle_);
+        handle_ = -1;
+    }
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,130 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/running_instance.h"
+#include "platform/runtime_folder.h"
+
+namespace kestrova::platform {
+namespace {
+
+// The process id recorded in the lock file, if the file holds one.
+std::optional<pid_t> recorded_holder(const std::filesystem::path& runtime_folder) {
+    const std::filesystem::path file = runtime_file(runtime_folder, kInstanceLockFileName);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::array<char, 32> buffer{};
+    const ssize_t count = ::read(fd, buffer.data(), buffer.size() - 1);
+    ::close(fd);
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    pid_t pid = 0;
+    const char* end = buffer.data() + count;
+    const auto [next, error] = std::from_chars(buffer.data(), end, pid);
+    if (error != std::errc() || next == buffer.data() || (next != end && *next != '\n') ||
+        pid <= 1) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// The file name of a process's executable, as /proc tells it; a program
+// replaced on disk while it runs is reported with " (deleted)" appended.
+std::optional<std::string> executable_name(const std::string& proc_entry) {
+    std::array<char, 4096> buffer{};
+    const ssize_t count = ::readlink(proc_entry.c_str(), buffer.data(), buffer.size() - 1);
+    if (count <= 0) {
+        return std::nullopt;
+    }
+    std::string target(buffer.data(), static_cast<std::size_t>(count));
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) {
+        target.resize(target.size() - deleted.size());
+    }
+    return std::filesystem::path(target).filename().string();
+}
+
+int open_process_handle(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+bool send_kill(int pidfd, pid_t pid) {
+#ifdef SYS_pidfd_send_signal
+    if (pidfd >= 0) {
+        return ::syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0;
+    }
+#endif
+    return ::kill(pid, SIGKILL) == 0;
+}
+
+void wait_until_gone(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
+    if (pidfd >= 0) {
+        pollfd entry{pidfd, POLLIN, 0};
+        ::poll(&entry, 1, static_cast<int>(wait.count()));
+        return;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+int terminate_running_instance(const std::filesystem::path& runtime_folder,
+                               std::chrono::milliseconds wait_for_exit) {
+    const std::optional<pid_t> pid = recorded_holder(runtime_folder);
+    if (!pid || *pid == ::getpid()) {
+        return 0;
+    }
+    // A process handle pins the process: the checks below and the signal
+    // then concern the same process even if the id is reused meanwhile.
+    const int pidfd = open_process_handle(*pid);
+    if (pidfd < 0 && errno != ENOSYS) {
+        return 0;
+    }
+    const auto ours = executable_name("/proc/self/exe");
+    const auto theirs = executable_name("/proc/" + std::to_string(*pid) + "/exe");
+    int terminated = 0;
+    if (ours && theirs && *ours == *theirs && send_kill(pidfd, *pid)) {
+        wait_until_gone(pidfd, *pid, wait_for_exit);
+        terminated = 1;
+    }
+    if (pidfd >= 0) {
+        ::close(pidfd);
+    }
+    return terminated;
+}
+
+void take_over_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
+                        std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        claim = claim_single_instance(runtime_folder);
+        if (claim.state != InstanceState::another_running ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,129 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform/file_system.h"
+
+namespace kestrova::platform {
+namespace {
+
+std::error_code last_error() {
+    return {static_cast<int>(::GetLastError()), std::system_category()};
+}
+
+// FILETIME counts 100-nanosecond ticks since 1601-01-01 UTC.
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kEpochDifferenceSeconds = 11'644'473'600;
+
+void set_modified(FileStatus& status, const FILETIME& time) {
+    const std::int64_t ticks =
+        (static_cast<std::int64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    std::int64_t seconds = ticks / kTicksPerSecond;
+    std::int64_t remainder = ticks % kTicksPerSecond;
+    status.modified_seconds = seconds - kEpochDifferenceSeconds;
+    status.modified_nanoseconds = static_cast<std::int32_t>(remainder * 100);
+}
+
+EntryType type_of_attributes(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        return EntryType::symlink;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        return EntryType::directory;
+    }
+    if (attributes & FILE_ATTRIBUTE_DEVICE) {
+        return EntryType::other;
+    }
+    return EntryType::regular;
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
+                                           std::error_code& error) {
+    error.clear();
+    std::vector<DirectoryEntry> entries;
+    const std::wstring pattern = (folder / L"*").native();
+    WIN32_FIND_DATAW data{};
+    HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                       FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return entries;
+    }
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..") {
+            continue;
+        }
+        entries.push_back({std::filesystem::path(name), type_of_attributes(data.dwFileAttributes)});
+    } while (::FindNextFileW(search, &data));
+    const DWORD end = ::GetLastError();
+    ::FindClose(search);
+    if (end != ERROR_NO_MORE_FILES) {
+        error = {static_cast<int>(end), std::system_category()};
+        entries.clear();
+    }
+    return entries;
+}
+
+std::optional<FileStatus> file_status(const std::filesystem::path& file, std::error_code& error) {
+    error.clear();
+    // Opening the file follows links and junctions to their target; no access
+    // right is needed to read the attributes.
+    HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const BOOL ok = ::GetFileInformationByHandle(handle, &info);
+    if (!ok) {
+        error = last_error();
+    }
+    const DWORD kind = ok ? ::GetFileType(handle) : FILE_TYPE_UNKNOWN;
+    ::CloseHandle(handle);
+    if (!ok) {
+        return std::nullopt;
+    }
+    FileStatus status;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        status.type = EntryType::directory;
+    } else if (kind != FILE_TYPE_DISK) {
+        status.type = EntryType::other;
+    } else {
+        status.type = EntryType::regular;
+    }
+    status.size = (static_cast<std::int64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    set_modified(status, info.ftLastWriteTime);
+    return status;
+}
+
+bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error) {
+    error.clear();
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = last_error();
+        return false;
+    }
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool is_pseudo_file_system(const std::filesystem::path&, std::error_code& error) {
+    error.clear();
+    return false;
+}
+
+std::string path_text(const std::filesystem::path& path) {
+    const std::u8string utf8 = path.u8string();
+    return std::string(utf8.begin(), utf8.end());
+}
+
+std::filesystem::path path_from_text(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace kestrova::platform

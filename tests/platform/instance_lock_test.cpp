@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/runtime_folder.h"
+#include "platform/single_instance.h"
+#include "tests/platform/instance_test_support.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova::platform {
+namespace {
+
+// Runs a block with one environment variable changed, restoring it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            saved_ = old;
+            had_value_ = true;
+        }
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_value_) {
+            ::setenv(name_, saved_.c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::string saved_;
+    bool had_value_ = false;
+};
+
+std::string own_folder_name() {
+    return "kestrova-" + std::to_string(::geteuid());
+}
+
+TEST(RuntimeFolder, UsesXdgRuntimeDirWhenItIsOurs) {
+    const auto result = runtime_folder();
+    ASSERT_TRUE(result.ok()) << result.error;
+    EXPECT_EQ(result.folder, test::isolated_root() / "runtime");
+}
+
+TEST(RuntimeFolder, FallsBackToAPrivateFolderInTmpdir) {
+    const auto tmp = test::make_scratch_dir("tmp");
+    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    // Unset, and set to something that is not a folder: both fall back.
+    for (const char* xdg : {static_cast<const char*>(nullptr), "/dev/null"}) {
+        ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+        const auto result = runtime_folder();
+        ASSERT_TRUE(result.ok()) << result.error;
+        EXPECT_EQ(result.folder, tmp / own_folder_name());
+        struct stat info {};
+        ASSERT_EQ(::lstat(result.folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+    }
+}
+
+TEST(RuntimeFolder, TightensAnExistingFolderOfOurs) {
+    const auto tmp = test::make_scratch_dir("tmp");
+    std::filesystem::create_directory(tmp / own_folder_name());
+    ::chmod((tmp / own_folder_name()).c_str(), 0777);
+    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ASSERT_TRUE(runtime_folder().ok());
+    struct stat info {};
+    ASSERT_EQ(::lstat((tmp / own_folder_name()).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+TEST(RuntimeFolder, RefusesALinkOrAFileInItsPlace) {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    {
+        const auto tmp = test::make_scratch_dir("tmp");
+        const auto elsewhere = test::make_scratch_dir("elsewhere");
+        std::filesystem::create_directory_symlink(elsewhere, tmp / own_folder_name());
+        ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+        EXPECT_FALSE(runtime_folder().ok());
+    }
+    {
+        const auto tmp = test::make_scratch_dir("tmp");
+        test::write_file(tmp / own_folder_name(), "planted");
+        ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+        EXPECT_FALSE(runtime_folder().ok());
+    }
+}
+
+TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a folder away";
+    }
+    const auto tmp = test::make_scratch_dir("tmp");
+    std::filesystem::create_directory(tmp / own_folder_name());
+    ASSERT_EQ(::chown((tmp / own_folder_name()).c_str(), 65534, 65534), 0);
+    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const auto result = runtime_folder();
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
+}
+
+TEST(SingleInstance, OneHolderAtATimeAndTheFileRecordsItsPid) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto first = claim_single_instance(folder);
+    ASSERT_EQ(first.state, InstanceState::first) << first.error;
+    ASSERT_NE(first.lock, nullptr);
+    EXPECT_EQ(test::read_file(folder / kInstanceLockFileName), std::to_string(::getpid()) + "\n");
+
+    const auto second = claim_single_instance(folder);
+    EXPECT_EQ(second.state, InstanceState::another_running);
+    EXPECT_EQ(second.lock, nullptr);
+
+    first.lock.reset();
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::first);
+}
+
+TEST(SingleInstance, ACrashedHolderLeavesNoStaleLock) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto holder = test::ChildProcess::fork_and_hold([&] {
+        // Deliberately never released: the process is killed holding it.
+        static auto claim = claim_single_instance(folder);
+    });
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
+    holder.stop();
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::first);
+}
+
+TEST(SingleInstance, ChildProgramsDoNotInheritTheLock) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto claim = claim_single_instance(folder);
+    ASSERT_EQ(claim.state, InstanceState::first);
+    auto helper = test::ChildProcess::spawn("/bin/sleep", "600");
+    claim.lock.reset();
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::first);
+    EXPECT_TRUE(helper.alive());
+}
+
+TEST(SingleInstance, UnusableLockFileIsReportedNotTrusted) {
+    const auto folder = test::make_scratch_dir("runtime");
+    const auto target = test::make_scratch_dir("target") / "elsewhere";
+    std::filesystem::create_symlink(target, folder / kInstanceLockFileName);
+    const auto through_link = claim_single_instance(folder);
+    EXPECT_EQ(through_link.state, InstanceState::unavailable);
+    EXPECT_FALSE(through_link.error.empty());
+    EXPECT_FALSE(std::filesystem::exists(target));
+
+    const auto vanished = claim_single_instance(folder / "missing");
+    EXPECT_EQ(vanished.state, InstanceState::unavailable);
+}
+
+}  // namespace
+}  // namespace kestrova::platform
