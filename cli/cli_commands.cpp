@@ -1,0 +1,286 @@
+#include "cli/cli_commands.h"
+
+#include <charconv>
+#include <exception>
+#include <iostream>
+#include <ostream>
+#include <string_view>
+#include <system_error>
+
+#include "engine/backup_engine.h"
+#include "engine/backup_root_lock.h"
+#include "engine/database.h"
+#include "engine/logging.h"
+
+namespace kestrova::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kMessagePrefix = "kestrova-cli: ";
+
+// A whole-number argument: decimal digits only, no sign, within range.
+std::optional<std::int64_t> parse_count(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Splits "--name=value" into its parts; anything else answers nothing.
+std::optional<std::pair<std::string, std::string>> split_inline_value(const std::string& word) {
+    const auto equals = word.find('=');
+    if (word.rfind("--", 0) != 0 || equals == std::string::npos) {
+        return std::nullopt;
+    }
+    return std::pair{word.substr(0, equals), word.substr(equals + 1)};
+}
+
+struct SplitArguments {
+    std::vector<std::string> positionals;
+    std::vector<std::string> exclude_patterns;
+    std::optional<std::int64_t> max_size_mb;
+};
+
+// Sorts the words after the command into options and positionals. Only the
+// backup command takes options.
+std::variant<SplitArguments, UsageError> split_arguments(const std::vector<std::string>& words,
+                                                         bool options_allowed) {
+    SplitArguments split;
+    bool options_ended = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (options_ended || word.size() < 2 || word[0] != '-') {
+            split.positionals.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            options_ended = true;
+            continue;
+        }
+        std::string name = word;
+        std::optional<std::string> value;
+        if (auto inline_value = split_inline_value(word)) {
+            name = inline_value->first;
+            value = inline_value->second;
+        }
+        const bool known = name == "--exclude" || name == "--max-size-mb";
+        if (!options_allowed || !known) {
+            return UsageError{"unknown option: " + name};
+        }
+        if (!value) {
+            if (i + 1 >= words.size()) {
+                return UsageError{name + " needs a value"};
+            }
+            value = words[++i];
+        }
+        if (name == "--exclude") {
+            split.exclude_patterns.push_back(*value);
+            continue;
+        }
+        if (split.max_size_mb) {
+            return UsageError{"--max-size-mb given twice"};
+        }
+        split.max_size_mb = parse_count(*value);
+        if (!split.max_size_mb) {
+            return UsageError{"--max-size-mb needs a whole number of MB, not: " + *value};
+        }
+    }
+    return split;
+}
+
+std::optional<UsageError> check_positionals(const std::vector<std::string>& positionals,
+                                            std::initializer_list<const char*> names) {
+    if (positionals.size() != names.size()) {
+        std::string expected;
+        for (const char* name : names) {
+            expected += expected.empty() ? name : std::string(" ") + name;
+        }
+        return UsageError{"expected " + expected};
+    }
+    std::size_t index = 0;
+    for (const char* name : names) {
+        if (positionals[index++].empty()) {
+            return UsageError{std::string(name) + " is empty"};
+        }
+    }
+    return std::nullopt;
+}
+
+// The catalogue of an existing backup; the read-only commands never create
+// one where there was none.
+std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
+    const fs::path catalogue = backup_root / kCatalogueFileName;
+    std::error_code error;
+    if (!fs::is_regular_file(catalogue, error)) {
+        err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';
+        return std::nullopt;
+    }
+    return catalogue;
+}
+
+}  // namespace
+
+const char* usage_text() {
+    return "usage:\n"
+           "  kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]\n"
+           "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH\n"
+           "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR\n"
+           "\n"
+           "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there)\n"
+           "versions  lists the versions of one file, newest first, tab-separated:\n"
+           "          id, modified date, backup date, size, md5, current|previous\n"
+           "restore   restores one version below TARGET_DIR\n"
+           "\n"
+           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage.\n"
+           "\"--\" ends the options.\n";
+}
+
+ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return UsageError{"no command given"};
+    }
+    const std::string& command = arguments.front();
+    if (command == "--help" || command == "-h" || command == "help") {
+        return HelpCommand{};
+    }
+    const bool is_backup = command == "backup";
+    if (!is_backup && command != "versions" && command != "restore") {
+        return UsageError{"unknown command: " + command};
+    }
+    auto split_or_error = split_arguments({arguments.begin() + 1, arguments.end()}, is_backup);
+    if (auto* error = std::get_if<UsageError>(&split_or_error)) {
+        return UsageError{command + ": " + error->message};
+    }
+    auto& split = std::get<SplitArguments>(split_or_error);
+    const auto& words = split.positionals;
+    auto usage_error = [&](std::optional<UsageError> error) {
+        return UsageError{command + ": " + error->message};
+    };
+
+    if (is_backup) {
+        if (auto error = check_positionals(words, {"SOURCE", "BACKUP_ROOT"})) {
+            return usage_error(error);
+        }
+        return BackupCommand{words[0], words[1], std::move(split.exclude_patterns),
+                             split.max_size_mb};
+    }
+    if (command == "versions") {
+        if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
+            return usage_error(error);
+        }
+        return VersionsCommand{words[0], words[1]};
+    }
+    if (auto error = check_positionals(
+            words, {"BACKUP_ROOT", "RELATIVE_PATH", "VERSION_ID", "TARGET_DIR"})) {
+        return usage_error(error);
+    }
+    const auto version_id = parse_count(words[2]);
+    if (!version_id || *version_id == 0) {
+        return UsageError{command +
+                          ": VERSION_ID must be a positive whole number, not: " + words[2]};
+    }
+    return RestoreCommand{words[0], words[1], *version_id, words[3]};
+}
+
+int run_backup_command(const BackupCommand& command, std::ostream& err) {
+    // The lock comes first and stays until the catalogue is closed again:
+    // opening the catalogue may already upgrade it, and the run settles the
+    // sessions it finds "in_progress", which must never be a live run's.
+    BackupRootLock lock;
+    switch (lock.try_acquire(command.backup_root)) {
+        case BackupRootLock::Outcome::acquired:
+            break;
+        case BackupRootLock::Outcome::held_by_another_run:
+            err << kMessagePrefix << "another backup run is using the backup root "
+                << command.backup_root.native() << " (it holds "
+                << BackupRootLock::lock_file_for(command.backup_root).native()
+                << "); nothing was done, try again when it has finished\n";
+            return kExitFailure;
+        case BackupRootLock::Outcome::failed:
+            err << kMessagePrefix << "cannot use the backup root " << command.backup_root.native()
+                << ": " << lock.error() << '\n';
+            return kExitFailure;
+    }
+
+    BackupEngine engine(command.backup_root / kCatalogueFileName, command.source,
+                        command.backup_root, {}, command.exclude_patterns, command.max_size_mb);
+    const bool succeeded = engine.run_backup();
+    engine.close();
+    return succeeded ? kExitSuccess : kExitFailure;
+}
+
+int run_versions_command(const VersionsCommand& command, std::ostream& out, std::ostream& err) {
+    const auto catalogue = existing_catalogue(command.backup_root, err);
+    if (!catalogue) {
+        return kExitFailure;
+    }
+    BackupDatabase db(*catalogue);
+    const auto file = db.get_file_by_path(command.relative_path);
+    if (!file) {
+        db.close();
+        err << kMessagePrefix << "not in the catalogue: " << command.relative_path << '\n';
+        return kExitFailure;
+    }
+    for (const FileVersion& version : db.get_file_versions(file->id)) {
+        out << version.id << '\t' << version.modified_date << '\t' << version.backup_date << '\t'
+            << version.file_size_bytes << '\t' << version.md5_hash.value_or("-") << '\t'
+            << (version.is_current ? "current" : "previous") << '\n';
+    }
+    db.close();
+    out.flush();
+    return out ? kExitSuccess : kExitFailure;
+}
+
+int run_restore_command(const RestoreCommand& command, std::ostream& err) {
+    const auto catalogue = existing_catalogue(command.backup_root, err);
+    if (!catalogue) {
+        return kExitFailure;
+    }
+    // A restore needs only the catalogue; the engine's folders are not used.
+    BackupEngine engine(*catalogue, command.backup_root, command.backup_root);
+    const bool restored =
+        engine.restore_file(command.relative_path, command.version_id, command.target_dir);
+    engine.close();
+    return restored ? kExitSuccess : kExitFailure;
+}
+
+int run(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const ParsedCommand parsed = parse_command_line(arguments);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        std::cerr << kMessagePrefix << error->message << "\n\n" << usage_text();
+        return kExitUsage;
+    }
+    if (std::holds_alternative<HelpCommand>(parsed)) {
+        std::cout << usage_text();
+        return kExitSuccess;
+    }
+
+    try {
+        logging::log_to_stderr(true);
+        if (const auto* backup = std::get_if<BackupCommand>(&parsed)) {
+            return run_backup_command(*backup, std::cerr);
+        }
+        if (const auto* versions = std::get_if<VersionsCommand>(&parsed)) {
+            return run_versions_command(*versions, std::cout, std::cerr);
+        }
+        return run_restore_command(std::get<RestoreCommand>(parsed), std::cerr);
+    } catch (const std::exception& error) {
+        // Catalogue errors and failures outside the run's own handling.
+        std::cerr << kMessagePrefix << "failed: " << error.what() << '\n';
+    } catch (...) {
+        std::cerr << kMessagePrefix << "failed with an unknown error\n";
+    }
+    return kExitFailure;
+}
+
+}  // namespace kestrova::cli

@@ -1,0 +1,75 @@
+#pragma once
+
+// kestrova-cli: the backup engine without a window, for scripts, servers and
+// benchmarks.
+//
+//   kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]
+//   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH
+//   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR
+//
+// The engine's log lines go to standard error in the application's log
+// format; `versions` writes its table to standard output. Paths are taken
+// from the command line as raw bytes, so any file name the system allows
+// can be named.
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace kestrova::cli {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the run, the look-up or the restore failed
+inline constexpr int kExitUsage = 2;    // the command line was not understood
+
+struct BackupCommand {
+    std::filesystem::path source;
+    std::filesystem::path backup_root;
+    std::vector<std::string> exclude_patterns;
+    std::optional<std::int64_t> max_size_mb;
+};
+
+struct VersionsCommand {
+    std::filesystem::path backup_root;
+    std::string relative_path;
+};
+
+struct RestoreCommand {
+    std::filesystem::path backup_root;
+    std::string relative_path;
+    std::int64_t version_id = 0;
+    std::filesystem::path target_dir;
+};
+
+struct HelpCommand {};
+
+struct UsageError {
+    std::string message;
+};
+
+using ParsedCommand =
+    std::variant<BackupCommand, VersionsCommand, RestoreCommand, HelpCommand, UsageError>;
+
+// Parses the arguments after the program name. Options may stand anywhere
+// after the command word; "--" ends the options, so a path that begins with
+// a dash can still be named.
+ParsedCommand parse_command_line(const std::vector<std::string>& arguments);
+
+// The usage text printed for --help and after a usage error.
+const char* usage_text();
+
+// Each command answers its exit code. Messages of the tool itself go to
+// `err`, prefixed "kestrova-cli: "; the engine logs through its loggers.
+int run_backup_command(const BackupCommand& command, std::ostream& err);
+int run_versions_command(const VersionsCommand& command, std::ostream& out, std::ostream& err);
+int run_restore_command(const RestoreCommand& command, std::ostream& err);
+
+// The whole tool: parse, set up logging to standard error, run, answer the
+// exit code. Never throws.
+int run(int argc, char** argv);
+
+}  // namespace kestrova::cli

@@ -1,0 +1,332 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_commands.h"
+#include "engine/backup_root_lock.h"
+#include "engine/database.h"
+#include "tests/support/test_environment.h"
+
+extern char** environ;
+
+namespace kestrova::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliResult {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the real executable with `arguments` passed as raw bytes, its output
+// caught in files.
+CliResult run_cli(const std::vector<std::string>& arguments) {
+    const fs::path scratch = test::make_scratch_dir("cli-output");
+    const fs::path out_file = scratch / "out";
+    const fs::path err_file = scratch / "err";
+    std::vector<std::string> words{KESTROVA_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t child = 0;
+    CliResult result;
+    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(spawned, 0) << "cannot start " << KESTROVA_CLI_PATH;
+    if (spawned != 0) {
+        return result;
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = test::read_file(out_file);
+    result.err = test::read_file(err_file);
+    return result;
+}
+
+std::string md5_hex(const std::string& data) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned int i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0x0f];
+    }
+    return text;
+}
+
+std::vector<std::vector<std::string>> table_rows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            fields.push_back(cell);
+        }
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+void set_mtime(const fs::path& file, std::chrono::seconds ago) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - ago);
+}
+
+// ---- Command line -------------------------------------------------------
+
+TEST(CliCommandLine, ReadsEveryCommandWithPathsAsBytes) {
+    const std::string odd_name = "caf\xe9\nname";  // Latin-1 byte and a line break
+    const auto backup = parse_command_line(
+        {"backup", "--exclude", "*.iso", "/src", "--", "-root", "--exclude=*.bak", "x"});
+    // After "--" everything is positional, so this one is a usage error...
+    EXPECT_TRUE(std::holds_alternative<UsageError>(backup));
+
+    const auto parsed = parse_command_line({"backup", "--exclude", "*.iso", odd_name,
+                                            "--max-size-mb=500", "--exclude=*.bak", "--", "-root"});
+    ASSERT_TRUE(std::holds_alternative<BackupCommand>(parsed));
+    const auto& b = std::get<BackupCommand>(parsed);
+    EXPECT_EQ(b.source.native(), odd_name);
+    EXPECT_EQ(b.backup_root.native(), "-root");
+    EXPECT_EQ(b.exclude_patterns, (std::vector<std::string>{"*.iso", "*.bak"}));
+    EXPECT_EQ(b.max_size_mb, 500);
+
+    const auto plain = std::get<BackupCommand>(parse_command_line({"backup", "s", "r"}));
+    EXPECT_TRUE(plain.exclude_patterns.empty());
+    EXPECT_FALSE(plain.max_size_mb.has_value());
+
+    const auto versions = parse_command_line({"versions", "/r", odd_name});
+    ASSERT_TRUE(std::holds_alternative<VersionsCommand>(versions));
+    EXPECT_EQ(std::get<VersionsCommand>(versions).relative_path, odd_name);
+
+    const auto restore = parse_command_line({"restore", "/r", "--", "-a/b", "42", "/t"});
+    ASSERT_TRUE(std::holds_alternative<RestoreCommand>(restore));
+    const auto& r = std::get<RestoreCommand>(restore);
+    EXPECT_EQ(r.relative_path, "-a/b");
+    EXPECT_EQ(r.version_id, 42);
+    EXPECT_EQ(r.target_dir, "/t");
+
+    EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse_command_line({"--help"})));
+}
+
+TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"back-up", "s", "r"},
+        {"backup", "s"},
+        {"backup", "s", "r", "extra"},
+        {"backup", "", "r"},
+        {"backup", "s", "r", "--exclude"},
+        {"backup", "s", "r", "--excludes", "x"},
+        {"backup", "s", "r", "--max-size-mb", "ten"},
+        {"backup", "s", "r", "--max-size-mb", "-5"},
+        {"backup", "s", "r", "--max-size-mb", "99999999999999999999"},
+        {"backup", "s", "r", "--max-size-mb", "1", "--max-size-mb", "2"},
+        {"versions", "r"},
+        {"versions", "r", "p", "--exclude", "x"},
+        {"restore", "r", "p", "7"},
+        {"restore", "r", "p", "seven", "t"},
+        {"restore", "r", "p", "0", "t"},
+        {"restore", "r", "p", "+7", "t"},
+    };
+    for (const auto& arguments : cases) {
+        std::string joined;
+        for (const auto& word : arguments) {
+            joined += "[" + word + "]";
+        }
+        SCOPED_TRACE(joined);
+        const auto parsed = parse_command_line(arguments);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(parsed));
+        EXPECT_FALSE(std::get<UsageError>(parsed).message.empty());
+    }
+}
+
+TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"restore", "r", "p", "x", "t"}, {"backup", "--frobnicate", "s", "r"}}) {
+        const CliResult result = run_cli(arguments);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty());
+    }
+    const CliResult help = run_cli({"--help"});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_NE(help.out.find("kestrova-cli backup SOURCE BACKUP_ROOT"), std::string::npos);
+}
+
+// ---- The backup-root lock ----------------------------------------------
+
+TEST(CliExecutable, LeavesABackupRootAloneWhileAnotherRunHoldsIt) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    test::write_file(source / "a.txt", "alpha");
+    std::int64_t live_session = 0;
+    {
+        // The other run's session, live and "in_progress".
+        BackupDatabase db(root / kCatalogueFileName);
+        live_session =
+            db.create_backup_session("2024-03-01", (root / "2024-03-01").string(), "/elsewhere");
+        db.close();
+    }
+
+    BackupRootLock other_run;
+    ASSERT_EQ(other_run.try_acquire(root), BackupRootLock::Outcome::acquired);
+    const CliResult refused = run_cli({"backup", source.string(), root.string()});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("another backup run is using the backup root"), std::string::npos)
+        << refused.err;
+    {
+        BackupDatabase db(root / kCatalogueFileName);
+        const auto incomplete = db.get_incomplete_sessions();
+        ASSERT_EQ(incomplete.size(), 1u);
+        EXPECT_EQ(incomplete[0].id, live_session);
+        EXPECT_EQ(db.get_backup_sessions().size(), 1u) << "no session of its own either";
+        db.close();
+    }
+
+    // Once the holder is gone, the same command runs and settles the session
+    // that was left behind.
+    other_run.release();
+    const CliResult ran = run_cli({"backup", source.string(), root.string()});
+    EXPECT_EQ(ran.exit_code, 0) << ran.err;
+    EXPECT_NE(ran.err.find("Session " + std::to_string(live_session) + " from "), std::string::npos)
+        << ran.err;
+    BackupDatabase db(root / kCatalogueFileName);
+    EXPECT_TRUE(db.get_incomplete_sessions().empty());
+}
+
+// ---- End to end ---------------------------------------------------------
+
+TEST(CliExecutable, BacksUpListsAndRestoresVersions) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    const std::string odd = std::string("odd \xff\n-name.txt");
+    test::write_file(source / "docs" / "report.txt", "first draft");
+    test::write_file(source / "docs" / odd, "bytes of an odd name");
+    test::write_file(source / "skip.iso", "not wanted");
+    set_mtime(source / "docs" / "report.txt", std::chrono::hours(48));
+
+    const CliResult first = run_cli(
+        {"backup", source.string(), root.string(), "--exclude", "*.iso", "--max-size-mb", "1"});
+    ASSERT_EQ(first.exit_code, 0) << first.err;
+    // The engine's lines in the application's log format, on standard error.
+    EXPECT_NE(first.err.find(" - BackupEngine - INFO - === Backup Complete ==="), std::string::npos)
+        << first.err;
+    EXPECT_NE(first.err.find("Files added: 2\n"), std::string::npos) << first.err;
+    EXPECT_TRUE(first.out.empty());
+    EXPECT_EQ(run_cli({"versions", root.string(), "skip.iso"}).exit_code, 1)
+        << "excluded by the pattern";
+
+    // The first version, restored before the same day's second run copies
+    // over it, with its modification time, into an empty folder.
+    const auto first_rows = table_rows(run_cli({"versions", root.string(), "docs/report.txt"}).out);
+    ASSERT_EQ(first_rows.size(), 1u);
+    const fs::path early = test::make_scratch_dir("restored-early");
+    const CliResult restored_first =
+        run_cli({"restore", root.string(), "docs/report.txt", first_rows[0][0], early.string()});
+    ASSERT_EQ(restored_first.exit_code, 0) << restored_first.err;
+    EXPECT_EQ(test::read_file(early / "docs" / "report.txt"), "first draft");
+    EXPECT_EQ(fs::last_write_time(early / "docs" / "report.txt"),
+              fs::last_write_time(source / "docs" / "report.txt"));
+
+    test::write_file(source / "docs" / "report.txt", "second, longer draft");
+    const CliResult second =
+        run_cli({"backup", source.string(), root.string(), "--exclude", "*.iso"});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_NE(second.err.find("Files modified: 1\n"), std::string::npos) << second.err;
+
+    const CliResult listed = run_cli({"versions", root.string(), "docs/report.txt"});
+    ASSERT_EQ(listed.exit_code, 0) << listed.err;
+    const auto rows = table_rows(listed.out);
+    ASSERT_EQ(rows.size(), 2u) << listed.out;
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u) << listed.out;
+    }
+    EXPECT_EQ(rows[0][3], std::to_string(std::string("second, longer draft").size()));
+    EXPECT_EQ(rows[0][4], md5_hex("second, longer draft"));
+    EXPECT_EQ(rows[0][5], "current");
+    EXPECT_EQ(rows[1][0], first_rows[0][0]);
+    EXPECT_EQ(rows[1][4], md5_hex("first draft"));
+    EXPECT_EQ(rows[1][5], "previous");
+    EXPECT_GT(rows[0][1], rows[1][1]) << "newest modification first";
+
+    const fs::path target = test::make_scratch_dir("restored");
+    const CliResult restored =
+        run_cli({"restore", root.string(), "docs/report.txt", rows[0][0], target.string()});
+    ASSERT_EQ(restored.exit_code, 0) << restored.err;
+    EXPECT_EQ(test::read_file(target / "docs" / "report.txt"), "second, longer draft");
+    EXPECT_EQ(fs::last_write_time(target / "docs" / "report.txt"),
+              fs::last_write_time(source / "docs" / "report.txt"));
+
+    // A name that is not valid text goes through argv and back unchanged.
+    const std::string odd_relative = "docs/" + odd;
+    const auto odd_rows = table_rows(run_cli({"versions", root.string(), odd_relative}).out);
+    ASSERT_EQ(odd_rows.size(), 1u);
+    const CliResult odd_restored =
+        run_cli({"restore", root.string(), odd_relative, odd_rows[0][0], target.string()});
+    ASSERT_EQ(odd_restored.exit_code, 0) << odd_restored.err;
+    EXPECT_EQ(test::read_file(target / "docs" / odd), "bytes of an odd name");
+}
+
+TEST(CliExecutable, FailuresExitOne) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    const fs::path empty_root = test::make_scratch_dir("empty-root");
+    test::write_file(source / "a.txt", "alpha");
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
+    const fs::path target = test::make_scratch_dir("target");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing source",
+         {"backup", (source / "gone").string(), root.string()},
+         "Source directory does not exist"},
+        {"missing backup root (drive not mounted)",
+         {"backup", source.string(), (root / "not-mounted").string()},
+         "cannot use the backup root"},
+        {"unknown file", {"versions", root.string(), "b.txt"}, "not in the catalogue"},
+        {"no catalogue", {"versions", empty_root.string(), "a.txt"}, "no backup catalogue"},
+        {"unknown version",
+         {"restore", root.string(), "a.txt", "999", target.string()},
+         "Version not found: 999"},
+        {"restore without catalogue",
+         {"restore", empty_root.string(), "a.txt", "1", target.string()},
+         "no backup catalogue"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliResult result = run_cli(c.arguments);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(fs::exists(root / "not-mounted"));
+    EXPECT_FALSE(fs::exists(empty_root / kCatalogueFileName)) << "reading creates nothing";
+    EXPECT_TRUE(fs::is_empty(target));
+}
+
+}  // namespace
+}  // namespace kestrova::cli
