@@ -1,0 +1,11 @@
+#pragma once
+
+// The Help menu's "About Kestrova" box.
+
+#include "app/user_dialogs.h"
+
+namespace kestrova {
+
+MessageRequest about_dialog_request();
+
+}  // namespace kestrova

@@ -1,0 +1,55 @@
+#pragma once
+
+// Kestrova's command line: three long options, the usual long-option
+// conventions (a value as the next argument or joined with "=", any
+// unambiguous prefix of a long option), -h/--help, and every other argument
+// ignored, so that arguments meant for Qt never cause an error.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+inline constexpr std::string_view kCommandLineDescription =
+    "Kestrova - Professional Backup Application";
+
+struct CommandLineOptions {
+    // The file given with --view-versions: the argument's bytes as they came,
+    // so any file name survives.
+    std::optional<std::string> view_versions;
+    bool backup_and_shutdown = false;
+    bool startup = false;
+    std::vector<std::string> ignored;  // every argument not understood
+};
+
+struct ParsedCommandLine {
+    enum class Outcome { run, help, error };
+    Outcome outcome = Outcome::run;
+    CommandLineOptions options;
+    std::string error;  // for Outcome::error
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// "usage: ..." with `program` as the program's name, ending in a line end.
+std::string usage_line(std::string_view program);
+
+// The whole help: usage, description and every option with its help text.
+std::string help_text(std::string_view program);
+
+// The message printed for a rejected command line: usage, then the error.
+std::string error_text(std::string_view program, std::string_view error);
+
+// The hand-over test of a second launch, made on the raw arguments: the
+// argument after the first one that is exactly "--view-versions" (the
+// joined form does not count). `found` says whether the option was there.
+struct HandOverRequest {
+    bool found = false;
+    std::optional<std::string> file;
+};
+HandOverRequest find_hand_over_request(const std::vector<std::string>& arguments);
+
+}  // namespace kestrova

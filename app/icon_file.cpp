@@ -1,0 +1,36 @@
+#include "app/icon_file.h"
+
+#include <QFile>
+#include <QImageReader>
+#include <system_error>
+
+namespace kestrova {
+
+QString path_to_qstring(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+}
+
+std::filesystem::path qstring_to_path(const QString& text) {
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+IconFile load_icon_file(const std::filesystem::path& file) {
+    IconFile result;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        result.status = IconFile::Status::missing;
+        return result;
+    }
+    const QString name = path_to_qstring(file);
+    QImageReader reader(name);
+    if (reader.read().isNull()) {
+        result.status = IconFile::Status::unreadable;
+        result.error = reader.errorString();
+        return result;
+    }
+    result.icon = QIcon(name);
+    result.status = IconFile::Status::loaded;
+    return result;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,25 @@
+#pragma once
+
+// Loading an icon image from the resource folder, telling a missing file
+// from one that cannot be read.
+
+#include <QIcon>
+#include <QString>
+#include <filesystem>
+
+namespace kestrova {
+
+struct IconFile {
+    enum class Status { loaded, missing, unreadable };
+    Status status = Status::missing;
+    QIcon icon;
+    QString error;  // why an existing file could not be read
+};
+
+IconFile load_icon_file(const std::filesystem::path& file);
+
+// Conversions between file-system paths and Qt's texts at the GUI's edge.
+QString path_to_qstring(const std::filesystem::path& path);
+std::filesystem::path qstring_to_path(const QString& text);
+
+}  // namespace kestrova

@@ -1,0 +1,242 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "app/about_dialog.h"
+#include "app/icon_file.h"
+#include "app/version.h"
+#include "engine/logging.h"
+#include "platform/standard_folders.h"
+#include "tabs/backup_tab.h"
+#include "tabs/recovery_tab.h"
+#include "tabs/settings_tab.h"
+
+namespace kestrova {
+namespace {
+
+constexpr int kMinimumWidth = 1000;
+constexpr int kMinimumHeight = 700;
+constexpr int kRecoveryTabIndex = 1;
+
+WindowServices with_defaults(WindowServices services) {
+    if (!services.dialogs) {
+        services.dialogs = std::make_shared<QtUserDialogs>();
+    }
+    if (!services.make_tray) {
+        services.make_tray = system_tray_icon_factory();
+    }
+    if (!services.clock) {
+        services.clock = system_clock();
+    }
+    if (!services.exit_application) {
+        services.exit_application = [](int status) { QCoreApplication::exit(status); };
+    }
+    if (services.resource_folder.empty()) {
+        services.resource_folder = default_resource_folder();
+    }
+    return services;
+}
+
+// Half the free space, rounded down even when the screen is smaller than
+// the window.
+int centred_offset(int screen_extent, int window_extent) {
+    const int free_space = screen_extent - window_extent;
+    return free_space >= 0 ? free_space / 2 : (free_space - 1) / 2;
+}
+
+}  // namespace
+
+std::filesystem::path default_resource_folder() {
+    return qstring_to_path(QCoreApplication::applicationDirPath());
+}
+
+KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)
+    : QMainWindow(parent),
+      services_(with_defaults(std::move(services))),
+      logger_(logging::get(logging::kGuiLogger)) {
+    setup_logging();
+    if (!run_first_run_wizard_if_needed()) {
+        setup_cancelled_ = true;
+        return;
+    }
+    init_ui();
+    load_configuration();
+}
+
+KestrovaGUI::~KestrovaGUI() = default;
+
+void KestrovaGUI::setup_logging() {
+    try {
+        const std::filesystem::path log_file =
+            logging::setup_application_logging(platform::appdata_folder());
+        logger_->info("Logging to: {}", log_file.string());
+    } catch (const std::exception& error) {
+        // Without a log file the program still runs and logs to standard error.
+        logging::log_to_stderr(true);
+        logger_->error("Could not set up the log file: {}", error.what());
+    }
+}
+
+bool KestrovaGUI::run_first_run_wizard_if_needed() {
+    if (settings_.setup_complete() || !services_.first_run_wizard) {
+        return true;
+    }
+    return services_.first_run_wizard(this);
+}
+
+void KestrovaGUI::init_ui() {
+    setWindowTitle(QStringLiteral("Kestrova v%1 - Intelligent Backup Solution")
+                       .arg(QString::fromStdString(get_version())));
+    load_icons();
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    centre_on_primary_screen();
+    setup_menu();
+    setup_tabs();
+    setup_tray_icon();
+    logger_->info("GUI initialized successfully");
+}
+
+void KestrovaGUI::load_icons() {
+    const std::filesystem::path icon_path = services_.resource_folder / "icon.ico";
+    const IconFile icon = load_icon_file(icon_path);
+    switch (icon.status) {
+        case IconFile::Status::loaded:
+            setWindowIcon(icon.icon);
+            QGuiApplication::setWindowIcon(icon.icon);
+            break;
+        case IconFile::Status::missing:
+            logger_->warn("Icon file not found at: {}", icon_path.string());
+            break;
+        case IconFile::Status::unreadable:
+            logger_->warn("Could not load window icon: {}", icon.error.toStdString());
+            break;
+    }
+}
+
+void KestrovaGUI::centre_on_primary_screen() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect area = screen->geometry();
+    move(centred_offset(area.width(), width()), centred_offset(area.height(), height()));
+}
+
+void KestrovaGUI::setup_menu() {
+    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
+    QAction* about = help_menu->addAction(QStringLiteral("&About Kestrova"));
+    connect(about, &QAction::triggered, this, &KestrovaGUI::show_about_dialog);
+}
+
+void KestrovaGUI::setup_tabs() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    tab_widget_ = new QTabWidget(central);
+    tab_widget_->setDocumentMode(true);
+    layout->addWidget(tab_widget_);
+    setCentralWidget(central);
+
+    // Each tab loads its own data when constructed, in this order.
+    backup_tab_ = new BackupTab(this);
+    recovery_tab_ = new RecoveryTab(this);
+    settings_tab_ = new SettingsTab(this);
+    tab_widget_->addTab(backup_tab_, QStringLiteral("Backup"));
+    tab_widget_->addTab(recovery_tab_, QStringLiteral("Recovery"));
+    tab_widget_->addTab(settings_tab_, QStringLiteral("Settings"));
+
+    connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
+}
+
+void KestrovaGUI::load_configuration() {
+    source_directory_ = settings_.source_directory();
+    backup_directory_ = settings_.backup_directory();
+    db_path_ = path_to_qstring(qstring_to_path(backup_directory_) / "kestrova.db");
+    logger_->info("Configuration loaded - Source: {}, Backup: {}", source_directory_.toStdString(),
+                  backup_directory_.toStdString());
+}
+
+void KestrovaGUI::on_tab_changed(int index) {
+    // The tree is re-read from the catalogue on every switch to the tab.
+    if (index == kRecoveryTabIndex && recovery_tab_ != nullptr) {
+        recovery_tab_->load_file_tree();
+    }
+}
+
+void KestrovaGUI::closeEvent(QCloseEvent* event) {
+    if (quitting_ || setup_cancelled_) {
+        event->accept();
+        return;
+    }
+    const QMessageBox::StandardButton answer =
+        services_.dialogs->question(this, QStringLiteral("Close Kestrova"),
+                                    QStringLiteral("What would you like to do?\n\n"
+                                                   "Yes - Minimize to system tray (keeps running)\n"
+                                                   "No - Exit completely"),
+                                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                    QMessageBox::Yes, QMessageBox::Cancel);
+
+    if (answer == QMessageBox::No) {
+        event->accept();
+        quit_now("Application closing via X button");
+        return;
+    }
+    event->ignore();
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    const bool tray_available = tray_icon_ != nullptr && tray_icon_->is_system_tray_available();
+    if (!tray_available) {
+        // Without a tray a hidden window could never be brought back.
+        showMinimized();
+        return;
+    }
+    hide();
+    if (settings_.show_tray_notification()) {
+        tray_icon_->show_message(
+            QStringLiteral("Kestrova"),
+            QStringLiteral(
+                "Application minimized to system tray. Right-click the tray icon to exit."),
+            TrayMessageIcon::information, 2000);
+    }
+}
+
+void KestrovaGUI::quit_application() {
+    const QMessageBox::StandardButton answer = services_.dialogs->question(
+        this, QStringLiteral("Quit Kestrova"),
+        QStringLiteral("Are you sure you want to quit Kestrova?\n\n"
+                       "Scheduled backups will not run while the application is closed."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        quit_now("Application closing");
+    }
+}
+
+void KestrovaGUI::quit_now(const char* log_message) {
+    // From here on a close request (the window system closing every window on
+    // the way out) is accepted without asking again.
+    quitting_ = true;
+    logger_->info(log_message);
+    services_.exit_application(0);
+}
+
+void KestrovaGUI::show_about_dialog() {
+    services_.dialogs->message(this, about_dialog_request());
+}
+
+void KestrovaGUI::run_manual_backup() {
+    // Wired to the Backup tab together with the daily scheduler.
+}
+
+void KestrovaGUI::backup_and_shutdown() {
+    // Wired to the Backup tab together with backup-and-shutdown.
+}
+
+}  // namespace kestrova

@@ -1,0 +1,124 @@
+#pragma once
+
+// KestrovaGUI, the main window: sets up the process-wide logging, runs the
+// first-run wizard while set-up is incomplete, builds the three tabs, owns the
+// tray icon and decides what closing and quitting mean. Closing normally only
+// hides the window, so the daily scheduler keeps running in the tray.
+
+#include <QMainWindow>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/clock.h"
+#include "app/settings.h"
+#include "app/tray_icon.h"
+#include "app/user_dialogs.h"
+
+class QCloseEvent;
+class QMenu;
+class QTabWidget;
+
+namespace spdlog {
+class logger;
+}
+
+namespace kestrova {
+
+class BackupTab;
+class RecoveryTab;
+class SettingsTab;
+
+// Runs the first-run wizard modally with `parent` as its parent; answers true
+// when the user finished it and false when the user cancelled it.
+using FirstRunWizard = std::function<bool(QWidget* parent)>;
+
+// Everything the window talks to outside itself. Every member left empty
+// takes its production default.
+struct WindowServices {
+    std::shared_ptr<UserDialogs> dialogs;  // default: the real Qt dialogs
+    TrayIconFactory make_tray;             // default: QSystemTrayIcon
+    std::shared_ptr<Clock> clock;          // default: the system clock
+    // Called while `setup_complete` is not true. Without a wizard the window
+    // opens anyway.
+    FirstRunWizard first_run_wizard;
+    // Ends the event loop with a status; default QCoreApplication::exit.
+    std::function<void(int)> exit_application;
+    // Folder holding "icon.ico" and "kvx_icon.png"; default: the
+    // executable's folder.
+    std::filesystem::path resource_folder;
+};
+
+// The folder beside the executable that holds the program's images.
+std::filesystem::path default_resource_folder();
+
+class KestrovaGUI : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit KestrovaGUI(WindowServices services = {}, QWidget* parent = nullptr);
+    ~KestrovaGUI() override;
+
+    // True when the first-run wizard was cancelled: the window is then not
+    // built (no tabs, no tray) and start-up ends the program with status 0.
+    bool setup_cancelled() const { return setup_cancelled_; }
+
+    QTabWidget* tab_widget() const { return tab_widget_; }
+    BackupTab* backup_tab() const { return backup_tab_; }
+    RecoveryTab* recovery_tab() const { return recovery_tab_; }
+    SettingsTab* settings_tab() const { return settings_tab_; }
+    TrayIcon* tray_icon() const { return tray_icon_; }
+    UserDialogs& dialogs() const { return *services_.dialogs; }
+    const Clock& clock() const { return *services_.clock; }
+    const WindowServices& services() const { return services_; }
+
+    // The configuration read at start (kept and logged).
+    const QString& source_directory() const { return source_directory_; }
+    const QString& backup_directory() const { return backup_directory_; }
+    const QString& db_path() const { return db_path_; }
+
+public slots:
+    void on_tab_changed(int index);
+    void quit_application();
+    void show_about_dialog();
+
+    // The tray's "Run Backup Now" and "Backup and Shutdown".
+    void run_manual_backup();
+    void backup_and_shutdown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setup_logging();
+    bool run_first_run_wizard_if_needed();
+    void init_ui();
+    void load_icons();
+    void centre_on_primary_screen();
+    void setup_menu();
+    void setup_tabs();
+    void setup_tray_icon();
+    void show_window_from_tray();
+    void load_configuration();
+    void quit_now(const char* log_message);
+
+    WindowServices services_;
+    AppSettings settings_;
+    std::shared_ptr<spdlog::logger> logger_;
+    bool setup_cancelled_ = false;
+    bool quitting_ = false;
+
+    QTabWidget* tab_widget_ = nullptr;
+    BackupTab* backup_tab_ = nullptr;
+    RecoveryTab* recovery_tab_ = nullptr;
+    SettingsTab* settings_tab_ = nullptr;
+    TrayIcon* tray_icon_ = nullptr;
+    QMenu* tray_menu_ = nullptr;
+
+    QString source_directory_;
+    QString backup_directory_;
+    QString db_path_;
+};
+
+}  // namespace kestrova

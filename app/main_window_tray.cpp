@@ -1,0 +1,50 @@
+// The main window's tray icon: its image, its menu and the double-click.
+#include <QMenu>
+
+#include "app/icon_file.h"
+#include "app/main_window.h"
+#include "engine/logging.h"
+
+namespace kestrova {
+
+void KestrovaGUI::setup_tray_icon() {
+    tray_icon_ = services_.make_tray(this);
+
+    const std::filesystem::path icon_path = services_.resource_folder / "icon.ico";
+    const IconFile icon = load_icon_file(icon_path);
+    switch (icon.status) {
+        case IconFile::Status::loaded:
+            tray_icon_->set_icon(icon.icon);
+            break;
+        case IconFile::Status::missing:
+            logger_->warn("Tray icon file not found at: {}", icon_path.string());
+            break;
+        case IconFile::Status::unreadable:
+            logger_->warn("Could not load system tray icon: {}", icon.error.toStdString());
+            break;
+    }
+
+    tray_menu_ = new QMenu(this);
+    // "Show" only shows the window; the double-click also brings it forward.
+    connect(tray_menu_->addAction(QStringLiteral("Show Kestrova")), &QAction::triggered, this,
+            &QWidget::show);
+    connect(tray_menu_->addAction(QStringLiteral("Run Backup Now")), &QAction::triggered, this,
+            &KestrovaGUI::run_manual_backup);
+    connect(tray_menu_->addAction(QStringLiteral("Backup and Shutdown")), &QAction::triggered, this,
+            &KestrovaGUI::backup_and_shutdown);
+    tray_menu_->addSeparator();
+    connect(tray_menu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
+            &KestrovaGUI::quit_application);
+    tray_icon_->set_context_menu(tray_menu_);
+
+    connect(tray_icon_, &TrayIcon::double_clicked, this, &KestrovaGUI::show_window_from_tray);
+    tray_icon_->show();
+}
+
+void KestrovaGUI::show_window_from_tray() {
+    show();
+    raise();
+    activateWindow();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,133 @@
+#pragma once
+
+// The program's start-up, from the command line to the event loop:
+//
+//  1. -h/--help prints the usage and ends (status 0). This comes before the
+//     single-instance check, so asking for help never replaces a running
+//     instance in the middle of its backup.
+//  2. Single instance. A second launch either hands a view-versions request
+//     to the running instance through the command file and ends (status 0),
+//     or terminates the running instance, pauses (1 s) and takes its place.
+//  3. The rest of the command line; a rejected one ends with status 2.
+//  4. The application object, its identity and the "Fusion" style.
+//  5. The splash screen, painted before the window is built.
+//  6. The main window; a cancelled first-run wizard ends with status 0.
+//  7. The start mode: backup and shut down, view versions, hidden, normal.
+//  8. The event loop, whose status is the program's.
+//
+// Every service is injected so that tests drive each step. For trials with
+// real processes, the environment variable KESTROVA_REPLACE_PAUSE_MS
+// replaces the 1 s pause after a replacement.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/command_file.h"
+#include "platform/runtime_folder.h"
+#include "platform/single_instance.h"
+#include "platform/top_level_windows.h"
+
+class QApplication;
+class QMainWindow;
+class QSplashScreen;
+
+namespace kestrova {
+
+class KestrovaGUI;
+
+inline constexpr std::string_view kOrganizationName = "Kestrova";
+inline constexpr std::string_view kApplicationName = "Kestrova";
+inline constexpr std::string_view kOrganizationDomain = "kestrova.app";
+inline constexpr std::string_view kApplicationStyle = "Fusion";
+
+// Second launches look for a visible window whose title contains this.
+inline constexpr std::string_view kWindowTitleMark = "Kestrova";
+
+inline constexpr std::chrono::milliseconds kReplacePause{1000};
+
+enum class StartMode { backup_and_shutdown, view_versions, hidden, normal };
+
+// The first mode that applies, in the order above.
+StartMode choose_start_mode(const CommandLineOptions& options);
+
+// The operating-system services of steps 1 and 2.
+struct InstanceServices {
+    std::function<platform::FolderResult()> runtime_folder;
+    std::function<platform::InstanceClaim(const std::filesystem::path&)> claim;
+    std::function<platform::CommandWriteResult(const std::filesystem::path&, std::string_view)>
+        write_view_versions_request;
+    std::function<std::vector<platform::TopLevelWindow>()> visible_windows;
+    std::function<void(const platform::TopLevelWindow&)> restore_and_focus;
+    std::function<int(const std::filesystem::path&)> terminate_running_instance;
+    std::function<void(const std::filesystem::path&, platform::InstanceClaim&)> take_over;
+    std::function<void(std::chrono::milliseconds)> pause;
+    std::chrono::milliseconds replace_pause = kReplacePause;
+};
+
+// The real services (KESTROVA_REPLACE_PAUSE_MS read here).
+InstanceServices system_instance_services();
+
+// The outcome of steps 1 to 3.
+struct EarlyStart {
+    std::optional<int> exit_status;  // set when the program ends here
+    CommandLineOptions options;
+    platform::InstanceClaim instance;  // keep it for the life of the process
+};
+
+// Steps 1 to 3 on the arguments after the program name. The help goes to
+// `out`; reasons and errors go to `err`.
+EarlyStart start_before_application(const std::vector<std::string>& arguments,
+                                    std::string_view program, InstanceServices& services,
+                                    std::ostream& out, std::ostream& err);
+
+// What start-up needs of the main window.
+class StartWindow {
+public:
+    virtual ~StartWindow() = default;
+    virtual QMainWindow* window() = 0;
+    // The first-run wizard was cancelled: the program ends with status 0.
+    virtual bool setup_cancelled() const = 0;
+    virtual bool system_tray_available() const = 0;
+    virtual void select_tab(int index) = 0;
+    // Sets the Backup tab's `shutdown_pending` and calls its `run_backup`.
+    virtual void start_backup_and_shutdown() = 0;
+    // The Recovery tab's `open_file_from_context_menu`.
+    virtual void open_file_versions(const std::filesystem::path& file) = 0;
+};
+
+// Start-up's view of the real main window.
+std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui);
+
+inline constexpr int kBackupTabIndex = 0;
+inline constexpr int kRecoveryTabIndex = 1;
+
+// Step 7: puts the window into `mode` and closes the splash.
+void enter_start_mode(StartWindow& window, QSplashScreen& splash,
+                      const CommandLineOptions& options);
+
+// The services of steps 4 to 8.
+struct ApplicationServices {
+    std::function<std::unique_ptr<StartWindow>()> make_window;  // default: KestrovaGUI
+    std::function<int()> run_event_loop;                        // default: QApplication::exec
+    std::filesystem::path resource_folder;                      // default: beside the executable
+};
+
+// Sets the application's names and style (step 4).
+void apply_application_identity(QApplication& application);
+
+// Steps 4 (on an existing application object) to 8.
+int run_application(QApplication& application, const CommandLineOptions& options,
+                    ApplicationServices services = {});
+
+// The whole start-up of the real program; main() calls only this.
+int run_kestrova(int argc, char** argv);
+
+}  // namespace kestrova

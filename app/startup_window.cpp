@@ -1,0 +1,141 @@
+#include <QApplication>
+#include <QMainWindow>
+#include <QSplashScreen>
+#include <QStyleFactory>
+#include <QTabWidget>
+#include <iostream>
+
+#include "app/main_window.h"
+#include "app/splash_screen.h"
+#include "app/startup.h"
+#include "app/version.h"
+#include "tabs/backup_tab.h"
+#include "tabs/recovery_tab.h"
+
+namespace kestrova {
+namespace {
+
+QString to_qstring(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The real main window as start-up sees it.
+class MainStartWindow final : public StartWindow {
+public:
+    explicit MainStartWindow(std::unique_ptr<KestrovaGUI> gui) : gui_(std::move(gui)) {}
+
+    QMainWindow* window() override { return gui_.get(); }
+    bool setup_cancelled() const override { return gui_->setup_cancelled(); }
+    bool system_tray_available() const override {
+        return gui_->tray_icon() != nullptr && gui_->tray_icon()->is_system_tray_available();
+    }
+    void select_tab(int index) override { gui_->tab_widget()->setCurrentIndex(index); }
+    void start_backup_and_shutdown() override {
+        gui_->backup_tab()->shutdown_pending = true;
+        gui_->backup_tab()->run_backup();
+    }
+    void open_file_versions(const std::filesystem::path& file) override {
+        gui_->recovery_tab()->open_file_from_context_menu(file);
+    }
+
+private:
+    std::unique_ptr<KestrovaGUI> gui_;
+};
+
+void show_and_finish(StartWindow& window, QSplashScreen& splash) {
+    window.window()->show();
+    splash.finish(window.window());
+}
+
+}  // namespace
+
+std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui) {
+    return std::make_unique<MainStartWindow>(std::move(gui));
+}
+
+void enter_start_mode(StartWindow& window, QSplashScreen& splash,
+                      const CommandLineOptions& options) {
+    switch (choose_start_mode(options)) {
+        case StartMode::backup_and_shutdown:
+            show_and_finish(window, splash);
+            window.select_tab(kBackupTabIndex);
+            window.start_backup_and_shutdown();
+            break;
+        case StartMode::view_versions:
+            show_and_finish(window, splash);
+            window.select_tab(kRecoveryTabIndex);
+            window.open_file_versions(std::filesystem::path(*options.view_versions));
+            break;
+        case StartMode::hidden:
+            splash.close();
+            // Without a tray a hidden window could never be brought back, so
+            // it starts minimised instead.
+            if (window.system_tray_available()) {
+                window.window()->hide();
+            } else {
+                window.window()->showMinimized();
+            }
+            break;
+        case StartMode::normal:
+            show_and_finish(window, splash);
+            break;
+    }
+}
+
+void apply_application_identity(QApplication& application) {
+    QCoreApplication::setApplicationName(to_qstring(kApplicationName));
+    QCoreApplication::setOrganizationName(to_qstring(kOrganizationName));
+    QCoreApplication::setOrganizationDomain(to_qstring(kOrganizationDomain));
+    if (QStyle* style = QStyleFactory::create(to_qstring(kApplicationStyle))) {
+        application.setStyle(style);
+    }
+}
+
+int run_application(QApplication& application, const CommandLineOptions& options,
+                    ApplicationServices services) {
+    apply_application_identity(application);
+    if (!services.make_window) {
+        services.make_window = [] { return wrap_main_window(std::make_unique<KestrovaGUI>()); };
+    }
+    if (!services.run_event_loop) {
+        services.run_event_loop = [] { return QApplication::exec(); };
+    }
+    if (services.resource_folder.empty()) {
+        services.resource_folder = default_resource_folder();
+    }
+
+    const auto splash =
+        splash::make_splash_screen(services.resource_folder, QString::fromStdString(get_version()));
+    splash->show();
+    QCoreApplication::processEvents();
+
+    // The splash stays up, on top, while a first-run wizard is open.
+    const std::unique_ptr<StartWindow> window = services.make_window();
+    if (window->setup_cancelled()) {
+        splash->close();
+        return 0;
+    }
+    enter_start_mode(*window, *splash, options);
+    return services.run_event_loop();
+}
+
+int run_kestrova(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.emplace_back(argv[i]);
+    }
+    const std::string program = argc > 0 && argv[0] != nullptr && *argv[0] != '\0'
+                                    ? std::filesystem::path(argv[0]).filename().string()
+                                    : std::string("kestrova");
+
+    InstanceServices services = system_instance_services();
+    // `start.instance` holds the single-instance lock until the program ends.
+    EarlyStart start = start_before_application(arguments, program, services, std::cout, std::cerr);
+    if (start.exit_status) {
+        return *start.exit_status;
+    }
+    QApplication application(argc, argv);
+    return run_application(application, start.options);
+}
+
+}  // namespace kestrova

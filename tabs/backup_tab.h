@@ -1,0 +1,28 @@
+#pragma once
+
+// The Backup tab. A plain placeholder until the backup tab itself is built:
+// it already carries the members that start-up and the main window use.
+
+#include <QWidget>
+
+namespace kestrova {
+
+class BackupTab : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit BackupTab(QWidget* parent = nullptr);
+
+    // Set before `run_backup` to shut the computer down after a successful
+    // backup.
+    bool shutdown_pending = false;
+
+    // Starts a backup; does nothing yet.
+    void run_backup();
+    int run_backup_calls() const { return run_backup_calls_; }
+
+private:
+    int run_backup_calls_ = 0;
+};
+
+}  // namespace kestrova

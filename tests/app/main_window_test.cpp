@@ -1,0 +1,388 @@
+#include "app/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMenuBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
+#include <cmath>
+
+#include "app/icon_file.h"
+#include "engine/logging.h"
+#include "platform/standard_folders.h"
+#include "tabs/backup_tab.h"
+#include "tabs/recovery_tab.h"
+#include "tabs/settings_tab.h"
+#include "tests/app/support/fake_clock.h"
+#include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+using test::DialogRequestType;
+using test::FakeTrayFactory;
+using test::ScriptedDialogs;
+
+std::filesystem::path log_file() {
+    return platform::appdata_folder() / "Kestrova" / "kestrova_gui.log";
+}
+
+std::string log_text() {
+    std::error_code error;
+    if (!std::filesystem::exists(log_file(), error)) {
+        return {};
+    }
+    return test::read_file(log_file());
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+        store.clear();
+        store.setValue("setup_complete", true);
+        store.sync();
+        resources_ = test::make_scratch_dir("resources");
+        log_offset_ = log_text().size();
+    }
+
+    WindowServices services(bool tray_available = true) {
+        tray_factory_ = FakeTrayFactory(tray_available);
+        WindowServices result;
+        result.dialogs = dialogs_;
+        result.make_tray = tray_factory_.factory();
+        result.clock = std::make_shared<test::FakeClock>();
+        result.exit_application = [this](int status) { exit_statuses_.push_back(status); };
+        result.resource_folder = resources_;
+        return result;
+    }
+
+    // Log lines written since the test began.
+    std::string new_log_text() const { return log_text().substr(log_offset_); }
+
+    test::FakeTrayIcon& tray() const { return *tray_factory_.last(); }
+
+    std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
+    FakeTrayFactory tray_factory_;
+    std::vector<int> exit_statuses_;
+    std::filesystem::path resources_;
+    size_t log_offset_ = 0;
+};
+
+TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
+    KestrovaGUI window(services());
+    ASSERT_FALSE(window.setup_cancelled());
+
+    EXPECT_EQ(window.windowTitle(), "Kestrova v1.15.92 - Intelligent Backup Solution");
+    EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
+    EXPECT_EQ(window.size(), QSize(1000, 700));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(window.pos().x(), static_cast<int>(std::floor((screen.width() - 1000) / 2.0)));
+    EXPECT_EQ(window.pos().y(), static_cast<int>(std::floor((screen.height() - 700) / 2.0)));
+
+    const QList<QAction*> menus = window.menuBar()->actions();
+    ASSERT_EQ(menus.size(), 1);
+    EXPECT_EQ(menus[0]->text(), "&Help");
+    ASSERT_EQ(menus[0]->menu()->actions().size(), 1);
+    EXPECT_EQ(menus[0]->menu()->actions()[0]->text(), "&About Kestrova");
+
+    QTabWidget* tabs = window.tab_widget();
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_TRUE(tabs->documentMode());
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), "Backup");
+    EXPECT_EQ(tabs->tabText(1), "Recovery");
+    EXPECT_EQ(tabs->tabText(2), "Settings");
+    EXPECT_EQ(tabs->widget(0), window.backup_tab());
+    EXPECT_EQ(tabs->widget(1), window.recovery_tab());
+    EXPECT_EQ(tabs->widget(2), window.settings_tab());
+
+    EXPECT_TRUE(tray().is_visible());
+    EXPECT_EQ(tray().menu_texts(),
+              (QStringList{"Show Kestrova", "Run Backup Now", "Backup and Shutdown", "", "Exit"}));
+    EXPECT_EQ(dialogs_->requests().size(), 0u);
+}
+
+TEST_F(MainWindowTest, LogFileHoldsTheWindowsAndTheRootLoggersLinesInTheLineLayout) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+    store.setValue("source_directory", "/");
+    store.setValue("backup_directory", "/media/backup");
+    store.sync();
+    {
+        KestrovaGUI window(services());
+        EXPECT_EQ(window.db_path(), "/media/backup/kestrova.db");
+        logging::get(logging::kRootLogger)->info("Backup history loaded");
+    }
+    const QString text = QString::fromStdString(new_log_text());
+    const QString stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d,\d{3} - )";
+    const QString expected_lines[] = {
+        "KestrovaGUI - INFO - Logging to: " +
+            QRegularExpression::escape(path_to_qstring(log_file())),
+        "KestrovaGUI - WARNING - Icon file not found at: .*/icon\\.ico",
+        "KestrovaGUI - WARNING - Tray icon file not found at: .*/icon\\.ico",
+        "KestrovaGUI - INFO - GUI initialized successfully",
+        "KestrovaGUI - INFO - Configuration loaded - Source: /, Backup: /media/backup",
+        "root - INFO - Backup history loaded",
+    };
+    qsizetype from = 0;
+    for (const QString& line : expected_lines) {
+        const QRegularExpression pattern("^" + stamp + line + "$",
+                                         QRegularExpression::MultilineOption);
+        const QRegularExpressionMatch match = pattern.match(text, from);
+        ASSERT_TRUE(match.hasMatch()) << line.toStdString() << "\nin:\n" << text.toStdString();
+        from = match.capturedEnd();  // the lines come in this order
+    }
+}
+
+TEST_F(MainWindowTest, CloseAsksWithYesDefaultAndEscapeCancel) {
+    KestrovaGUI window(services());
+    window.show();
+    dialogs_->answer_message(QMessageBox::Cancel);
+    EXPECT_FALSE(window.close());
+
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    const MessageRequest& asked = dialogs_->last_request().message;
+    EXPECT_EQ(asked.kind, MessageKind::question);
+    EXPECT_EQ(asked.title, "Close Kestrova");
+    EXPECT_EQ(asked.text,
+              "What would you like to do?\n\nYes - Minimize to system tray (keeps running)\n"
+              "No - Exit completely");
+    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(asked.default_button, QMessageBox::Yes);
+    EXPECT_EQ(asked.escape_button, QMessageBox::Cancel);
+}
+
+TEST_F(MainWindowTest, CloseAnswersHideQuitOrChangeNothing) {
+    struct Case {
+        const char* name;
+        QMessageBox::StandardButton answer;
+        bool show_tray_notification;
+        bool accepted;
+        bool visible_after;
+        size_t balloons;
+        std::vector<int> exits;
+    };
+    const Case cases[] = {
+        {"yes with notification", QMessageBox::Yes, true, false, false, 1, {}},
+        {"yes without notification", QMessageBox::Yes, false, false, false, 0, {}},
+        {"cancel", QMessageBox::Cancel, true, false, true, 0, {}},
+        {"no", QMessageBox::No, true, true, false, 0, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        exit_statuses_.clear();
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+            .setValue("show_tray_notification", c.show_tray_notification);
+        const size_t before = log_text().size();
+        KestrovaGUI window(services());
+        window.show();
+        dialogs_->answer_message(c.answer);
+
+        EXPECT_EQ(window.close(), c.accepted);
+        EXPECT_EQ(window.isVisible(), c.visible_after);
+        EXPECT_FALSE(window.isMinimized());
+        EXPECT_EQ(exit_statuses_, c.exits);
+        ASSERT_EQ(tray().balloons().size(), c.balloons);
+        if (c.balloons > 0) {
+            const test::TrayBalloon& balloon = tray().balloons()[0];
+            EXPECT_EQ(balloon.title, "Kestrova");
+            EXPECT_EQ(balloon.text,
+                      "Application minimized to system tray. Right-click the tray icon to exit.");
+            EXPECT_EQ(balloon.icon, TrayMessageIcon::information);
+            EXPECT_EQ(balloon.milliseconds, 2000);
+        }
+        const bool logged =
+            log_text().substr(before).find(
+                " - KestrovaGUI - INFO - Application closing via X button") != std::string::npos;
+        EXPECT_EQ(logged, c.answer == QMessageBox::No);
+    }
+}
+
+TEST_F(MainWindowTest, CloseWithYesMinimisesWhenThereIsNoTray) {
+    KestrovaGUI window(services(/*tray_available=*/false));
+    window.show();
+    dialogs_->answer_message(QMessageBox::Yes);
+
+    EXPECT_FALSE(window.close());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isMinimized());
+    EXPECT_TRUE(tray().balloons().empty());
+    EXPECT_TRUE(exit_statuses_.empty());
+}
+
+TEST_F(MainWindowTest, TrayExitAsksWithNoAsDefaultAndQuitsOnlyOnYes) {
+    KestrovaGUI window(services());
+    window.show();
+    QAction* exit = tray().menu_action("Exit");
+    ASSERT_NE(exit, nullptr);
+
+    dialogs_->answer_message(QMessageBox::No);
+    exit->trigger();
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    const MessageRequest& asked = dialogs_->last_request().message;
+    EXPECT_EQ(asked.kind, MessageKind::question);
+    EXPECT_EQ(asked.title, "Quit Kestrova");
+    EXPECT_EQ(asked.text,
+              "Are you sure you want to quit Kestrova?\n\n"
+              "Scheduled backups will not run while the application is closed.");
+    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(asked.default_button, QMessageBox::No);
+    EXPECT_TRUE(exit_statuses_.empty());
+    EXPECT_TRUE(window.isVisible());
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    exit->trigger();
+    EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+    EXPECT_NE(new_log_text().find(" - KestrovaGUI - INFO - Application closing\n"),
+              std::string::npos);
+
+    // On the way out every window is closed; that must not ask again.
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(dialogs_->requests().size(), 2u);
+    EXPECT_EQ(dialogs_->unanswered(), 0);
+}
+
+TEST_F(MainWindowTest, TrayShowAndDoubleClickBringTheHiddenWindowBack) {
+    KestrovaGUI window(services());
+    window.hide();
+    tray().menu_action("Show Kestrova")->trigger();
+    EXPECT_TRUE(window.isVisible());
+
+    window.hide();
+    tray().double_click();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
+    KestrovaGUI window(services());
+    QTabWidget* tabs = window.tab_widget();
+    const RecoveryTab* recovery = window.recovery_tab();
+    ASSERT_EQ(recovery->load_file_tree_calls(), 0);
+
+    struct Step {
+        int index;
+        int expected_calls;
+    };
+    const Step steps[] = {{1, 1}, {2, 1}, {1, 2}, {1, 2}, {0, 2}, {1, 3}};
+    for (const Step& step : steps) {
+        tabs->setCurrentIndex(step.index);
+        EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
+            << "after switching to " << step.index;
+    }
+}
+
+TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
+    KestrovaGUI window(services());
+    window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    const MessageRequest& about = dialogs_->last_request().message;
+    EXPECT_EQ(about.kind, MessageKind::about);
+    EXPECT_EQ(about.title, "About Kestrova");
+    EXPECT_EQ(about.text_format, Qt::RichText);
+    EXPECT_EQ(about.buttons, QMessageBox::Ok);
+    for (const char* part : {"<h2>Kestrova</h2>", "<b>Version 1.15.92</b>", "margin-top: 20px",
+                             "Intelligent backup software that saves 90% storage space<br>"
+                             "while keeping every version of every file.",
+                             "align=\"center\""}) {
+        EXPECT_TRUE(about.text.contains(part)) << part;
+    }
+}
+
+TEST_F(MainWindowTest, IconsLoadWhenPresentAndOnlyWarnOtherwise) {
+    struct Case {
+        const char* name;
+        int kind;  // 0 valid image, 1 not an image
+        const char* window_warning;
+        const char* tray_warning;
+    };
+    const Case cases[] = {
+        {"valid", 0, nullptr, nullptr},
+        {"garbage", 1, "Could not load window icon: ", "Could not load system tray icon: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path icon = resources_ / "icon.ico";
+        if (c.kind == 0) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(QColor(39, 174, 96));
+            ASSERT_TRUE(image.save(path_to_qstring(icon), "ICO"));
+        } else {
+            test::write_file(icon, "not an image at all");
+        }
+        QGuiApplication::setWindowIcon(QIcon());
+        const size_t before = log_text().size();
+        KestrovaGUI window(services());
+        const std::string logged = log_text().substr(before);
+
+        // The window's icon becomes the application's too, so dialogs carry it.
+        EXPECT_EQ(window.windowIcon().isNull(), c.kind != 0);
+        EXPECT_EQ(QGuiApplication::windowIcon().isNull(), c.kind != 0);
+        EXPECT_EQ(tray().icon().isNull(), c.kind != 0);
+        EXPECT_EQ(logged.find("not found"), std::string::npos);
+        for (const char* warning : {c.window_warning, c.tray_warning}) {
+            if (warning != nullptr) {
+                EXPECT_NE(logged.find(std::string(" - WARNING - ") + warning), std::string::npos)
+                    << logged;
+            }
+        }
+        EXPECT_NE(logged.find("GUI initialized successfully"), std::string::npos);
+    }
+}
+
+TEST_F(MainWindowTest, FirstRunWizardRunsOnlyWhileSetupIsIncomplete) {
+    struct Case {
+        const char* name;
+        bool setup_complete;
+        bool wizard_finishes;
+        int wizard_calls;
+        bool cancelled;
+    };
+    const Case cases[] = {
+        {"set up already", true, false, 0, false},
+        {"wizard finished", false, true, 1, false},
+        {"wizard cancelled", false, false, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+            .setValue("setup_complete", c.setup_complete);
+        int calls = 0;
+        QWidget* wizard_parent = nullptr;
+        WindowServices with_wizard = services();
+        with_wizard.first_run_wizard = [&](QWidget* parent) {
+            ++calls;
+            wizard_parent = parent;
+            return c.wizard_finishes;
+        };
+        KestrovaGUI window(with_wizard);
+
+        EXPECT_EQ(calls, c.wizard_calls);
+        if (calls > 0) {
+            EXPECT_EQ(wizard_parent, &window);
+        }
+        EXPECT_EQ(window.setup_cancelled(), c.cancelled);
+        EXPECT_EQ(window.tab_widget() == nullptr, c.cancelled);
+        EXPECT_EQ(tray_factory_.last() == nullptr, c.cancelled);
+    }
+}
+
+TEST_F(MainWindowTest, MissingWizardLetsTheWindowOpenBeforeSetup) {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+        .remove("setup_complete");
+    KestrovaGUI window(services());
+    EXPECT_FALSE(window.setup_cancelled());
+    EXPECT_NE(window.backup_tab(), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "app/startup.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+using platform::InstanceState;
+using std::chrono::milliseconds;
+using Args = std::vector<std::string>;
+
+// The operating system as start-up sees it, scripted and recorded.
+struct FakeSystem {
+    std::filesystem::path folder = "/run/user/test";
+    std::string folder_error;
+    InstanceState state = InstanceState::first;
+    InstanceState after_take_over = InstanceState::first;
+    std::string write_error;
+    int terminated = 1;
+    std::vector<platform::TopLevelWindow> windows;
+
+    int claims = 0;
+    std::vector<std::string> written;
+    std::vector<std::uintptr_t> focused;
+    int terminate_calls = 0;
+    int take_overs = 0;
+    std::vector<milliseconds> pauses;
+
+    InstanceServices services() {
+        InstanceServices s;
+        s.runtime_folder = [this] { return platform::FolderResult{folder, folder_error}; };
+        s.claim = [this](const std::filesystem::path& at) {
+            EXPECT_EQ(at, folder);
+            ++claims;
+            return platform::InstanceClaim{state, nullptr, {}};
+        };
+        s.write_view_versions_request = [this](const std::filesystem::path& at,
+                                               std::string_view file) {
+            EXPECT_EQ(at, folder);
+            written.emplace_back(file);
+            return platform::CommandWriteResult{write_error};
+        };
+        s.visible_windows = [this] { return windows; };
+        s.restore_and_focus = [this](const platform::TopLevelWindow& window) {
+            focused.push_back(window.handle);
+        };
+        s.terminate_running_instance = [this](const std::filesystem::path&) {
+            ++terminate_calls;
+            return terminated;
+        };
+        s.take_over = [this](const std::filesystem::path&, platform::InstanceClaim& claim) {
+            ++take_overs;
+            claim.state = after_take_over;
+        };
+        s.pause = [this](milliseconds duration) { pauses.push_back(duration); };
+        return s;
+    }
+};
+
+struct LaunchResult {
+    EarlyStart start;
+    std::string out;
+    std::string err;
+};
+
+LaunchResult start(FakeSystem& system, const Args& arguments) {
+    InstanceServices services = system.services();
+    std::ostringstream out;
+    std::ostringstream err;
+    LaunchResult run{start_before_application(arguments, "kestrova", services, out, err), {}, {}};
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+TEST(StartupInstance, FirstLaunchParsesAndKeepsTheLock) {
+    FakeSystem system;
+    const LaunchResult run = start(system, {"--view-versions", "/x", "-platform", "offscreen"});
+    EXPECT_FALSE(run.start.exit_status.has_value());
+    EXPECT_EQ(run.start.instance.state, InstanceState::first);
+    EXPECT_EQ(run.start.options.view_versions, "/x");
+    EXPECT_EQ(system.terminate_calls, 0);
+    EXPECT_TRUE(system.written.empty());
+    EXPECT_TRUE(run.err.empty()) << run.err;
+}
+
+TEST(StartupInstance, HelpIsAnsweredBeforeAnyInstanceIsTouched) {
+    for (const auto state : {InstanceState::first, InstanceState::another_running}) {
+        FakeSystem system;
+        system.state = state;
+        const LaunchResult run = start(system, {"--startup", "--help"});
+        EXPECT_EQ(run.start.exit_status, 0);
+        EXPECT_NE(run.out.find("Kestrova - Professional Backup Application"), std::string::npos);
+        EXPECT_EQ(system.claims, 0);
+        EXPECT_EQ(system.terminate_calls, 0);
+    }
+}
+
+TEST(StartupInstance, FirstLaunchWithAMissingValueEndsWithStatusTwo) {
+    FakeSystem system;
+    const LaunchResult run = start(system, {"--view-versions"});
+    EXPECT_EQ(run.start.exit_status, 2);
+    EXPECT_TRUE(run.err.starts_with("usage: kestrova")) << run.err;
+    EXPECT_NE(run.err.find("error"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty());
+}
+
+TEST(StartupInstance, SecondLaunchHandsTheRequestOverAndFocusesTheFirstMatchingWindow) {
+    FakeSystem system;
+    system.state = InstanceState::another_running;
+    // Another program's window with the name in its title may come first.
+    system.windows = {{1, "Terminal"},
+                      {2, "kestrova - lower case"},
+                      {3, "Kestrova files - Folder"},
+                      {4, "Kestrova v1.15.92 - Intelligent Backup Solution"}};
+    const LaunchResult run = start(system, {"--view-versions", "/some dir/x.txt"});
+    EXPECT_EQ(run.start.exit_status, 0);
+    EXPECT_EQ(system.written, Args{"/some dir/x.txt"});
+    EXPECT_EQ(system.focused, std::vector<std::uintptr_t>{3});
+    EXPECT_EQ(system.terminate_calls, 0);
+}
+
+TEST(StartupInstance, SecondLaunchHandOverEdgeCases) {
+    struct Case {
+        const char* name;
+        Args arguments;
+        std::string write_error;
+        Args written;
+        bool reason_printed;
+    };
+    const Case cases[] = {
+        {"no window to focus", {"--view-versions", "/x"}, "", {"/x"}, false},
+        {"no value: nothing handed over", {"--startup", "--view-versions"}, "", {}, false},
+        {"write fails", {"--view-versions", "/x"}, "disk full", {"/x"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSystem system;
+        system.state = InstanceState::another_running;
+        system.write_error = c.write_error;
+        const LaunchResult run = start(system, c.arguments);
+        EXPECT_EQ(run.start.exit_status, 0);
+        EXPECT_EQ(system.written, c.written);
+        EXPECT_TRUE(system.focused.empty());
+        EXPECT_EQ(system.terminate_calls, 0);
+        EXPECT_EQ(run.err.find("disk full") != std::string::npos, c.reason_printed) << run.err;
+    }
+}
+
+TEST(StartupInstance, SecondPlainLaunchReplacesTheRunningInstance) {
+    struct Case {
+        Args arguments;
+        int terminated;
+        std::vector<milliseconds> pauses;
+        std::optional<std::string> view_versions;
+    };
+    const Case cases[] = {
+        {{}, 1, {milliseconds(1000)}, std::nullopt},
+        {{"--startup"}, 1, {milliseconds(1000)}, std::nullopt},
+        {{"--backup-and-shutdown"}, 1, {milliseconds(1000)}, std::nullopt},
+        // The joined form is no hand-over: this launch opens the file itself.
+        {{"--view-versions=/x"}, 1, {milliseconds(1000)}, "/x"},
+        // Nothing terminated (another program name): no pause.
+        {{}, 0, {}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        FakeSystem system;
+        system.state = InstanceState::another_running;
+        system.terminated = c.terminated;
+        const LaunchResult run = start(system, c.arguments);
+        EXPECT_FALSE(run.start.exit_status.has_value());
+        EXPECT_EQ(system.terminate_calls, 1);
+        EXPECT_EQ(system.pauses, c.pauses);
+        EXPECT_EQ(system.take_overs, 1);
+        EXPECT_EQ(run.start.instance.state, InstanceState::first);
+        EXPECT_EQ(run.start.options.view_versions, c.view_versions);
+        EXPECT_TRUE(system.written.empty());
+    }
+}
+
+TEST(StartupInstance, RunsEvenWhenTheInstanceCannotBeSettled) {
+    // The runtime folder is unusable, the lock cannot be checked, or the
+    // other instance stays: this launch still starts, and says why.
+    FakeSystem no_folder;
+    no_folder.folder_error = "the runtime folder /tmp/kestrova-0 is not a folder";
+    FakeSystem no_lock;
+    no_lock.state = InstanceState::unavailable;
+    FakeSystem stays;
+    stays.state = InstanceState::another_running;
+    stays.after_take_over = InstanceState::another_running;
+    for (FakeSystem* system : {&no_folder, &no_lock, &stays}) {
+        const LaunchResult run = start(*system, {"--startup"});
+        EXPECT_FALSE(run.start.exit_status.has_value());
+        EXPECT_TRUE(run.start.options.startup);
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(no_folder.claims, 0);
+}
+
+TEST(StartupInstance, ReplacePauseCanBeShortenedForTrials) {
+    const std::pair<const char*, milliseconds> cases[] = {
+        {nullptr, milliseconds(1000)}, {"", milliseconds(1000)},   {"50", milliseconds(50)},
+        {"0", milliseconds(0)},        {"-5", milliseconds(1000)}, {"soon", milliseconds(1000)},
+    };
+    for (const auto& [value, expected] : cases) {
+        if (value) {
+            ::setenv("KESTROVA_REPLACE_PAUSE_MS", value, 1);
+        } else {
+            ::unsetenv("KESTROVA_REPLACE_PAUSE_MS");
+        }
+        EXPECT_EQ(system_instance_services().replace_pause, expected) << (value ? value : "unset");
+    }
+    ::unsetenv("KESTROVA_REPLACE_PAUSE_MS");
+}
+
+TEST(StartupMode, FirstApplyingModeWins) {
+    const std::pair<CommandLineOptions, StartMode> cases[] = {
+        {{"X", true, true, {}}, StartMode::backup_and_shutdown},
+        {{"X", false, true, {}}, StartMode::view_versions},
+        {{std::nullopt, false, true, {}}, StartMode::hidden},
+        {{std::nullopt, false, false, {}}, StartMode::normal},
+    };
+    for (const auto& [options, mode] : cases) {
+        EXPECT_EQ(choose_start_mode(options), mode);
+    }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,180 @@
+// Real Kestrova processes in a world of their own: the environment points
+// every folder into a scratch folder, the shutdown command is "true", and
+// only processes started here are ever killed.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
+#include <chrono>
+#include <memory>
+
+#include "platform/command_file.h"
+#include "platform/single_instance.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+// An upper bound for a step of a real process, never a measured time.
+constexpr int kStepLimitMs = 60000;
+
+class StartupProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world_ = test::make_scratch_dir("world");
+        for (const char* folder :
+             {"home", "config", "data", "cache", "state", "appdata", "tmp", "runtime"}) {
+            std::filesystem::create_directories(world_ / folder);
+        }
+        ::chmod((world_ / "runtime").c_str(), 0700);
+        test::write_file(world_ / "config" / "Kestrova" / "Kestrova.conf",
+                         "[General]\nsetup_complete=true\n");
+    }
+
+    void TearDown() override {
+        for (auto& process : processes_) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(kStepLimitMs);
+            }
+        }
+    }
+
+    std::filesystem::path runtime() const { return world_ / "runtime"; }
+
+    QProcessEnvironment environment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const auto set = [&](const char* name, const char* folder) {
+            env.insert(name, QString::fromStdString((world_ / folder).string()));
+        };
+        set("HOME", "home");
+        set("XDG_CONFIG_HOME", "config");
+        set("XDG_DATA_HOME", "data");
+        set("XDG_CACHE_HOME", "cache");
+        set("XDG_STATE_HOME", "state");
+        set("APPDATA", "appdata");
+        set("TMPDIR", "tmp");
+        set("XDG_RUNTIME_DIR", "runtime");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KESTROVA_SHUTDOWN_COMMAND", "true");
+        env.insert("KESTROVA_REPLACE_PAUSE_MS", "100");
+        return env;
+    }
+
+    QProcess& launch(const QStringList& arguments) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment());
+        process->start(QStringLiteral(KESTROVA_EXECUTABLE_PATH), arguments);
+        EXPECT_TRUE(process->waitForStarted(kStepLimitMs));
+        processes_.push_back(std::move(process));
+        return *processes_.back();
+    }
+
+    // Runs a launch that is expected to end by itself.
+    QProcess& run_to_end(const QStringList& arguments) {
+        QProcess& process = launch(arguments);
+        EXPECT_TRUE(process.waitForFinished(kStepLimitMs));
+        return process;
+    }
+
+    // Waits until the lock file names `process` as the running instance.
+    bool becomes_instance(const QProcess& process) {
+        const std::string expected = std::to_string(process.processId()) + "\n";
+        const auto file = runtime() / platform::kInstanceLockFileName;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            if (std::filesystem::exists(file, error) && test::read_file(file) == expected) {
+                return true;
+            }
+            if (process.state() == QProcess::NotRunning) {
+                return false;
+            }
+            QThread::msleep(20);
+        }
+        return false;
+    }
+
+    // Waits until `process` has written `text` on its standard error.
+    bool says(QProcess& process, const QByteArray& text) {
+        QByteArray seen;
+        process.setReadChannel(QProcess::StandardError);
+        while (!seen.contains(text) && process.waitForReadyRead(kStepLimitMs)) {
+            seen += process.readAllStandardError();
+        }
+        return seen.contains(text);
+    }
+
+    std::filesystem::path world_;
+    std::vector<std::unique_ptr<QProcess>> processes_;
+};
+
+TEST_F(StartupProcessTest, HelpLeavesTheRunningInstanceAlone) {
+    QProcess& first = launch({});
+    ASSERT_TRUE(becomes_instance(first));
+
+    QProcess& help = run_to_end({"--help"});
+    EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(help.exitCode(), 0);
+    const QString out = QString::fromUtf8(help.readAllStandardOutput());
+    for (const char* text :
+         {"Kestrova - Professional Backup Application", "Open file version history directly",
+          "Run backup and shutdown computer",
+          "Application started from Windows startup (internal use)"}) {
+        EXPECT_TRUE(out.contains(QString::fromUtf8(text))) << text << "\n" << out.toStdString();
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(becomes_instance(first));
+}
+
+TEST_F(StartupProcessTest, FirstLaunchWithoutAValueEndsWithStatusTwo) {
+    QProcess& launch = run_to_end({"--view-versions"});
+    EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launch.exitCode(), 2);
+    EXPECT_TRUE(launch.readAllStandardError().startsWith("usage: "));
+}
+
+TEST_F(StartupProcessTest, SecondLaunchHandsTheFileToTheRunningInstance) {
+    // This test process stands in for the running instance: it holds the
+    // lock, and it has no command watcher that would take the file first.
+    const auto instance = platform::claim_single_instance(runtime());
+    ASSERT_EQ(instance.state, platform::InstanceState::first);
+
+    QProcess& second = run_to_end({"--view-versions", "/some dir/x.txt"});
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(test::read_file(platform::command_file_path(runtime())),
+              "view-versions:/some dir/x.txt");
+}
+
+TEST_F(StartupProcessTest, SecondPlainLaunchReplacesTheFirst) {
+    QProcess& first = launch({"--startup"});
+    ASSERT_TRUE(becomes_instance(first));
+
+    QProcess& second = launch({});
+    ASSERT_TRUE(first.waitForFinished(kStepLimitMs));
+    EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << "ended by SIGKILL";
+    EXPECT_TRUE(becomes_instance(second));
+    EXPECT_EQ(second.state(), QProcess::Running);
+}
+
+TEST_F(StartupProcessTest, AnInstanceOfAnotherProgramIsNeverKilled) {
+    // This test executable holds the lock under its own name: a plain launch
+    // must leave it alone and run beside it.
+    const auto instance = platform::claim_single_instance(runtime());
+    ASSERT_EQ(instance.state, platform::InstanceState::first);
+
+    QProcess& launched = launch({});
+    EXPECT_TRUE(says(launched, "another instance keeps running"));
+    EXPECT_EQ(launched.state(), QProcess::Running);
+    EXPECT_EQ(test::read_file(runtime() / platform::kInstanceLockFileName),
+              std::to_string(::getpid()) + "\n");
+}
+
+}  // namespace
+}  // namespace kestrova

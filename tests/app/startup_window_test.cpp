@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QSettings>
+#include <QSplashScreen>
+#include <QStyle>
+#include <QTabWidget>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "tabs/backup_tab.h"
+#include "tabs/recovery_tab.h"
+#include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+// A window that records what start-up asks of it.
+class FakeStartWindow final : public StartWindow {
+public:
+    explicit FakeStartWindow(bool tray_available, bool cancelled = false)
+        : tray_available_(tray_available), cancelled_(cancelled) {}
+
+    QMainWindow* window() override { return &window_; }
+    bool setup_cancelled() const override { return cancelled_; }
+    bool system_tray_available() const override { return tray_available_; }
+    void select_tab(int index) override { calls.push_back("tab " + std::to_string(index)); }
+    void start_backup_and_shutdown() override { calls.emplace_back("backup and shutdown"); }
+    void open_file_versions(const std::filesystem::path& file) override {
+        calls.push_back("open " + file.native());
+    }
+
+    std::vector<std::string> calls;
+
+private:
+    QMainWindow window_;
+    bool tray_available_;
+    bool cancelled_;
+};
+
+std::unique_ptr<QSplashScreen> shown_splash() {
+    auto splash = std::make_unique<QSplashScreen>(QPixmap(500, 300));
+    splash->show();
+    return splash;
+}
+
+TEST(StartupWindow, EntersEachStartMode) {
+    const std::string odd_bytes("/data/caf\xe9.txt");
+    struct Case {
+        const char* name;
+        CommandLineOptions options;
+        bool tray_available;
+        bool visible;
+        bool minimised;
+        std::vector<std::string> calls;
+    };
+    // name, options, tray available, then: visible, minimised, calls
+    // clang-format off
+    const Case cases[] = {
+        {"backup and shutdown wins over view versions", {"X", true, true, {}}, true,
+         true, false, {"tab 0", "backup and shutdown"}},
+        {"view versions", {odd_bytes, false, true, {}}, true,
+         true, false, {"tab 1", "open " + odd_bytes}},
+        {"hidden in the tray", {std::nullopt, false, true, {}}, true,
+         false, false, {}},
+        {"hidden without a tray is minimised", {std::nullopt, false, true, {}}, false,
+         true, true, {}},
+        {"normal", {}, true,
+         true, false, {}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStartWindow window(c.tray_available);
+        const auto splash = shown_splash();
+        enter_start_mode(window, *splash, c.options);
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_EQ(window.window()->isVisible(), c.visible);
+        EXPECT_EQ(window.window()->isMinimized(), c.minimised);
+        EXPECT_EQ(window.calls, c.calls);
+    }
+}
+
+TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
+    FakeStartWindow* made = nullptr;
+    ApplicationServices services;
+    services.resource_folder = test::make_scratch_dir("resources");
+    services.make_window = [&made] {
+        // The splash is up, painted, while the window is built.
+        bool splash_up = false;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            splash_up |= qobject_cast<QSplashScreen*>(widget) != nullptr && widget->isVisible();
+        }
+        EXPECT_TRUE(splash_up);
+        auto window = std::make_unique<FakeStartWindow>(true);
+        made = window.get();
+        return window;
+    };
+    int loops = 0;
+    services.run_event_loop = [&] {
+        ++loops;
+        EXPECT_TRUE(made->window()->isVisible());
+        EXPECT_EQ(made->calls, std::vector<std::string>({"tab 1", "open /x"}));
+        return 7;
+    };
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    EXPECT_EQ(run_application(*application, {"/x", false, false, {}}, services), 7);
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(QCoreApplication::applicationName(), "Kestrova");
+    EXPECT_EQ(QCoreApplication::organizationName(), "Kestrova");
+    EXPECT_FALSE(QCoreApplication::organizationDomain().isEmpty());
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+}
+
+TEST(StartupWindow, CancelledSetupEndsWithStatusZeroWithoutTheEventLoop) {
+    ApplicationServices services;
+    services.resource_folder = test::make_scratch_dir("resources");
+    services.make_window = [] { return std::make_unique<FakeStartWindow>(true, true); };
+    int loops = 0;
+    services.run_event_loop = [&] { return ++loops; };
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(run_application(*application, {}, services), 0);
+    EXPECT_EQ(loops, 0);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<QSplashScreen*>(widget) && widget->isVisible());
+    }
+}
+
+class StartupMainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+        store.clear();
+        store.setValue("setup_complete", true);
+        store.sync();
+    }
+
+    std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {}) {
+        WindowServices services;
+        services.dialogs = dialogs_;
+        services.make_tray = tray_.factory();
+        services.first_run_wizard = std::move(wizard);
+        services.resource_folder = test::make_scratch_dir("resources");
+        services.exit_application = [](int) {};
+        return std::make_unique<KestrovaGUI>(services);
+    }
+
+    std::shared_ptr<test::ScriptedDialogs> dialogs_ = std::make_shared<test::ScriptedDialogs>();
+    test::FakeTrayFactory tray_{true};
+};
+
+TEST_F(StartupMainWindowTest, BackupAndShutdownReachesTheBackupTab) {
+    auto gui = make_gui();
+    KestrovaGUI* raw = gui.get();
+    raw->tab_widget()->setCurrentIndex(2);
+    const auto window = wrap_main_window(std::move(gui));
+    const auto splash = shown_splash();
+    enter_start_mode(*window, *splash, {std::nullopt, true, false, {}});
+    EXPECT_TRUE(raw->isVisible());
+    EXPECT_EQ(raw->tab_widget()->currentIndex(), 0);
+    EXPECT_TRUE(raw->backup_tab()->shutdown_pending);
+    EXPECT_EQ(raw->backup_tab()->run_backup_calls(), 1);
+    EXPECT_EQ(dialogs_->requests().size(), 0u) << "no confirmation question";
+}
+
+TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) {
+    auto gui = make_gui();
+    KestrovaGUI* raw = gui.get();
+    const auto window = wrap_main_window(std::move(gui));
+    const auto splash = shown_splash();
+    enter_start_mode(*window, *splash, {"/some dir/x.txt", false, false, {}});
+    EXPECT_EQ(raw->tab_widget()->currentIndex(), 1);
+    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 1);
+    EXPECT_FALSE(raw->backup_tab()->shutdown_pending);
+    EXPECT_TRUE(window->system_tray_available());
+}
+
+TEST_F(StartupMainWindowTest, ReportsACancelledFirstRunWizard) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+    store.setValue("setup_complete", false);
+    store.sync();
+    const auto window = wrap_main_window(make_gui([](QWidget*) { return false; }));
+    EXPECT_TRUE(window->setup_cancelled());
+}
+
+}  // namespace
+}  // namespace kestrova
