@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <cstdio>
 
 #include "engine/content_digest.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -11,26 +11,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The engine's logger as the run sees it, with every line kept as
-// "level|message".
-struct LogCapture {
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
-        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
-    spdlog::logger logger{"BackupEngine", sink};
-    LogCapture() {
-        logger.set_level(spdlog::level::trace);
-        sink->set_pattern("%l|%v");
-    }
-    std::vector<std::string> lines() {
-        auto lines = sink->last_formatted();
-        for (auto& line : lines) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                line.pop_back();
-            }
-        }
-        return lines;
-    }
-};
+using test::LogCapture;
 
 // A clock that moves on by `step` seconds at every reading, like a drive
 // that needs that long for every chunk.

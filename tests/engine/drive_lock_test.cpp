@@ -1,8 +1,8 @@
 #include "engine/drive_lock.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -12,24 +12,7 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using platform::CaptureResult;
 
-struct LogCapture {
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
-        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(100);
-    spdlog::logger logger{"BackupEngine", sink};
-    LogCapture() {
-        logger.set_level(spdlog::level::trace);
-        sink->set_pattern("%l|%v");
-    }
-    std::vector<std::string> lines() {
-        auto lines = sink->last_formatted();
-        for (auto& line : lines) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                line.pop_back();
-            }
-        }
-        return lines;
-    }
-};
+using test::LogCapture;
 
 // Status reports as the drive-encryption tool writes them.
 std::string status_report(const std::string& conversion, const std::string& lock,

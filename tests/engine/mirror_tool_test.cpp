@@ -1,13 +1,13 @@
 #include "engine/mirror_tool.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -16,24 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct LogCapture {
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
-        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(1000);
-    spdlog::logger logger{"BackupEngine", sink};
-    LogCapture() {
-        logger.set_level(spdlog::level::trace);
-        sink->set_pattern("%l|%v");
-    }
-    std::vector<std::string> lines() {
-        auto lines = sink->last_formatted();
-        for (auto& line : lines) {
-            while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
-                line.pop_back();
-            }
-        }
-        return lines;
-    }
-};
+using test::LogCapture;
 
 bool process_gone(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
