@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "tests/support/log_capture.h"
+#include "tests/support/process_wait.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -18,18 +19,7 @@ namespace fs = std::filesystem;
 
 using test::LogCapture;
 
-bool process_gone(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pid_field, command, state;
-        if (!stat || !(stat >> pid_field >> command >> state) || state == "Z") {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using test::process_gone;
 
 // The stall warning with a whole, non-zero number of seconds.
 bool is_stall_warning(const std::string& line) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/process_wait.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -15,20 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// True once `pid` names no live process (gone, or a zombie nobody reaped
-// yet). Waits a generous while, since a killed process needs a moment.
-bool process_gone(pid_t pid) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string pid_field, command, state;
-        if (!stat || !(stat >> pid_field >> command >> state) || state == "Z") {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using test::process_gone;
 
 pid_t wait_for_pid_file(const std::filesystem::path& file) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
