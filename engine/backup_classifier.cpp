@@ -1,39 +1,13 @@
 #include "engine/backup_classifier.h"
 
 #include "engine/database.h"
+#include "engine/read_snapshot.h"
 #include "engine/sqlite_connection.h"
 
 namespace kestrova {
 
-namespace {
-
-// Holds one read transaction over all look-ups of a classification: each
-// statement then skips taking and dropping the file lock and checking the
-// file for a hot journal, which costs more than the look-up itself.
-class ReadSnapshot {
-public:
-    explicit ReadSnapshot(sqlite::Connection& connection) : connection_(connection) {
-        if (!connection_.in_transaction()) {
-            connection_.begin_if_needed();
-            owned_ = true;
-        }
-    }
-    ~ReadSnapshot() {
-        if (owned_) {
-            connection_.rollback();  // nothing was written
-        }
-    }
-    ReadSnapshot(const ReadSnapshot&) = delete;
-    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
-
-private:
-    sqlite::Connection& connection_;
-    bool owned_ = false;
-};
-
-}  // namespace
-
-Classification classify_scan(BackupDatabase& db, const ScanMap& scan) {
+Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
+                             const CataloguePreload& preload) {
     Classification result;
     sqlite::Connection& connection = db.connection();
     const ReadSnapshot snapshot(connection);
@@ -44,17 +18,31 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan) {
         "SELECT f.id AS file_id, fv.file_size_bytes, fv.modified_date FROM files f "
         "LEFT JOIN file_versions fv ON fv.file_id = f.id WHERE f.relative_path = ?1 "
         "ORDER BY fv.modified_date DESC, fv.id DESC LIMIT 1";
+    const auto look_up = [&](const std::string& relative_path) {
+        return db._execute_with_retry("get_file_by_path", [&]() -> std::optional<ScanEntry> {
+            auto query = connection.prepare(newest_version_sql);
+            query.bind(1, relative_path);
+            if (!query.step() || query.is_null("modified_date")) {
+                return std::nullopt;
+            }
+            return ScanEntry{query.int64("file_size_bytes"), query.text("modified_date")};
+        });
+    };
+
     for (const auto& [relative_path, entry] : scan) {
-        const auto newest =
-            db._execute_with_retry("get_file_by_path", [&]() -> std::optional<ScanEntry> {
-                auto query = connection.prepare(newest_version_sql);
-                query.bind(1, relative_path);
-                if (!query.step() || query.is_null("modified_date")) {
-                    return std::nullopt;
-                }
-                return ScanEntry{query.int64("file_size_bytes"), query.text("modified_date")};
-            });
-        if (!newest) {
+        // Most files were known to the source before and are answered from
+        // the preload; any other path is looked up on its own (it may have
+        // been deleted before, or be known from another source folder).
+        const ScanEntry* newest = nullptr;
+        std::optional<ScanEntry> looked_up;
+        if (const auto known = preload.newest_versions.find(relative_path);
+            known != preload.newest_versions.end()) {
+            newest = &known->second;
+        } else if (preload.catalogue_has_files) {
+            looked_up = look_up(relative_path);
+            newest = looked_up ? &*looked_up : nullptr;
+        }
+        if (newest == nullptr) {
             result.new_files.push_back(relative_path);
             continue;
         }

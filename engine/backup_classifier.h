@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/catalogue_preload.h"
 #include "engine/database_records.h"
 #include "engine/scan_map.h"
 
@@ -22,9 +23,12 @@ struct Classification {
     std::size_t unchanged_count = 0;
 };
 
-// One look-up of the file with its newest version per scanned file, all
-// inside one read transaction. Catalogue errors reach the caller.
-Classification classify_scan(BackupDatabase& db, const ScanMap& scan);
+// Compares each scanned file with its newest version: from the preload when
+// it has the file, else from one look-up of the file with its newest
+// version, all inside one read transaction. Catalogue errors reach the
+// caller.
+Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
+                             const CataloguePreload& preload);
 
 // The relative paths of `previous_files` that the scan did not find, in the
 // order of `previous_files`.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <exception>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -12,9 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "engine/background_flush.h"
 #include "engine/backup_classifier.h"
 #include "engine/backup_engine.h"
 #include "engine/builtin_copy.h"
+#include "engine/catalogue_preload.h"
 #include "engine/database.h"
 #include "engine/digest_pipeline.h"
 #include "engine/drive_lock.h"
@@ -30,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCommitEvery = 100;
 constexpr std::size_t kIndexingProgressEvery = 100;
+constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
 
 std::string today_local_date() {
     const std::time_t now = std::time(nullptr);
@@ -135,24 +139,27 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         db.create_backup_session(date, platform::path_text(dated_folder), source_text);
 
     try {
-        // Step 8.
+        // Step 8. The catalogue is only read until the files are sorted, so
+        // what step 9 and the sorting need of it is fetched on a second
+        // thread while this one walks the source.
+        std::future<CataloguePreload> preloading = std::async(
+            std::launch::async, [&db, &source_text] { return preload_catalogue(db, source_text); });
         log.info("Scanning source directory...");
         const ScanMap scan = _scan_directory(source_dir_);
         log.info("Found {} files in source", scan.size());
 
         // Step 9.
-        std::vector<FileRecord> previous_files;
-        if (const auto last = db.get_last_successful_session()) {
-            log.info("Previous backup: {}", last->backup_date);
-            previous_files = db.get_all_files(false, source_text);
+        CataloguePreload catalogue = preloading.get();
+        if (catalogue.last_successful) {
+            log.info("Previous backup: {}", catalogue.last_successful->backup_date);
         } else {
             log.info("No previous backup found (first backup)");
         }
 
         // Steps 10-12.
-        const Classification classes = classify_scan(db, scan);
-        const std::vector<std::string> deleted = find_deleted_files(previous_files, scan);
-        previous_files = {};
+        const Classification classes = classify_scan(db, scan, catalogue);
+        const std::vector<std::string> deleted = find_deleted_files(catalogue.previous_files, scan);
+        catalogue = {};
         log.info("New files: {}", classes.new_files.size());
         log.info("Modified files: {}", classes.modified_files.size());
         log.info("Unchanged files: {}", classes.unchanged_count);
@@ -198,6 +205,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                         const std::filesystem::path& copy) {
                     digest_tickets.emplace(relative_path, digests.submit(copy));
                 };
+                const engine::BackgroundFlush flush_while_copying(copy_folder,
+                                                                  kFlushWhileCopyingEvery);
                 failed_in_run = run_builtin_copy(request, run_options_, log);
             }
         }

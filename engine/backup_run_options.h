@@ -26,6 +26,8 @@ struct BackupRunOptions {
     engine::DigestLimits digest_limits;
     // Threads that digest finished copies while the next files are copied.
     std::size_t digest_threads = 1;
+    // Files the built-in copy has under way at once (reported in order).
+    std::size_t copies_in_flight = 2;
 };
 
 }  // namespace kestrova

@@ -1,7 +1,10 @@
 #include "engine/builtin_copy.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <system_error>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -13,6 +16,15 @@ int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
+// One file of the request between its start and its report: a copy under
+// way, or the reason it could not even be started.
+struct FileTurn {
+    std::size_t index = 0;  // into the request's paths
+    std::filesystem::path destination;
+    engine::StartedCopy copy;
+    std::string preparation_error;
+};
+
 }  // namespace
 
 std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
@@ -21,7 +33,8 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     logger.info("Using Builtin file copy (Google Drive compatible)...");
 
     std::vector<FailedFileEntry> failed;
-    const std::size_t total = request.relative_paths.size();
+    const std::vector<std::string>& paths = request.relative_paths;
+    const std::size_t total = paths.size();
     std::size_t copied = 0;
     std::size_t skipped = 0;
     const bool debug_enabled = logger.should_log(spdlog::level::debug);
@@ -30,28 +43,57 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
     copy_options.copy_primitive = options.copy_primitive;
 
+    // The next files are already being copied while the run waits for one:
+    // a small file costs more in system calls and thread hand-overs than in
+    // bytes, and the two cores can take two of them at once. Every file is
+    // still reported in order. The debug log names each file as its copy
+    // starts, so there the files go strictly one after the other.
+    const std::size_t in_flight_limit =
+        debug_enabled ? 1 : std::max<std::size_t>(options.copies_in_flight, 1);
+    std::deque<FileTurn> in_flight;
+    std::size_t next = 0;
+
     // Files of one folder come together, so most parents exist already.
     std::filesystem::path last_parent;
 
-    for (const std::string& relative_path : request.relative_paths) {
+    const auto start_next = [&] {
+        FileTurn turn;
+        turn.index = next++;
+        const std::string& relative_path = paths[turn.index];
         if (debug_enabled) {
             logger.debug("Starting copy: {}", relative_path);
         }
         const std::filesystem::path relative = platform::path_from_text(relative_path);
-        const std::filesystem::path source = request.source_folder / relative;
-        const std::filesystem::path destination = request.copy_folder / relative;
-        const std::filesystem::path parent = destination.parent_path();
-
+        turn.destination = request.copy_folder / relative;
+        const std::filesystem::path parent = turn.destination.parent_path();
         if (parent != last_parent) {
             std::error_code error;
             std::filesystem::create_directories(parent, error);
             if (error) {
-                logger.error("Failed to copy {}: {}", relative_path, error.message());
-                failed.push_back({relative_path, error.message()});
-                ++skipped;
-                continue;
+                turn.preparation_error = error.message();
+                in_flight.push_back(std::move(turn));
+                return;
             }
             last_parent = parent;
+        }
+        turn.copy =
+            engine::start_copy(request.source_folder / relative, turn.destination, copy_options);
+        in_flight.push_back(std::move(turn));
+    };
+
+    while (next < total || !in_flight.empty()) {
+        while (next < total && in_flight.size() < in_flight_limit) {
+            start_next();
+        }
+        FileTurn turn = std::move(in_flight.front());
+        in_flight.pop_front();
+        const std::string& relative_path = paths[turn.index];
+
+        if (!turn.preparation_error.empty()) {
+            logger.error("Failed to copy {}: {}", relative_path, turn.preparation_error);
+            failed.push_back({relative_path, turn.preparation_error});
+            ++skipped;
+            continue;
         }
 
         if (request.file_progress) {
@@ -59,8 +101,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
                 request.file_progress(relative_path, percent);
             };
         }
-        const engine::CopyResult result =
-            engine::copy_file_guarded(source, destination, copy_options);
+        const engine::CopyResult result = engine::watch_copy(turn.copy, copy_options);
         if (!result.copied) {
             // A stall and a failed copy are one case for the user: the file
             // is retried at the next run.
@@ -72,7 +113,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
 
         ++copied;
         if (request.on_copied) {
-            request.on_copied(relative_path, destination);
+            request.on_copied(relative_path, turn.destination);
         }
         logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The run's built-in copy: each new or modified file is copied into the
-// source copy folder with the stall-guarded copy, one after the other, with
-// a progress line after every file copied.
+// source copy folder with the stall-guarded copy, with a progress line
+// after every file copied, in the order of the request.
 
 #include <spdlog/logger.h>
 

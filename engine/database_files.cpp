@@ -124,10 +124,11 @@ std::vector<FileRecord> BackupDatabase::get_all_files(
         if (!condition.empty()) {
             condition += " AND ";
         }
+        // The source's sessions are found once, not joined again for every
+        // version of every file.
         condition +=
-            "EXISTS (SELECT 1 FROM file_versions fv "
-            "JOIN backup_sessions bs ON fv.session_id = bs.id "
-            "WHERE fv.file_id = f.id AND bs.source_directory = ?1)";
+            "EXISTS (SELECT 1 FROM file_versions fv WHERE fv.file_id = f.id AND "
+            "fv.session_id IN (SELECT id FROM backup_sessions WHERE source_directory = ?1))";
     }
     if (!condition.empty()) {
         sql += " WHERE " + condition;

@@ -166,6 +166,10 @@ void Statement::run() {
     }
 }
 
+void Statement::reset() {
+    sqlite3_reset(prepared_->handle);
+}
+
 int Statement::column_index(std::string_view column) const {
     const auto& names = prepared_->column_names;
     for (std::size_t i = 0; i < names.size(); ++i) {

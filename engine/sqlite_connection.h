@@ -53,6 +53,9 @@ public:
     bool step();
     // Runs a statement that returns no rows (or whose rows do not matter).
     void run();
+    // Ends the current execution so the statement can run again with new
+    // bindings.
+    void reset();
 
     bool is_null(std::string_view column) const;
     std::int64_t int64(std::string_view column) const;

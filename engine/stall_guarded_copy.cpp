@@ -11,10 +11,10 @@
 #include <memory>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "engine/content_digest.h"
+#include "engine/detached_workers.h"
 
 namespace kestrova::engine {
 namespace {
@@ -25,6 +25,8 @@ std::string error_text(int error_number) {
     return std::generic_category().message(error_number);
 }
 
+}  // namespace
+
 // What the copy thread and the waiting caller share. The thread holds it
 // by shared_ptr, so a thread left behind after a stall never points at
 // anything that is gone.
@@ -32,6 +34,7 @@ struct CopyState {
     std::mutex mutex;
     std::condition_variable changed;
     std::filesystem::path temporary;  // known once the thread created it
+    std::uint64_t total = 0;          // the source's size, known once it is open
     bool finished = false;            // the thread has nothing more to do
     bool committing = false;          // the complete file is being put in place
     bool abandoned = false;           // the caller gave up: never put it in place
@@ -39,6 +42,8 @@ struct CopyState {
     std::string error;
     std::optional<std::string> md5;
 };
+
+namespace {
 
 class Fd {
 public:
@@ -111,6 +116,7 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
     {
         std::lock_guard lock(state->mutex);
         state->temporary = temporary;
+        state->total = static_cast<std::uint64_t>(source_info.st_size);
         if (state->abandoned) {
             ::unlink(temporary.c_str());
             state->finished = true;
@@ -272,26 +278,31 @@ std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
     return read_write_copy(streams, nullptr);
 }
 
-CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
-                             const CopyOptions& options) {
-    CopyResult result;
-    std::uint64_t total = 0;
-    {
-        std::error_code ignored;
-        const auto size = std::filesystem::file_size(source, ignored);
-        if (!ignored) {
-            total = size;
-        }
-    }
-
+StartedCopy start_copy(const std::filesystem::path& source, const std::filesystem::path& dest,
+                       const CopyOptions& options) {
+    StartedCopy started;
     auto state = std::make_shared<CopyState>();
     CopyPrimitive primitive =
         options.copy_primitive ? options.copy_primitive : CopyPrimitive(&copy_bytes);
     try {
-        std::thread(run_copy, state, source, dest, options.compute_md5, std::move(primitive))
-            .detach();
+        run_detached([state, source, dest, compute_md5 = options.compute_md5,
+                      primitive = std::move(primitive)] {
+            run_copy(state, source, dest, compute_md5, primitive);
+        });
     } catch (const std::system_error& failure) {
-        result.error = failure.what();
+        started.start_error_ = failure.what();
+        return started;
+    }
+    started.state_ = std::move(state);
+    return started;
+}
+
+CopyResult watch_copy(StartedCopy& started, const CopyOptions& options) {
+    CopyResult result;
+    const std::shared_ptr<CopyState> state = std::move(started.state_);
+    if (!state) {
+        result.error =
+            started.start_error_.empty() ? "copy was not started" : std::move(started.start_error_);
         return result;
     }
 
@@ -301,6 +312,7 @@ CopyResult copy_file_guarded(const std::filesystem::path& source, const std::fil
     std::unique_lock lock(state->mutex);
     while (!state->changed.wait_for(lock, poll_interval, [&] { return state->finished; })) {
         const auto temporary = state->temporary;
+        const std::uint64_t total = state->total;
         lock.unlock();
 
         std::uint64_t current = 0;
@@ -333,11 +345,31 @@ CopyResult copy_file_guarded(const std::filesystem::path& source, const std::fil
     result.copied = state->success;
     result.error = state->error;
     result.md5 = state->md5;
+    const std::uint64_t total = state->total;
     lock.unlock();
     if (result.copied && options.progress_callback) {
         options.progress_callback(total, total, 100);
     }
     return result;
+}
+
+StartedCopy::StartedCopy() = default;
+StartedCopy::StartedCopy(StartedCopy&&) noexcept = default;
+StartedCopy& StartedCopy::operator=(StartedCopy&&) noexcept = default;
+
+// A copy that is never watched is given up like a stalled one: it is not
+// put in place.
+StartedCopy::~StartedCopy() {
+    if (state_) {
+        std::lock_guard lock(state_->mutex);
+        state_->abandoned = true;
+    }
+}
+
+CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
+                             const CopyOptions& options) {
+    StartedCopy started = start_copy(source, dest, options);
+    return watch_copy(started, options);
 }
 
 bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,

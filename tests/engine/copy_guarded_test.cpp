@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "engine/content_digest.h"
+#include "engine/detached_workers.h"
 #include "engine/stall_guarded_copy.h"
 #include "tests/support/test_environment.h"
 
@@ -276,6 +277,37 @@ TEST(StallGuardedCopyTest, FilesThatGiveNothingToKernelCopiesAreReadInstead) {
     ASSERT_TRUE(copy_file_with_timeout("/proc/version", folder / "version"));
     EXPECT_EQ(test::read_file(folder / "version"), test::read_file("/proc/version"));
     EXPECT_FALSE(test::read_file(folder / "version").empty());
+}
+
+// Worker threads are kept for the next copy, but a task never queues
+// behind one that hangs.
+TEST(DetachedWorkersTest, ATaskNeverWaitsBehindAHangingOne) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool release = false;
+    int finished = 0;
+    const auto mark_finished = [&] {
+        std::lock_guard lock(mutex);
+        ++finished;
+        changed.notify_all();
+    };
+    run_detached([&] {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return release; });
+        ++finished;
+        changed.notify_all();
+    });
+    // Many short tasks one after the other, some of them reusing the
+    // threads the earlier ones left idle.
+    for (int i = 0; i < 50; ++i) {
+        run_detached(mark_finished);
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return finished == i + 1; })) << i;
+    }
+    std::unique_lock lock(mutex);
+    release = true;
+    changed.notify_all();
+    ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return finished == 51; }));
 }
 
 }  // namespace

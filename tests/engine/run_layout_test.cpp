@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -158,6 +160,43 @@ TEST_F(RunLayoutTest, AStalledCopyLeavesNoPartialFileAndIsNotRecorded) {
     EXPECT_FALSE(engine->db().get_file_by_path("slow.bin"));
     ASSERT_EQ(engine->failed_files().size(), 1u);
     EXPECT_EQ(engine->failed_files()[0].error, "Copy stalled");
+    engine->close();
+}
+
+// The next file is copied while the run still waits on a hanging one, and
+// the lines still come in file order.
+TEST_F(RunLayoutTest, AStalledCopyDoesNotHoldUpTheFilesAfterIt) {
+    // The walk takes a folder's own files before its subfolders.
+    write_file(source_ / "hangs.bin", std::string(4096, 'x'));
+    write_file(source_ / "later" / "fine.txt", "fine");
+    auto engine = make_engine(source_);
+    BackupRunOptions options = engine->run_options();
+    options.copy_stall_timeout_seconds = 0.3;
+    options.copies_in_flight = 2;
+    std::atomic<bool> later_copied_during_hang = false;
+    options.copy_primitive = [&](const engine::CopyStreams& streams, std::string* digest) {
+        if (streams.source_size != 4096) {
+            later_copied_during_hang = true;
+            return engine::copy_bytes(streams, digest);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        return std::string("gave up");
+    };
+    engine->set_run_options(options);
+    ASSERT_TRUE(engine->run_backup("2024-03-01"));
+    EXPECT_TRUE(later_copied_during_hang);
+
+    const auto lines = texts();
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    EXPECT_LT(at("Skipped (stalled): hangs.bin"), at("PROGRESS:1/2:50"));
+    EXPECT_LT(at("PROGRESS:1/2:50"),
+              at("Builtin copy completed: 1/2 files (1 skipped due to stall)"));
+    EXPECT_LT(at("Builtin copy completed: 1/2 files (1 skipped due to stall)"),
+              static_cast<std::ptrdiff_t>(lines.size()));
+    EXPECT_EQ(read_file(copy_folder() / "later" / "fine.txt"), "fine");
+    EXPECT_FALSE(fs::exists(copy_folder() / "hangs.bin"));
     engine->close();
 }
 
