@@ -5,6 +5,7 @@
 #include <ctime>
 #include <exception>
 #include <future>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -13,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/abandoned_copies.h"
 #include "engine/background_flush.h"
 #include "engine/backup_classifier.h"
 #include "engine/backup_engine.h"
@@ -59,13 +61,24 @@ void settle_cut_off_sessions(BackupDatabase& db, spdlog::logger& logger) {
         return;
     }
     logger.warn("Found {} incomplete backup session(s)", incomplete.size());
+    std::set<std::string> folders;
     for (const auto& session : incomplete) {
         logger.warn("  Session {} from {} was interrupted", session.id, session.created_at);
         db.mark_session_as_interrupted(session.id);
+        folders.insert(session.backup_folder);
     }
     logger.info(
         "Incomplete sessions marked as 'interrupted' - their files remain on disk for "
         "recovery");
+    // Their complete copies stay; the temporary files of copies that were
+    // under way when the run died go.
+    std::size_t removed = 0;
+    for (const auto& folder : folders) {
+        removed += remove_abandoned_copies(db, platform::path_from_text(folder), logger);
+    }
+    if (removed > 0) {
+        logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
+    }
 }
 
 // The files whose new version the run records: the new, then the modified

@@ -78,7 +78,7 @@ std::string temporary_template(const std::filesystem::path& dest) {
     if (folder.empty()) {
         folder = ".";
     }
-    return (folder / ("." + name + ".kvtmp-XXXXXX")).string();
+    return (folder / ("." + name + std::string(kTemporaryCopyMarker) + "XXXXXX")).string();
 }
 
 void finish(CopyState& state, bool success, std::string error) {
@@ -370,6 +370,27 @@ CopyResult copy_file_guarded(const std::filesystem::path& source, const std::fil
                              const CopyOptions& options) {
     StartedCopy started = start_copy(source, dest, options);
     return watch_copy(started, options);
+}
+
+bool is_temporary_copy_name(std::string_view name) {
+    // "." + at least one byte of the destination's name + marker + six
+    // characters chosen by mkostemp (letters and digits).
+    constexpr std::size_t kRandomPart = 6;
+    if (name.size() < 2 + kTemporaryCopyMarker.size() + kRandomPart || name.front() != '.') {
+        return false;
+    }
+    const std::size_t marker_at = name.size() - kRandomPart - kTemporaryCopyMarker.size();
+    if (name.substr(marker_at, kTemporaryCopyMarker.size()) != kTemporaryCopyMarker) {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - kRandomPart)) {
+        const bool letter_or_digit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,

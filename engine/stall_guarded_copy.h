@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova::engine {
 
@@ -101,6 +102,14 @@ CopyResult watch_copy(StartedCopy& started, const CopyOptions& options);
 // place and removes it when it ends.
 CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
                              const CopyOptions& options);
+
+// The mark in the name of a copy's temporary file: "." + the destination's
+// name + this + six random characters.
+inline constexpr std::string_view kTemporaryCopyMarker = ".kvtmp-";
+
+// True when `name` has the form of a copy's temporary file. A copy cut off
+// by a crash leaves such a file behind.
+bool is_temporary_copy_name(std::string_view name);
 
 // The run's form: true when the copy finished, false when it stalled or
 // failed (the caller cannot tell them apart).

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/stall_guarded_copy.h"
 #include "platform/file_system.h"
 #include "tests/engine/run_test_fixture.h"
 
@@ -203,6 +204,11 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
     EXPECT_THAT(lines, Contains("New files: " + std::to_string(kFiles - 200)));
     EXPECT_THAT(lines, Contains("Unchanged files: 200"));
     EXPECT_EQ(integrity_of(catalogue()), "ok");
+    // No temporary file of a copy cut off by a kill is left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        EXPECT_FALSE(engine::is_temporary_copy_name(platform::path_text(entry.path().filename())))
+            << entry.path();
+    }
 
     // Every file restores byte for byte with its modification time.
     const fs::path target = make_scratch_dir("restored");

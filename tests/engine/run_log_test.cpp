@@ -160,6 +160,28 @@ TEST_F(RunLogTest, CutOffSessionsOfAnySourceAreMarkedInterrupted) {
     EXPECT_EQ(only_session(db, 0).status, kStatusInterrupted);
 }
 
+// A run killed in the middle of a copy leaves the copy's temporary file;
+// the next run removes it, but not a recorded copy of a source file that
+// happens to bear such a name.
+TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
+    write(".odd.kvtmp-Ab12Cd", "a real file of the source");
+    ASSERT_TRUE(run("2024-03-01"));
+    {
+        BackupDatabase db(catalogue());
+        db.create_backup_session("2024-03-01", platform::path_text(root_ / "2024-03-01"),
+                                 platform::path_text(source_));
+    }
+    const fs::path leftover = copy_folder() / "deep" / ".big.iso.kvtmp-Q1w2E3";
+    write_file(leftover, "half a copy");
+    const fs::path look_alike = copy_folder() / "deep" / ".big.iso.kvtmp-12345";
+    write_file(look_alike, "not of the copy's form");
+    ASSERT_TRUE(run("2024-03-01"));
+    EXPECT_THAT(texts(), Contains("Removed 1 unfinished copy file(s) of interrupted sessions"));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(look_alike));
+    EXPECT_EQ(read_file(copy_folder() / ".odd.kvtmp-Ab12Cd"), "a real file of the source");
+}
+
 TEST_F(RunLogTest, MissingSourceIsRefusedWithoutASession) {
     fs::remove(source_);
     EXPECT_FALSE(run());
