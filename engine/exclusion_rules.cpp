@@ -23,6 +23,23 @@ char32_t fold_case(char32_t character) {
     return character;
 }
 
+char fold_ascii(char byte) {
+    return (byte >= 'A' && byte <= 'Z') ? static_cast<char>(byte + ('a' - 'A')) : byte;
+}
+
+// Byte-wise equality with ASCII letters folded. `folded` is already folded.
+bool equal_folded_ascii(std::string_view text, std::string_view folded) {
+    if (text.size() != folded.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (fold_ascii(text[i]) != folded[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Decodes one UTF-8 sequence at `position`, or one stray byte.
 char32_t next_character(std::string_view text, std::size_t& position) {
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
@@ -131,6 +148,17 @@ WildcardPattern::WildcardPattern(std::string_view pattern) {
             ++i;
         }
     }
+
+    const bool leading_star = !tokens_.empty() && tokens_.front().kind == TokenKind::any_run;
+    const auto ascii_literal = [](const Token& token) {
+        return token.kind == TokenKind::literal && token.character < 0x80;
+    };
+    if (std::all_of(tokens_.begin() + (leading_star ? 1 : 0), tokens_.end(), ascii_literal)) {
+        shape_ = leading_star ? Shape::fixed_ending : Shape::fixed_name;
+        for (std::size_t t = leading_star ? 1 : 0; t < tokens_.size(); ++t) {
+            fixed_text_.push_back(static_cast<char>(tokens_[t].character));
+        }
+    }
 }
 
 bool WildcardPattern::token_matches(const Token& token, char32_t character) {
@@ -152,22 +180,19 @@ bool WildcardPattern::token_matches(const Token& token, char32_t character) {
     return false;
 }
 
-bool WildcardPattern::matches(std::string_view name) const {
-    return matches_folded(fold_name(name));
-}
-
-bool WildcardPattern::matches_folded(std::u32string_view name) const {
+template <typename CharacterAt>
+bool WildcardPattern::match_tokens(std::size_t length, CharacterAt character_at) const {
     // Greedy matching with a single backtrack point at the latest star: every
     // other token consumes exactly one character, so this is exact.
     std::size_t t = 0;
     std::size_t n = 0;
     std::size_t star_token = tokens_.size();
     std::size_t star_name = 0;
-    while (n < name.size()) {
+    while (n < length) {
         if (t < tokens_.size() && tokens_[t].kind == TokenKind::any_run) {
             star_token = t++;
             star_name = n;
-        } else if (t < tokens_.size() && token_matches(tokens_[t], name[n])) {
+        } else if (t < tokens_.size() && token_matches(tokens_[t], character_at(n))) {
             ++t;
             ++n;
         } else if (star_token != tokens_.size()) {
@@ -183,6 +208,29 @@ bool WildcardPattern::matches_folded(std::u32string_view name) const {
     return t == tokens_.size();
 }
 
+bool WildcardPattern::matches(std::string_view name) const {
+    return is_ascii(name) ? matches_ascii(name) : matches_folded(fold_name(name));
+}
+
+bool WildcardPattern::matches_folded(std::u32string_view name) const {
+    return match_tokens(name.size(), [&](std::size_t n) { return name[n]; });
+}
+
+bool WildcardPattern::matches_ascii(std::string_view name) const {
+    switch (shape_) {
+        case Shape::fixed_name:
+            return equal_folded_ascii(name, fixed_text_);
+        case Shape::fixed_ending:
+            return name.size() >= fixed_text_.size() &&
+                   equal_folded_ascii(name.substr(name.size() - fixed_text_.size()), fixed_text_);
+        case Shape::general:
+            break;
+    }
+    return match_tokens(name.size(), [&](std::size_t n) {
+        return static_cast<char32_t>(static_cast<unsigned char>(fold_ascii(name[n])));
+    });
+}
+
 bool wildcard_match(std::string_view pattern, std::string_view name) {
     return WildcardPattern(pattern).matches(name);
 }
@@ -195,11 +243,25 @@ std::string_view last_extension(std::string_view name) {
     return name.substr(point);
 }
 
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    // Folding touches ASCII letters only, and an ASCII byte is always a
+    // character of its own, never part of a longer sequence. So two texts
+    // decode to the same folded characters exactly when their bytes are equal
+    // after folding ASCII letters, and no decoding is needed.
     if (a.size() != b.size()) {
         return false;
     }
-    return WildcardPattern::fold_name(a) == WildcardPattern::fold_name(b);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (fold_ascii(a[i]) != fold_ascii(b[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool exceeds_size_limit(std::int64_t size, std::optional<std::int64_t> limit_mb) {
@@ -215,12 +277,9 @@ bool exceeds_size_limit(std::int64_t size, std::optional<std::int64_t> limit_mb)
 }
 
 bool is_cloud_folder_name(std::string_view name) {
-    std::string lowered(name);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return std::find(kCloudFolderNames.begin(), kCloudFolderNames.end(), lowered) !=
-           kCloudFolderNames.end();
+    // The known names are lower case, so folding the folder's name is enough.
+    return std::any_of(kCloudFolderNames.begin(), kCloudFolderNames.end(),
+                       [&](std::string_view cloud) { return equal_folded_ascii(name, cloud); });
 }
 
 ExclusionRules ExclusionRules::with_builtins(const std::vector<std::string>& extra_patterns) {
@@ -240,6 +299,13 @@ ExclusionRules::ExclusionRules(std::vector<std::string> patterns) : patterns_(st
 bool ExclusionRules::name_matches(std::string_view name) const {
     if (compiled_.empty()) {
         return false;
+    }
+    // Nearly every name is plain ASCII and is matched as it stands; any
+    // other name is decoded once for all patterns.
+    if (is_ascii(name)) {
+        return std::any_of(compiled_.begin(), compiled_.end(), [&](const WildcardPattern& pattern) {
+            return pattern.matches_ascii(name);
+        });
     }
     const std::u32string folded = WildcardPattern::fold_name(name);
     return std::any_of(compiled_.begin(), compiled_.end(), [&](const WildcardPattern& pattern) {

@@ -32,6 +32,9 @@ public:
     bool matches(std::string_view name) const;
     // The same for a name already decoded and case-folded with fold_name().
     bool matches_folded(std::u32string_view folded_name) const;
+    // The same for a name of plain ASCII bytes (see is_ascii()), which needs
+    // no decoding: each byte is one character.
+    bool matches_ascii(std::string_view ascii_name) const;
 
     // Decodes `name` into characters and folds their case.
     static std::u32string fold_name(std::string_view name);
@@ -44,11 +47,21 @@ private:
         bool negated = false;                               // set
         std::vector<std::pair<char32_t, char32_t>> ranges;  // set, inclusive
     };
+    // Most patterns are a fixed name ("node_modules") or a star and a fixed
+    // ending ("*.log"); with ASCII literals those compare as bytes.
+    enum class Shape { fixed_name, fixed_ending, general };
 
     static bool token_matches(const Token& token, char32_t character);
+    template <typename CharacterAt>
+    bool match_tokens(std::size_t length, CharacterAt character_at) const;
 
     std::vector<Token> tokens_;
+    Shape shape_ = Shape::general;
+    std::string fixed_text_;  // fixed_name, fixed_ending: the folded ASCII literals
 };
+
+// True when every byte of `text` is below 0x80.
+bool is_ascii(std::string_view text);
 
 // Convenience for single checks.
 bool wildcard_match(std::string_view pattern, std::string_view name);

@@ -17,4 +17,18 @@ namespace kestrova {
 // the local time cannot be computed or its year has more than four digits.
 std::optional<std::string> format_modified_time(std::int64_t seconds, std::int64_t nanoseconds);
 
+// The same for the stamps of many files in a row, as one scan reads them.
+// Files often share their modification second (unpacked archives, generated
+// trees), so the text of the last whole second is kept and reused instead of
+// asking for the local time again. Use one formatter for one scan: a change
+// of the time-zone rules is seen only by seconds not formatted before it.
+class ModifiedTimeFormatter {
+public:
+    std::optional<std::string> format(std::int64_t seconds, std::int64_t nanoseconds);
+
+private:
+    std::optional<std::int64_t> last_second_;
+    std::optional<std::string> last_text_;  // "YYYY-MM-DDTHH:MM:SS" of last_second_
+};
+
 }  // namespace kestrova

@@ -16,32 +16,43 @@ namespace {
 namespace fs = std::filesystem;
 using platform::EntryType;
 
-// A subfolder found in a listing. `real` is true for a folder the listing
-// itself reported as a folder (not reached through a link).
-struct FoundFolder {
-    fs::path name;
-    bool real = false;
-};
-
-// A file found in a listing, with its status when the listing already had to
-// read it (links, unknown types).
-struct FoundFile {
-    fs::path name;
-    std::optional<platform::FileStatus> status;
-    std::error_code error;
-};
-
-// A folder still to walk: its path relative to the walked folder and whether
-// its walked path is already its resolved path.
+// A folder still to walk: its path as walked, its path relative to the walked
+// folder as text (the scan map's key prefix) and whether its walked path is
+// already its resolved path.
 struct PendingFolder {
-    fs::path relative;
+    fs::path path;  // as walked
+    std::string relative;
     bool resolved = false;
 };
 
+// The relative path text of an entry of a folder: the folder's own relative
+// text, the platform's separator, the entry's name.
+std::string child_text(std::string_view folder_relative, std::string_view name) {
+    std::string text;
+    text.reserve(folder_relative.size() + 1 + name.size());
+    text.append(folder_relative);
+    if (!text.empty()) {
+        text.push_back(static_cast<char>(fs::path::preferred_separator));
+    }
+    text.append(name);
+    return text;
+}
+
+// Steps 1 and 2 of the file test on a name and its size (none when it could
+// not be read, which excludes nothing).
+bool file_test_excludes(const ExclusionRules& rules, std::optional<std::int64_t> limit_mb,
+                        std::string_view name, std::optional<std::int64_t> size) {
+    if (size && exceeds_size_limit(*size, limit_mb)) {
+        return true;
+    }
+    return rules.extension_or_name_excludes(name);
+}
+
 std::optional<ScanEntry> entry_from_status(const platform::FileStatus& status,
+                                           ModifiedTimeFormatter& formatter,
                                            std::error_code& error) {
     std::optional<std::string> modified =
-        format_modified_time(status.modified_seconds, status.modified_nanoseconds);
+        formatter.format(status.modified_seconds, status.modified_nanoseconds);
     if (!modified) {
         error = std::make_error_code(std::errc::value_too_large);
         return std::nullopt;
@@ -49,48 +60,31 @@ std::optional<ScanEntry> entry_from_status(const platform::FileStatus& status,
     return ScanEntry{status.size, std::move(*modified)};
 }
 
-// Sorts one entry of a listing into folders and files. Links are followed to
-// see what they point to (the folder test then drops links to folders);
-// FIFOs, sockets and device files are dropped here: a FIFO would block a copy
-// forever and a device such as /dev/zero would fill the backup drive.
-void sort_entry(const fs::path& folder, platform::DirectoryEntry entry,
-                std::vector<FoundFolder>& folders, std::vector<FoundFile>& files) {
-    EntryType type = entry.type;
-    if (type == EntryType::unknown) {
-        std::error_code error;
-        const fs::file_status status = fs::symlink_status(folder / entry.name, error);
-        if (error) {
-            files.push_back({std::move(entry.name), std::nullopt, error});
-            return;
-        }
-        type = fs::is_symlink(status)        ? EntryType::symlink
-               : fs::is_directory(status)    ? EntryType::directory
-               : fs::is_regular_file(status) ? EntryType::regular
-                                             : EntryType::other;
-    }
-    switch (type) {
+// Whether an entry of a listing is walked as a folder, handled as a file or
+// dropped. Links are followed to see what they point to (the folder test then
+// drops links to folders); FIFOs, sockets and device files are dropped here:
+// a FIFO would block a copy forever and a device such as /dev/zero would fill
+// the backup drive.
+enum class EntryRole { folder, file, dropped };
+
+EntryRole role_of(const platform::ListedEntry& entry) {
+    switch (entry.type) {
         case EntryType::directory:
-            folders.push_back({std::move(entry.name), true});
-            return;
+            return EntryRole::folder;
         case EntryType::regular:
-            files.push_back({std::move(entry.name), std::nullopt, {}});
-            return;
-        case EntryType::symlink: {
-            std::error_code error;
-            std::optional<platform::FileStatus> target =
-                platform::file_status(folder / entry.name, error);
-            if (target && target->type == EntryType::directory) {
-                folders.push_back({std::move(entry.name), false});
-            } else if (!target || target->type == EntryType::regular) {
-                // A dangling or looping link is reported when its file is read.
-                files.push_back({std::move(entry.name), target, error});
+        case EntryType::unknown:  // could not be read: reported when its file is handled
+            return EntryRole::file;
+        case EntryType::symlink:
+            if (entry.status && entry.status->type == EntryType::directory) {
+                return EntryRole::folder;
             }
-            return;
-        }
+            // A dangling or looping link is reported when its file is handled.
+            return !entry.status || entry.status->type == EntryType::regular ? EntryRole::file
+                                                                             : EntryRole::dropped;
         case EntryType::other:
-        case EntryType::unknown:
-            return;
+            break;
     }
+    return EntryRole::dropped;
 }
 
 }  // namespace
@@ -112,11 +106,8 @@ bool BackupEngine::_should_exclude_file(const fs::path& file_path) const {
 
 bool BackupEngine::should_exclude_file_with_size(const fs::path& file_path,
                                                  std::optional<std::int64_t> size) const {
-    // A size that cannot be read excludes nothing.
-    if (size && exceeds_size_limit(*size, max_file_size_mb_)) {
-        return true;
-    }
-    return rules_.extension_or_name_excludes(platform::path_text(file_path.filename()));
+    return file_test_excludes(rules_, max_file_size_mb_, platform::path_text(file_path.filename()),
+                              size);
 }
 
 bool BackupEngine::_should_exclude_folder(const fs::path& folder_path) const {
@@ -124,35 +115,37 @@ bool BackupEngine::_should_exclude_folder(const fs::path& folder_path) const {
 }
 
 bool BackupEngine::should_exclude_folder(const fs::path& folder_path, bool already_resolved) const {
-    const fs::path resolved =
-        already_resolved ? folder_path : platform::resolved_absolute(folder_path);
-    if (excluded_folders_.contains(resolved)) {
+    const bool excluded =
+        already_resolved ? excluded_folders_.contains(folder_path)
+                         : excluded_folders_.contains(platform::resolved_absolute(folder_path));
+    if (excluded) {
         return true;
     }
 
-    const std::string folder_text = platform::path_text(folder_path);
+    // Made only for a message: most folders pass without one.
+    const auto folder_text = [&] { return platform::path_text(folder_path); };
     std::error_code error;
     if (platform::is_reparse_point(folder_path, error)) {
 #ifdef _WIN32
-        logger_->info("Skipping junction/reparse point: {}", folder_text);
+        logger_->info("Skipping junction/reparse point: {}", folder_text());
 #else
-        logger_->info("Skipping symlink: {}", folder_text);
+        logger_->info("Skipping symlink: {}", folder_text());
 #endif
         return true;
     }
     if (error) {
-        logger_->debug("Error checking reparse point for {}: {}", folder_text, error.message());
+        logger_->debug("Error checking reparse point for {}: {}", folder_text(), error.message());
     }
 
     if (is_cloud_folder_name(platform::path_text(folder_path.filename()))) {
-        logger_->info("Skipping cloud storage folder: {}", folder_text);
+        logger_->info("Skipping cloud storage folder: {}", folder_text());
         return true;
     }
 
     // A whole-system source would otherwise walk /proc, /sys and the like,
     // whose "files" are kernel state that never ends or changes on reading.
     if (platform::is_pseudo_file_system(folder_path, error)) {
-        logger_->info("Skipping pseudo file system: {}", folder_text);
+        logger_->info("Skipping pseudo file system: {}", folder_text());
         return true;
     }
     return false;
@@ -164,7 +157,8 @@ std::optional<ScanEntry> BackupEngine::_parse_file_info(const fs::path& file_pat
     if (!status) {
         return std::nullopt;
     }
-    return entry_from_status(*status, error);
+    ModifiedTimeFormatter formatter;
+    return entry_from_status(*status, formatter, error);
 }
 
 ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
@@ -176,69 +170,63 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
 
         // Depth first, each folder before the folders below it, subfolders in
         // listed order.
-        std::vector<PendingFolder> pending{{fs::path(), directory_resolved}};
-        std::vector<FoundFolder> folders;
-        std::vector<FoundFile> files;
+        std::vector<PendingFolder> pending{{directory, std::string(), directory_resolved}};
+        ModifiedTimeFormatter formatter;
         while (!pending.empty()) {
             const PendingFolder current = std::move(pending.back());
             pending.pop_back();
-            const fs::path folder =
-                current.relative.empty() ? directory : directory / current.relative;
+            const fs::path& folder = current.path;
+            const auto walked_path = [&](const std::string& name) {
+                return folder / platform::path_from_text(name);
+            };
 
             std::error_code error;
-            std::vector<platform::DirectoryEntry> listing = platform::list_directory(folder, error);
+            std::vector<platform::ListedEntry> listing =
+                platform::list_directory_with_status(folder, error);
             if (error) {
                 continue;  // an unreadable folder is skipped with everything below it
             }
-            folders.clear();
-            files.clear();
-            for (platform::DirectoryEntry& entry : listing) {
-                sort_entry(folder, std::move(entry), folders, files);
-            }
 
             const std::size_t first_new = pending.size();
-            for (FoundFolder& found : folders) {
-                if (_should_exclude(found.name)) {
+            for (const platform::ListedEntry& found : listing) {
+                if (role_of(found) != EntryRole::folder || rules_.name_matches(found.name)) {
                     continue;
                 }
-                const bool resolved = current.resolved && found.real;
-                if (should_exclude_folder(folder / found.name, resolved)) {
+                const bool resolved = current.resolved && found.type == EntryType::directory;
+                fs::path subfolder = walked_path(found.name);
+                if (should_exclude_folder(subfolder, resolved)) {
                     continue;
                 }
-                pending.push_back({current.relative / found.name, resolved});
+                pending.push_back(
+                    {std::move(subfolder), child_text(current.relative, found.name), resolved});
             }
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_new), pending.end());
 
-            for (FoundFile& found : files) {
-                if (_should_exclude(found.name)) {
+            for (const platform::ListedEntry& found : listing) {
+                if (role_of(found) != EntryRole::file || rules_.name_matches(found.name)) {
                     continue;
                 }
-                const fs::path file = folder / found.name;
-                if (!found.status && !found.error) {
-                    found.status = platform::file_status(file, found.error);
-                }
                 if (!found.status) {
-                    // Without a size only the name rule can exclude the file.
-                    if (!should_exclude_file_with_size(file, std::nullopt)) {
-                        logger_->warn("Cannot access {}: {}", platform::path_text(file),
-                                      found.error.message());
+                    if (!file_test_excludes(rules_, max_file_size_mb_, found.name, std::nullopt)) {
+                        logger_->warn("Cannot access {}: {}",
+                                      platform::path_text(walked_path(found.name)),
+                                      found.status_error.message());
                     }
                     continue;
                 }
                 if (found.status->type != EntryType::regular) {
                     continue;  // replaced by a folder or a device since the listing
                 }
-                if (should_exclude_file_with_size(file, found.status->size)) {
+                if (file_test_excludes(rules_, max_file_size_mb_, found.name, found.status->size)) {
                     continue;
                 }
-                std::optional<ScanEntry> entry = entry_from_status(*found.status, error);
+                std::optional<ScanEntry> entry = entry_from_status(*found.status, formatter, error);
                 if (!entry) {
-                    logger_->warn("Cannot access {}: {}", platform::path_text(file),
-                                  error.message());
+                    logger_->warn("Cannot access {}: {}",
+                                  platform::path_text(walked_path(found.name)), error.message());
                     continue;
                 }
-                entries.insert(platform::path_text(current.relative / found.name),
-                               std::move(*entry));
+                entries.insert(child_text(current.relative, found.name), std::move(*entry));
             }
         }
     } catch (const std::exception& failure) {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The file-system services the source scan needs: a plain directory listing
-// with the entry types the system already knows, one status read per file,
-// the reparse-point test and the pseudo-file-system test, plus the one place
+// The file-system services the source scan needs: a directory listing that
+// also reads each file's status, one status read per file, the
+// reparse-point test and the pseudo-file-system test, plus the one place
 // where a path becomes text and text becomes a path again.
 
 #include <cstdint>
@@ -20,19 +20,8 @@ enum class EntryType {
     directory,  // a folder
     symlink,    // a symbolic link (or junction / reparse point on Windows)
     other,      // FIFO, socket, device: never backed up
-    unknown,    // the listing did not say; ask with file_status()
+    unknown,    // the entry could not be read
 };
-
-struct DirectoryEntry {
-    std::filesystem::path name;  // the entry's own name, no folder
-    EntryType type = EntryType::unknown;
-};
-
-// The entries of `folder` without "." and "..", in the order the file system
-// lists them. The type is taken from the listing itself (d_type) and is not
-// resolved through links. On failure answers an empty list and sets `error`.
-std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
-                                           std::error_code& error);
 
 struct FileStatus {
     EntryType type = EntryType::unknown;    // regular, directory or other
@@ -44,6 +33,25 @@ struct FileStatus {
 // Reads the status of `file`, following links, with one system call. On
 // failure answers nothing and sets `error` to the system's error.
 std::optional<FileStatus> file_status(const std::filesystem::path& file, std::error_code& error);
+
+// One entry of a listing with status: what the scan needs of it, read
+// through the open folder rather than by full path.
+struct ListedEntry {
+    std::string name;  // the entry's own name as path_text() gives it
+    // As listed, links not followed: regular, directory, symlink or other;
+    // unknown only when even the entry itself could not be read.
+    EntryType type = EntryType::unknown;
+    // Following links, for regular files and links; nothing for folders and
+    // other entries, and nothing when the read failed (then `status_error`).
+    std::optional<FileStatus> status;
+    std::error_code status_error;
+};
+
+// The entries of `folder` without "." and "..", in the order the file system
+// lists them, each with its status as described at ListedEntry. On failure to
+// list answers an empty list and sets `error`.
+std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path& folder,
+                                                    std::error_code& error);
 
 // True when `folder` is a reparse point (Windows: junction, symbolic link,
 // mount point, cloud placeholder) or a symbolic link (POSIX). When the

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -27,6 +28,20 @@ EntryType type_of_mode(mode_t mode) {
         return EntryType::symlink;
     }
     return EntryType::other;
+}
+
+FileStatus status_of(const struct stat& status) {
+    FileStatus result;
+    result.type = type_of_mode(status.st_mode);
+    result.size = static_cast<std::int64_t>(status.st_size);
+#ifdef __APPLE__
+    result.modified_seconds = static_cast<std::int64_t>(status.st_mtimespec.tv_sec);
+    result.modified_nanoseconds = static_cast<std::int32_t>(status.st_mtimespec.tv_nsec);
+#else
+    result.modified_seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
+    result.modified_nanoseconds = static_cast<std::int32_t>(status.st_mtim.tv_nsec);
+#endif
+    return result;
 }
 
 EntryType type_of_listing(const dirent& entry) {
@@ -79,15 +94,27 @@ constexpr unsigned long kPseudoFileSystems[] = {
 
 }  // namespace
 
-std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
-                                           std::error_code& error) {
+std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path& folder,
+                                                    std::error_code& error) {
     error.clear();
-    std::vector<DirectoryEntry> entries;
+    std::vector<ListedEntry> entries;
     DIR* stream = ::opendir(folder.c_str());
     if (stream == nullptr) {
         error = last_error();
         return entries;
     }
+    // Reading each status relative to the open folder spares the kernel a
+    // walk of the whole path for every file.
+    const int folder_descriptor = ::dirfd(stream);
+    const auto read_status = [&](ListedEntry& listed, const char* name, int flags) {
+        struct stat status {};
+        if (::fstatat(folder_descriptor, name, &status, flags) != 0) {
+            listed.status_error = last_error();
+            return false;
+        }
+        listed.status = status_of(status);
+        return true;
+    };
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(stream);
@@ -98,11 +125,27 @@ std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
             }
             break;
         }
-        const std::string_view name(entry->d_name);
-        if (name == "." || name == "..") {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
             continue;
         }
-        entries.push_back({std::filesystem::path(name), type_of_listing(*entry)});
+        ListedEntry& listed = entries.emplace_back();
+        listed.name = name;
+        listed.type = type_of_listing(*entry);
+        if (listed.type == EntryType::unknown) {
+            // The listing did not say: look at the entry itself first.
+            if (!read_status(listed, name, AT_SYMLINK_NOFOLLOW)) {
+                continue;
+            }
+            listed.type = listed.status->type;
+            if (listed.type != EntryType::regular) {
+                listed.status.reset();
+            }
+        }
+        if (listed.type == EntryType::symlink ||
+            (listed.type == EntryType::regular && !listed.status)) {
+            read_status(listed, name, 0);
+        }
     }
     ::closedir(stream);
     return entries;
@@ -115,17 +158,7 @@ std::optional<FileStatus> file_status(const std::filesystem::path& file, std::er
         error = last_error();
         return std::nullopt;
     }
-    FileStatus result;
-    result.type = type_of_mode(status.st_mode);
-    result.size = static_cast<std::int64_t>(status.st_size);
-#ifdef __APPLE__
-    result.modified_seconds = static_cast<std::int64_t>(status.st_mtimespec.tv_sec);
-    result.modified_nanoseconds = static_cast<std::int32_t>(status.st_mtimespec.tv_nsec);
-#else
-    result.modified_seconds = static_cast<std::int64_t>(status.st_mtim.tv_sec);
-    result.modified_nanoseconds = static_cast<std::int32_t>(status.st_mtim.tv_nsec);
-#endif
-    return result;
+    return status_of(status);
 }
 
 bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error) {

@@ -40,10 +40,10 @@ EntryType type_of_attributes(DWORD attributes) {
 
 }  // namespace
 
-std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
-                                           std::error_code& error) {
+std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path& folder,
+                                                    std::error_code& error) {
     error.clear();
-    std::vector<DirectoryEntry> entries;
+    std::vector<ListedEntry> entries;
     const std::wstring pattern = (folder / L"*").native();
     WIN32_FIND_DATAW data{};
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
@@ -57,7 +57,23 @@ std::vector<DirectoryEntry> list_directory(const std::filesystem::path& folder,
         if (name == L"." || name == L"..") {
             continue;
         }
-        entries.push_back({std::filesystem::path(name), type_of_attributes(data.dwFileAttributes)});
+        const std::filesystem::path name_path(name);
+        ListedEntry& listed = entries.emplace_back();
+        listed.name = path_text(name_path);
+        listed.type = type_of_attributes(data.dwFileAttributes);
+        if (listed.type == EntryType::regular) {
+            // The listing already carries what the scan needs of a plain
+            // file; only links need a look at their target. NTFS may report
+            // a file that another program is writing just now with its
+            // earlier size and time; the next run then sees it as modified.
+            FileStatus status;
+            status.type = EntryType::regular;
+            status.size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            set_modified(status, data.ftLastWriteTime);
+            listed.status = status;
+        } else if (listed.type == EntryType::symlink) {
+            listed.status = file_status(folder / name_path, listed.status_error);
+        }
     } while (::FindNextFileW(search, &data));
     const DWORD end = ::GetLastError();
     ::FindClose(search);

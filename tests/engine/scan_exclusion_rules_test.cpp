@@ -63,10 +63,72 @@ TEST(WildcardPattern, MatchesShellStyleIgnoringCase) {
          true},
         {"?", "\xff", true},
         {"\xfe", "\xff", false},
+        // only ASCII letters fold; a fixed ending is a whole character
+        {"*.TMP", "\xc3\xa9.tmp", true},
+        {"\xc3\x89", "\xc3\xa9", false},
+        {"*\xa9", "x\xc3\xa9", false},
+        {"*\xa9", "x\xa9", true},
     };
     for (const WildcardCase& c : cases) {
         EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches)
             << "pattern '" << c.pattern << "' name '" << c.name << "'";
+    }
+}
+
+// Plain ASCII names are matched without decoding them; that must give what
+// the decoded, folded name gives, for every kind of pattern.
+TEST(WildcardPattern, AsciiNamesMatchLikeTheirDecodedForm) {
+    const char* patterns[] = {"*.tmp",    "*.TMP", "node_modules", "Thumbs.db", "",         "*",
+                              "**",       "a*b?c", "[a-c]*.LOG",   "*x*",       "?",        "[!a]",
+                              "*.tar.gz", "[abc",  "\xc3\xa9*",    "*\xff",     "*\xc3\xa9"};
+    const char* names[] = {"",
+                           "a",
+                           "file.tmp",
+                           "FILE.TMP",
+                           "tmp",
+                           ".tmp",
+                           "x.tmp.bak",
+                           "node_modules",
+                           "NODE_Modules",
+                           "thumbs.DB",
+                           "abxc",
+                           "aXXbYc",
+                           "ab.log",
+                           "B.Log",
+                           "x.TAR.GZ",
+                           "[abc",
+                           "[ABC",
+                           "b",
+                           "xx",
+                           "a b c"};
+    for (const char* pattern_text : patterns) {
+        const WildcardPattern pattern(pattern_text);
+        for (const char* name : names) {
+            EXPECT_EQ(pattern.matches_ascii(name),
+                      pattern.matches_folded(WildcardPattern::fold_name(name)))
+                << "pattern '" << pattern_text << "' name '" << name << "'";
+        }
+    }
+}
+
+TEST(ExclusionRules, EqualIgnoringCaseFoldsAsciiLettersOnly) {
+    const struct {
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"Report.LOG", "report.log", true},
+        {"a", "ab", false},
+        {"\xc3\xa9", "\xc3\x89", false},
+        {"A\xff", "a\xff", true},
+        {"\xff", "\xfe", false},
+        {"[", "{", false},
+        {"@", "`", false},
+        {"", "", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(equal_ignoring_case(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(equal_ignoring_case(c.b, c.a), c.equal) << c.b << " / " << c.a;
     }
 }
 

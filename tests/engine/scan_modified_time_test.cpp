@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/modified_time.h"
 #include "platform/file_system.h"
@@ -99,6 +100,33 @@ TEST_F(ModifiedTimeText, FormatsTheStampThatUtimensatSet) {
     ASSERT_TRUE(status) << error.message();
     EXPECT_EQ(format_modified_time(status->modified_seconds, status->modified_nanoseconds),
               "2024-03-01T09:15:00.000120");
+}
+
+TEST_F(ModifiedTimeText, OneFormatterForManyStampsGivesEachStampsOwnText) {
+    use_time_zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    // Repeated seconds, fractions that carry into the next second, a stamp
+    // without text in between, and back to an earlier second.
+    const std::pair<std::int64_t, std::int64_t> stamps[] = {
+        {1'711'846'799, 0},
+        {1'711'846'799, 120'000},
+        {1'711'846'799, 999'999'700},
+        {1'711'846'800, 0},
+        {1'711'846'800, 5'000},
+        {400'000'000'000, 0},
+        {400'000'000'000, 0},
+        {1'711'846'799, 1'000},
+        {-1, 500'000'000},
+        {-1, 999'999'999},
+        {0, 0},
+    };
+    ModifiedTimeFormatter formatter;
+    for (const auto& [seconds, nanoseconds] : stamps) {
+        EXPECT_EQ(formatter.format(seconds, nanoseconds),
+                  format_modified_time(seconds, nanoseconds))
+            << seconds << "s " << nanoseconds << "ns";
+    }
+    EXPECT_EQ(formatter.format(1'711'846'799, 999'999'700), "2024-03-31T03:00:00");
+    EXPECT_EQ(formatter.format(1'711'846'799, 120'000), "2024-03-31T01:59:59.000120");
 }
 
 TEST_F(ModifiedTimeText, YearsBeyondFourDigitsHaveNoText) {

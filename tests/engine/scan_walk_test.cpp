@@ -324,6 +324,53 @@ TEST_F(SourceScan, FolderTestOrderAndMessages) {
     EXPECT_EQ(messages(), expected);
 }
 
+TEST(ScanMap, KeepsWalkOrderAndTheFirstEntryOfAPathThroughGrowth) {
+    ScanMap empty;
+    EXPECT_EQ(empty.find("a"), nullptr);
+    EXPECT_FALSE(empty.contains(""));
+
+    // Enough entries to grow the index several times, in a scrambled order.
+    ScanMap map;
+    std::vector<std::string> order;
+    for (int i = 0; i < 5000; ++i) {
+        order.push_back("dir/" + std::to_string(i * 7919 % 5000));
+        ASSERT_TRUE(map.insert(order.back(), ScanEntry{i, "t"}));
+    }
+    EXPECT_FALSE(map.insert("dir/0", ScanEntry{-1, "again"}));
+    EXPECT_TRUE(map.insert("", ScanEntry{-2, "empty key"}));
+    order.push_back("");
+    ASSERT_EQ(map.size(), order.size());
+
+    const auto check = [&](const ScanMap& m) {
+        std::vector<std::string> walked;
+        for (const auto& [path, entry] : m) {
+            walked.push_back(path);
+        }
+        EXPECT_EQ(walked, order);
+        for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+            const ScanEntry* entry = m.find(order[i]);
+            ASSERT_NE(entry, nullptr) << order[i];
+            EXPECT_EQ(entry->size, static_cast<std::int64_t>(i)) << order[i];
+        }
+        EXPECT_EQ(m.find("")->size, -2);
+        for (const char* missing : {"dir/5000", "dir/", "dir/01", "DIR/1"}) {
+            EXPECT_FALSE(m.contains(missing)) << missing;
+        }
+    };
+    check(map);
+    const ScanMap copy = map;
+    check(copy);
+    const ScanMap moved = std::move(map);
+    check(moved);
+
+    ScanMap reserved;
+    reserved.reserve(100);
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(reserved.insert(std::to_string(i), ScanEntry{i, "t"}));
+    }
+    EXPECT_EQ(reserved.find("299")->size, 299);
+}
+
 TEST(SanitisedSourcePath, RemovesTheDriveColonOrTheLeadingRoot) {
     const std::pair<std::string, std::string> cases[] = {
         {"C:\\Data\\Reports", "C\\Data\\Reports"},

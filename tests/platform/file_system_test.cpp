@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "tests/support/test_environment.h"
 
@@ -16,46 +19,76 @@ namespace fs = std::filesystem;
 using test::make_scratch_dir;
 using test::write_file;
 
-std::map<std::string, EntryType> listing_of(const fs::path& folder) {
-    std::error_code error;
-    std::map<std::string, EntryType> types;
-    for (const DirectoryEntry& entry : list_directory(folder, error)) {
-        types[entry.name.native()] = entry.type;
-    }
-    EXPECT_FALSE(error) << error.message();
-    return types;
-}
-
-TEST(FileSystem, ListingReportsEachEntryTypeWithoutFollowingLinks) {
-    const fs::path folder = make_scratch_dir("listing");
-    write_file(folder / "plain.txt", "x");
-    fs::create_directory(folder / "sub");
-    fs::create_directory_symlink(folder / "sub", folder / "link-to-sub");
-    fs::create_symlink(folder / "plain.txt", folder / "link-to-plain");
-    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
-
-    const std::map<std::string, EntryType> expected = {
-        {"plain.txt", EntryType::regular},   {"sub", EntryType::directory},
-        {"link-to-sub", EntryType::symlink}, {"link-to-plain", EntryType::symlink},
-        {"pipe", EntryType::other},
-    };
-    // Some file systems do not fill in the type; "unknown" is then allowed.
-    for (const auto& [name, type] : listing_of(folder)) {
-        ASSERT_TRUE(expected.contains(name)) << name;
-        if (type != EntryType::unknown) {
-            EXPECT_EQ(type, expected.at(name)) << name;
-        }
-    }
-    EXPECT_EQ(listing_of(folder).size(), expected.size());
-}
-
 TEST(FileSystem, ListingFailsForMissingFolderAndForAFile) {
     const fs::path folder = make_scratch_dir("listing-errors");
     write_file(folder / "file", "x");
     for (const fs::path& bad : {folder / "missing", folder / "file"}) {
         std::error_code error;
-        EXPECT_TRUE(list_directory(bad, error).empty());
+        EXPECT_TRUE(list_directory_with_status(bad, error).empty());
         EXPECT_TRUE(error) << bad;
+    }
+}
+
+TEST(FileSystem, ListingWithStatusFollowsLinksFromTheListedFolder) {
+    const fs::path folder = make_scratch_dir("listing-status");
+    const std::string odd = "odd-\xff\n name";
+    write_file(folder / "plain.txt", std::string(1234, 'x'));
+    write_file(folder / odd, "odd");
+    fs::create_directory(folder / "sub");
+    // Relative targets resolve against the listed folder, not the current one.
+    fs::create_symlink("plain.txt", folder / "link-to-plain");
+    fs::create_directory_symlink("sub", folder / "link-to-sub");
+    fs::create_symlink("nowhere", folder / "dangling");
+    fs::create_symlink("loop-b", folder / "loop-a");
+    fs::create_symlink("loop-a", folder / "loop-b");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'709'284'500, 123'456'789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / "plain.txt").c_str(), times, 0), 0);
+
+    struct Expected {
+        EntryType type;
+        std::optional<EntryType> target;  // none: no status
+        std::int64_t size = 0;            // for a regular target
+        bool status_error = false;
+    };
+    const std::map<std::string, Expected> expected = {
+        {"plain.txt", {EntryType::regular, EntryType::regular, 1234}},
+        {odd, {EntryType::regular, EntryType::regular, 3}},
+        {"sub", {EntryType::directory, std::nullopt}},
+        {"link-to-plain", {EntryType::symlink, EntryType::regular, 1234}},
+        {"link-to-sub", {EntryType::symlink, EntryType::directory}},
+        {"dangling", {EntryType::symlink, std::nullopt, 0, true}},
+        {"loop-a", {EntryType::symlink, std::nullopt, 0, true}},
+        {"loop-b", {EntryType::symlink, std::nullopt, 0, true}},
+        {"pipe", {EntryType::other, std::nullopt}},
+    };
+
+    std::error_code error;
+    const std::vector<ListedEntry> listing = list_directory_with_status(folder, error);
+    ASSERT_FALSE(error) << error.message();
+    std::map<std::string, const ListedEntry*> by_name;
+    for (const ListedEntry& entry : listing) {
+        by_name[entry.name] = &entry;
+    }
+    ASSERT_EQ(by_name.size(), listing.size());
+    ASSERT_EQ(by_name.size(), expected.size());
+    for (const auto& [name, want] : expected) {
+        ASSERT_TRUE(by_name.contains(name)) << name;
+        const ListedEntry& got = *by_name.at(name);
+        EXPECT_EQ(got.type, want.type) << name;
+        EXPECT_EQ(bool(got.status_error), want.status_error) << name;
+        ASSERT_EQ(got.status.has_value(), want.target.has_value()) << name;
+        if (!got.status) {
+            continue;
+        }
+        EXPECT_EQ(got.status->type, *want.target) << name;
+        if (*want.target == EntryType::regular) {
+            EXPECT_EQ(got.status->size, want.size) << name;
+        }
+    }
+    for (const char* name : {"plain.txt", "link-to-plain"}) {
+        EXPECT_EQ(by_name.at(name)->status->modified_seconds, 1'709'284'500) << name;
+        EXPECT_EQ(by_name.at(name)->status->modified_nanoseconds, 123'456'789) << name;
     }
 }
 
