@@ -1,5 +1,6 @@
 #include "engine/sqlite_connection.h"
 
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -184,6 +185,10 @@ bool Statement::is_null(std::string_view column) const {
     return sqlite3_column_type(prepared_->handle, column_index(column)) == SQLITE_NULL;
 }
 
+bool Statement::is_text(std::string_view column) const {
+    return sqlite3_column_type(prepared_->handle, column_index(column)) == SQLITE_TEXT;
+}
+
 std::int64_t Statement::int64(std::string_view column) const {
     return int64_at(column_index(column));
 }
@@ -226,7 +231,21 @@ std::optional<std::string> Statement::optional_text_at(int index) const {
 
 // ---- Connection ----
 
+namespace {
+
+// SQLite counts every allocation under one process-wide lock by default;
+// nothing here reads those counts, and the lock costs a tenth of a look-up.
+// The setting must come before SQLite starts up; if something else started
+// it first, the call is refused and the default simply stays.
+void configure_library_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+}  // namespace
+
 Connection::Connection(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout) {
+    configure_library_once();
     const std::string name = native_path_text(file);
     const int rc =
         sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -58,6 +58,8 @@ public:
     void reset();
 
     bool is_null(std::string_view column) const;
+    // True when the column holds text (not a number, blob or NULL).
+    bool is_text(std::string_view column) const;
     std::int64_t int64(std::string_view column) const;
     double real(std::string_view column) const;
     std::string text(std::string_view column) const;
