@@ -16,13 +16,11 @@ int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
-// One file of the request between its start and its report: a copy under
-// way, or the reason it could not even be started.
+// One file of the request between the start of its copy and its report.
 struct FileTurn {
     std::size_t index = 0;  // into the request's paths
     std::filesystem::path destination;
     engine::StartedCopy copy;
-    std::string preparation_error;
 };
 
 }  // namespace
@@ -42,6 +40,9 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     engine::CopyOptions copy_options;
     copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
     copy_options.copy_primitive = options.copy_primitive;
+    // A missing folder is made on the copy's own thread: making one can wait
+    // on the disk, and the run must not.
+    copy_options.create_parent_folders = true;
 
     // The next files are already being copied while the run waits for one:
     // a small file costs more in system calls and thread hand-overs than in
@@ -53,9 +54,6 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     std::deque<FileTurn> in_flight;
     std::size_t next = 0;
 
-    // Files of one folder come together, so most parents exist already.
-    std::filesystem::path last_parent;
-
     const auto start_next = [&] {
         FileTurn turn;
         turn.index = next++;
@@ -65,17 +63,6 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         }
         const std::filesystem::path relative = platform::path_from_text(relative_path);
         turn.destination = request.copy_folder / relative;
-        const std::filesystem::path parent = turn.destination.parent_path();
-        if (parent != last_parent) {
-            std::error_code error;
-            std::filesystem::create_directories(parent, error);
-            if (error) {
-                turn.preparation_error = error.message();
-                in_flight.push_back(std::move(turn));
-                return;
-            }
-            last_parent = parent;
-        }
         turn.copy =
             engine::start_copy(request.source_folder / relative, turn.destination, copy_options);
         in_flight.push_back(std::move(turn));
@@ -89,19 +76,18 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         in_flight.pop_front();
         const std::string& relative_path = paths[turn.index];
 
-        if (!turn.preparation_error.empty()) {
-            logger.error("Failed to copy {}: {}", relative_path, turn.preparation_error);
-            failed.push_back({relative_path, turn.preparation_error});
-            ++skipped;
-            continue;
-        }
-
         if (request.file_progress) {
             copy_options.progress_callback = [&](std::uint64_t, std::uint64_t, int percent) {
                 request.file_progress(relative_path, percent);
             };
         }
         const engine::CopyResult result = engine::watch_copy(turn.copy, copy_options);
+        if (!result.folder_error.empty()) {
+            logger.error("Failed to copy {}: {}", relative_path, result.folder_error);
+            failed.push_back({relative_path, result.folder_error});
+            ++skipped;
+            continue;
+        }
         if (!result.copied) {
             // A stall and a failed copy are one case for the user: the file
             // is retried at the next run.

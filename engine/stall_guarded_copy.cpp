@@ -40,6 +40,7 @@ struct CopyState {
     bool abandoned = false;           // the caller gave up: never put it in place
     bool success = false;
     std::string error;
+    std::string folder_error;  // the destination's folder could not be made
     std::optional<std::string> md5;
 };
 
@@ -92,7 +93,20 @@ void finish(CopyState& state, bool success, std::string error) {
 
 // The copy thread's whole work.
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
-              const std::filesystem::path& dest, bool compute_md5, const CopyPrimitive& primitive) {
+              const std::filesystem::path& dest, bool compute_md5, bool create_parent_folders,
+              const CopyPrimitive& primitive) {
+    if (create_parent_folders) {
+        std::error_code folder_error;
+        std::filesystem::create_directories(dest.parent_path(), folder_error);
+        if (folder_error) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->folder_error = folder_error.message();
+            }
+            finish(*state, false, folder_error.message());
+            return;
+        }
+    }
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         finish(*state, false, error_text(errno));
@@ -286,8 +300,9 @@ StartedCopy start_copy(const std::filesystem::path& source, const std::filesyste
         options.copy_primitive ? options.copy_primitive : CopyPrimitive(&copy_bytes);
     try {
         run_detached([state, source, dest, compute_md5 = options.compute_md5,
+                      create_parent_folders = options.create_parent_folders,
                       primitive = std::move(primitive)] {
-            run_copy(state, source, dest, compute_md5, primitive);
+            run_copy(state, source, dest, compute_md5, create_parent_folders, primitive);
         });
     } catch (const std::system_error& failure) {
         started.start_error_ = failure.what();
@@ -344,6 +359,7 @@ CopyResult watch_copy(StartedCopy& started, const CopyOptions& options) {
 
     result.copied = state->success;
     result.error = state->error;
+    result.folder_error = state->folder_error;
     result.md5 = state->md5;
     const std::uint64_t total = state->total;
     lock.unlock();

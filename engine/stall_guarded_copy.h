@@ -55,6 +55,9 @@ struct CopyOptions {
     // Also compute the MD5 of the bytes written, so the run need not read
     // the copy again for its digest.
     bool compute_md5 = false;
+    // Create the destination's missing folders first, on the copy's own
+    // thread: making a folder can wait on the disk too.
+    bool create_parent_folders = false;
     // Empty: `copy_bytes`. Tests put a primitive here that stalls.
     CopyPrimitive copy_primitive;
 };
@@ -63,6 +66,7 @@ struct CopyResult {
     bool copied = false;             // the complete copy is at the destination
     bool stalled = false;            // given up because it stopped growing
     std::string error;               // why it failed (not set for a stall)
+    std::string folder_error;        // set when the destination's folder could not be made
     std::optional<std::string> md5;  // with `compute_md5`, after success
 };
 
