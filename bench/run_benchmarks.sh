@@ -81,6 +81,10 @@ measure() {
     shift 3
     local key="$corpus $scenario $tool" stats="$work/time.txt" log="$work/last-run.log"
     local start end rc=0
+    # Every tool starts with nothing left to write from the one before:
+    # kestrova-cli flushes its backup drive before it records, and would
+    # otherwise also pay for writing out the other tools' copies.
+    sync
     start=$(date +%s%N)
     /usr/bin/time -v -o "$stats" "$@" >"$log" 2>&1 || rc=$?
     end=$(date +%s%N)
