@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <deque>
 #include <system_error>
 #include <utility>
 
+#include "engine/copy_crew.h"
 #include "platform/file_system.h"
 
 namespace kestrova {
@@ -15,13 +15,6 @@ namespace {
 int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
-
-// One file of the request between the start of its copy and its report.
-struct FileTurn {
-    std::size_t index = 0;  // into the request's paths
-    std::filesystem::path destination;
-    engine::StartedCopy copy;
-};
 
 }  // namespace
 
@@ -44,49 +37,13 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     // on the disk, and the run must not.
     copy_options.create_parent_folders = true;
 
-    // The next files are already being copied while the run waits for one:
-    // a small file costs more in system calls and thread hand-overs than in
-    // bytes, and the two cores can take two of them at once. Every file is
-    // still reported in order. The debug log names each file as its copy
-    // starts, so there the files go strictly one after the other.
-    const std::size_t in_flight_limit =
-        debug_enabled ? 1 : std::max<std::size_t>(options.copies_in_flight, 1);
-    std::deque<FileTurn> in_flight;
-    std::size_t next = 0;
-
-    const auto start_next = [&] {
-        FileTurn turn;
-        turn.index = next++;
-        const std::string& relative_path = paths[turn.index];
-        if (debug_enabled) {
-            logger.debug("Starting copy: {}", relative_path);
-        }
-        const std::filesystem::path relative = platform::path_from_text(relative_path);
-        turn.destination = request.copy_folder / relative;
-        turn.copy =
-            engine::start_copy(request.source_folder / relative, turn.destination, copy_options);
-        in_flight.push_back(std::move(turn));
-    };
-
-    while (next < total || !in_flight.empty()) {
-        while (next < total && in_flight.size() < in_flight_limit) {
-            start_next();
-        }
-        FileTurn turn = std::move(in_flight.front());
-        in_flight.pop_front();
-        const std::string& relative_path = paths[turn.index];
-
-        if (request.file_progress) {
-            copy_options.progress_callback = [&](std::uint64_t, std::uint64_t, int percent) {
-                request.file_progress(relative_path, percent);
-            };
-        }
-        const engine::CopyResult result = engine::watch_copy(turn.copy, copy_options);
+    // A report for each file, in the order of the request.
+    const auto report = [&](const std::string& relative_path, const engine::CopyResult& result) {
         if (!result.folder_error.empty()) {
             logger.error("Failed to copy {}: {}", relative_path, result.folder_error);
             failed.push_back({relative_path, result.folder_error});
             ++skipped;
-            continue;
+            return;
         }
         if (!result.copied) {
             // A stall and a failed copy are one case for the user: the file
@@ -94,14 +51,46 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
             logger.warn("Skipped (stalled): {}", relative_path);
             failed.push_back({relative_path, "Copy stalled"});
             ++skipped;
-            continue;
+            return;
         }
-
         ++copied;
         if (request.on_copied) {
-            request.on_copied(relative_path, turn.destination);
+            request.on_copied(relative_path,
+                              request.copy_folder / platform::path_from_text(relative_path));
         }
         logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
+    };
+    // The copy options for watching one file, with its progress callback.
+    const auto watch_with_progress =
+        [&](const std::string& relative_path) -> const engine::CopyOptions& {
+        if (request.file_progress) {
+            copy_options.progress_callback = [&request, &relative_path](
+                                                 std::uint64_t, std::uint64_t, int percent) {
+                request.file_progress(relative_path, percent);
+            };
+        }
+        return copy_options;
+    };
+
+    if (debug_enabled) {
+        // The debug log names each file as its copy starts, so there the
+        // files go strictly one after the other.
+        for (const std::string& relative_path : paths) {
+            logger.debug("Starting copy: {}", relative_path);
+            const std::filesystem::path relative = platform::path_from_text(relative_path);
+            report(relative_path, engine::copy_file_guarded(request.source_folder / relative,
+                                                            request.copy_folder / relative,
+                                                            watch_with_progress(relative_path)));
+        }
+    } else {
+        // A small file costs more in system calls than in bytes, and the two
+        // cores can take two of them at once: a few threads each take the
+        // next file themselves while the run reports them in order.
+        engine::CopyCrew crew(request.source_folder, request.copy_folder, paths, copy_options,
+                              options.copies_in_flight);
+        for (const std::string& relative_path : paths) {
+            report(relative_path, crew.take_next(watch_with_progress(relative_path)));
+        }
     }
 
     if (skipped > 0) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/content_digest.h"
+#include "engine/copy_state.h"
 #include "engine/detached_workers.h"
 
 namespace kestrova::engine {
@@ -24,27 +25,6 @@ using Clock = std::chrono::steady_clock;
 std::string error_text(int error_number) {
     return std::generic_category().message(error_number);
 }
-
-}  // namespace
-
-// What the copy thread and the waiting caller share. The thread holds it
-// by shared_ptr, so a thread left behind after a stall never points at
-// anything that is gone.
-struct CopyState {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::filesystem::path temporary;  // known once the thread created it
-    std::uint64_t total = 0;          // the source's size, known once it is open
-    bool finished = false;            // the thread has nothing more to do
-    bool committing = false;          // the complete file is being put in place
-    bool abandoned = false;           // the caller gave up: never put it in place
-    bool success = false;
-    std::string error;
-    std::string folder_error;  // the destination's folder could not be made
-    std::optional<std::string> md5;
-};
-
-namespace {
 
 class Fd {
 public:
@@ -91,11 +71,12 @@ void finish(CopyState& state, bool success, std::string error) {
     state.changed.notify_all();
 }
 
-// The copy thread's whole work.
+}  // namespace
+
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
-              const std::filesystem::path& dest, bool compute_md5, bool create_parent_folders,
-              const CopyPrimitive& primitive) {
-    if (create_parent_folders) {
+              const std::filesystem::path& dest, const CopyOptions& options) {
+    const bool compute_md5 = options.compute_md5;
+    if (options.create_parent_folders) {
         std::error_code folder_error;
         std::filesystem::create_directories(dest.parent_path(), folder_error);
         if (folder_error) {
@@ -140,7 +121,9 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
 
     std::string digest;
     const CopyStreams streams{in.get(), out.get(), static_cast<std::uint64_t>(source_info.st_size)};
-    std::string error = primitive(streams, compute_md5 ? &digest : nullptr);
+    std::string error = options.copy_primitive
+                            ? options.copy_primitive(streams, compute_md5 ? &digest : nullptr)
+                            : copy_bytes(streams, compute_md5 ? &digest : nullptr);
 
     // Permission bits without set-user-ID and set-group-ID: the copy belongs
     // to whoever runs the backup, not to the source's owner.
@@ -183,6 +166,8 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
     }
     finish(*state, true, {});
 }
+
+namespace {
 
 std::string read_write_copy(const CopyStreams& streams, std::string* digest_hex) {
     constexpr std::size_t kBufferBytes = 256 * 1024;
@@ -296,13 +281,15 @@ StartedCopy start_copy(const std::filesystem::path& source, const std::filesyste
                        const CopyOptions& options) {
     StartedCopy started;
     auto state = std::make_shared<CopyState>();
-    CopyPrimitive primitive =
-        options.copy_primitive ? options.copy_primitive : CopyPrimitive(&copy_bytes);
+    // The thread keeps only what the copy needs, not the caller's progress
+    // callback.
+    CopyOptions thread_options;
+    thread_options.compute_md5 = options.compute_md5;
+    thread_options.create_parent_folders = options.create_parent_folders;
+    thread_options.copy_primitive = options.copy_primitive;
     try {
-        run_detached([state, source, dest, compute_md5 = options.compute_md5,
-                      create_parent_folders = options.create_parent_folders,
-                      primitive = std::move(primitive)] {
-            run_copy(state, source, dest, compute_md5, create_parent_folders, primitive);
+        run_detached([state, source, dest, thread_options = std::move(thread_options)] {
+            run_copy(state, source, dest, thread_options);
         });
     } catch (const std::system_error& failure) {
         started.start_error_ = failure.what();
@@ -313,14 +300,18 @@ StartedCopy start_copy(const std::filesystem::path& source, const std::filesyste
 }
 
 CopyResult watch_copy(StartedCopy& started, const CopyOptions& options) {
-    CopyResult result;
     const std::shared_ptr<CopyState> state = std::move(started.state_);
     if (!state) {
+        CopyResult result;
         result.error =
             started.start_error_.empty() ? "copy was not started" : std::move(started.start_error_);
         return result;
     }
+    return watch_copy_state(state, options);
+}
 
+CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyOptions& options) {
+    CopyResult result;
     const auto poll_interval = std::chrono::duration_cast<Clock::duration>(options.poll_interval);
     std::uint64_t last_size = 0;
     auto stall_start = Clock::now();

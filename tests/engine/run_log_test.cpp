@@ -195,19 +195,24 @@ TEST_F(RunLogTest, MissingSourceIsRefusedWithoutASession) {
 // A file whose copy fails is reported, not recorded, and retried next run.
 TEST_F(RunLogTest, FailedCopiesAreReportedAndRetriedAtTheNextRun) {
     // The walk takes a folder's own files before its subfolders, so ok.txt
-    // is copied before the two files below.
+    // comes before the two files below.
     write("ok.txt", "fine");
     write("blocked/x.txt", "cannot go");
     write("later/gone.txt", "vanishes");
     // A file where the copy's folder must go: creating the folder fails.
     write_file(copy_folder() / "blocked", "in the way");
-    // later/gone.txt disappears between the scan and its copy.
-    auto progress = [this](const std::string& path, int percent) {
-        if (path == "ok.txt" && percent == 100) {
+    // later/gone.txt disappears between the scan and its copy: one copy
+    // thread takes the files in order, and copying ok.txt (4 bytes) removes
+    // it.
+    BackupRunOptions options = run_options();
+    options.copies_in_flight = 1;
+    options.copy_primitive = [this](const engine::CopyStreams& streams, std::string* digest) {
+        if (streams.source_size == 4) {
             fs::remove(source_ / "later" / "gone.txt");
         }
+        return engine::copy_bytes(streams, digest);
     };
-    ASSERT_TRUE(run("2024-03-01", progress));
+    ASSERT_TRUE(run("2024-03-01", {}, std::move(options)));
     const auto lines = texts();
     EXPECT_THAT(lines, Contains(StartsWith("Failed to copy blocked/x.txt: ")));
     EXPECT_THAT(lines, Contains("Skipped (stalled): later/gone.txt"));

@@ -77,14 +77,19 @@ protected:
         return engine;
     }
 
+    static BackupRunOptions run_options() {
+        BackupRunOptions options;
+        options.copy_stall_timeout_seconds = 5.0;
+        return options;
+    }
+
     // One run on a fresh engine, as the backup worker does it.
-    bool run(const std::string& date = "2024-03-01", FileProgressCallback progress = {}) {
+    bool run(const std::string& date = "2024-03-01", FileProgressCallback progress = {},
+             BackupRunOptions options = run_options()) {
         auto engine = std::make_unique<BackupEngine>(
             catalogue(), source_, root_, std::vector<std::filesystem::path>{},
             std::vector<std::string>{}, std::nullopt, std::move(progress));
-        BackupRunOptions options;
-        options.copy_stall_timeout_seconds = 5.0;
-        engine->set_run_options(options);
+        engine->set_run_options(std::move(options));
         const bool result = engine->run_backup(date);
         engine->close();
         return result;
