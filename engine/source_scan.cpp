@@ -168,8 +168,8 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
         // path, which spares a path resolution per folder.
         const bool directory_resolved = platform::resolved_absolute(directory) == directory;
 
-        // Depth first, each folder before the folders below it, subfolders in
-        // listed order.
+        // Depth first, each folder's files before the folders below it,
+        // subfolders in byte order of their names.
         std::vector<PendingFolder> pending{{directory, std::string(), directory_resolved}};
         ModifiedTimeFormatter formatter;
         while (!pending.empty()) {
@@ -186,6 +186,15 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
             if (error) {
                 continue;  // an unreadable folder is skipped with everything below it
             }
+            // In byte order of the names rather than the file system's own
+            // order: the run is the same on every run and every copy of a
+            // tree, and the catalogue records neighbouring paths together
+            // (each commit then touches a few index pages instead of one
+            // per file).
+            std::sort(listing.begin(), listing.end(),
+                      [](const platform::ListedEntry& left, const platform::ListedEntry& right) {
+                          return left.name < right.name;
+                      });
 
             const std::size_t first_new = pending.size();
             for (const platform::ListedEntry& found : listing) {
