@@ -1,16 +1,13 @@
 #include "engine/content_digest.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <new>
 #include <system_error>
 #include <vector>
+
+#include "platform/file_io.h"
 
 namespace kestrova::engine {
 
@@ -59,55 +56,49 @@ namespace {
 
 constexpr double kBytesPerMegabyte = 1'048'576.0;
 
-// A read that failed: the operating system's error number.
+// A read that failed, with the system's error.
 struct ReadFailure {
-    int error_number;
+    std::error_code error;
 };
 
 class FileReader {
 public:
-    explicit FileReader(int fd) : fd_(fd) {}
-    ~FileReader() { ::close(fd_); }
-    FileReader(const FileReader&) = delete;
-    FileReader& operator=(const FileReader&) = delete;
+    explicit FileReader(platform::OpenFile& file) : file_(file) {}
 
     // Fills `buffer` as far as the file allows; a short answer means the end.
     std::size_t read_chunk(std::vector<unsigned char>& buffer) {
         std::size_t filled = 0;
         while (filled < buffer.size()) {
-            const ssize_t got = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
-            if (got < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                throw ReadFailure{errno};
+            std::error_code error;
+            const std::size_t got =
+                file_.read(buffer.data() + filled, buffer.size() - filled, error);
+            if (error) {
+                throw ReadFailure{error};
             }
             if (got == 0) {
                 break;
             }
-            filled += static_cast<std::size_t>(got);
+            filled += got;
         }
         return filled;
     }
 
     void rewind() {
-        if (::lseek(fd_, 0, SEEK_SET) < 0) {
-            throw ReadFailure{errno};
+        std::error_code error;
+        file_.rewind(error);
+        if (error) {
+            throw ReadFailure{error};
         }
     }
 
     std::uint64_t size() const {
-        struct stat info {};
-        return ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        std::error_code ignored;
+        return file_.size(ignored);
     }
 
 private:
-    int fd_;
+    platform::OpenFile& file_;
 };
-
-std::string error_text(int error_number) {
-    return std::generic_category().message(error_number);
-}
 
 }  // namespace
 
@@ -122,18 +113,13 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
     double start = now();
     std::uint64_t bytes_read = 0;
 
-    int fd = -1;
-    do {
-        fd = ::open(file_path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        logger.warn("Cannot calculate MD5 for {}: {}", path_text, error_text(errno));
+    std::error_code open_error;
+    platform::OpenFile file = platform::open_for_reading(file_path, open_error);
+    if (open_error) {
+        logger.warn("Cannot calculate MD5 for {}: {}", path_text, open_error.message());
         return std::nullopt;
     }
-    FileReader reader(fd);
-#ifdef POSIX_FADV_SEQUENTIAL
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+    FileReader reader(file);
 
     try {
         std::vector<unsigned char> chunk(limits.first_chunk_bytes);
@@ -167,11 +153,10 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
             }
         }
     } catch (const ReadFailure& failure) {
-        if (failure.error_number == ETIMEDOUT) {
-            logger.error("{}: {}", error_text(failure.error_number), path_text);
+        if (failure.error == std::errc::timed_out) {
+            logger.error("{}: {}", failure.error.message(), path_text);
         } else {
-            logger.warn("Cannot calculate MD5 for {}: {}", path_text,
-                        error_text(failure.error_number));
+            logger.warn("Cannot calculate MD5 for {}: {}", path_text, failure.error.message());
         }
         return std::nullopt;
     }

@@ -1,13 +1,6 @@
 #include "engine/stall_guarded_copy.h"
 
-#include <fcntl.h>
-#include <sys/sendfile.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <condition_variable>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -16,51 +9,12 @@
 #include "engine/content_digest.h"
 #include "engine/copy_state.h"
 #include "engine/detached_workers.h"
+#include "platform/file_io.h"
 
 namespace kestrova::engine {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string error_text(int error_number) {
-    return std::generic_category().message(error_number);
-}
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() { close(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    // Closes now and reports the error a late write-back may give.
-    int close() {
-        int result = 0;
-        if (fd_ >= 0) {
-            result = ::close(fd_);
-        }
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
-
-// The temporary file's template: hidden, beside the destination, named
-// after it, short enough for any file system's name limit.
-std::string temporary_template(const std::filesystem::path& dest) {
-    constexpr std::size_t kMaxNameBytes = 200;
-    std::string name = dest.filename().string();
-    if (name.size() > kMaxNameBytes) {
-        name.resize(kMaxNameBytes);
-    }
-    auto folder = dest.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    return (folder / ("." + name + std::string(kTemporaryCopyMarker) + "XXXXXX")).string();
-}
 
 void finish(CopyState& state, bool success, std::string error) {
     std::lock_guard lock(state.mutex);
@@ -71,91 +25,84 @@ void finish(CopyState& state, bool success, std::string error) {
     state.changed.notify_all();
 }
 
+void remove_quietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
 }  // namespace
 
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
               const std::filesystem::path& dest, const CopyOptions& options) {
     const bool compute_md5 = options.compute_md5;
+    std::error_code error;
     if (options.create_parent_folders) {
-        std::error_code folder_error;
-        std::filesystem::create_directories(dest.parent_path(), folder_error);
-        if (folder_error) {
+        std::filesystem::create_directories(dest.parent_path(), error);
+        if (error) {
             {
                 std::lock_guard lock(state->mutex);
-                state->folder_error = folder_error.message();
+                state->folder_error = error.message();
             }
-            finish(*state, false, folder_error.message());
+            finish(*state, false, error.message());
             return;
         }
     }
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (in.get() < 0) {
-        finish(*state, false, error_text(errno));
+    platform::OpenFile in = platform::open_for_reading(source, error);
+    const std::uint64_t size = error ? 0 : in.size(error);
+    if (error) {
+        finish(*state, false, error.message());
         return;
     }
-    struct stat source_info {};
-    if (::fstat(in.get(), &source_info) != 0) {
-        finish(*state, false, error_text(errno));
+    platform::TemporaryFile out =
+        platform::create_temporary_beside(dest, kTemporaryCopyMarker, error);
+    if (error) {
+        finish(*state, false, error.message());
         return;
     }
-
-    // mkostemp creates with O_EXCL, so it never writes through a link or
-    // into someone else's file.
-    std::string name = temporary_template(dest);
-    Fd out(::mkostemp(name.data(), O_CLOEXEC));
-    if (out.get() < 0) {
-        finish(*state, false, error_text(errno));
-        return;
-    }
-    const std::filesystem::path temporary = name;
     {
         std::lock_guard lock(state->mutex);
-        state->temporary = temporary;
-        state->total = static_cast<std::uint64_t>(source_info.st_size);
+        state->temporary = out.path;
+        state->total = size;
         if (state->abandoned) {
-            ::unlink(temporary.c_str());
+            out.file = platform::OpenFile();
+            remove_quietly(out.path);
             state->finished = true;
             return;
         }
     }
 
     std::string digest;
-    const CopyStreams streams{in.get(), out.get(), static_cast<std::uint64_t>(source_info.st_size)};
-    std::string error = options.copy_primitive
-                            ? options.copy_primitive(streams, compute_md5 ? &digest : nullptr)
-                            : copy_bytes(streams, compute_md5 ? &digest : nullptr);
-
-    // Permission bits without set-user-ID and set-group-ID: the copy belongs
-    // to whoever runs the backup, not to the source's owner.
-    if (error.empty() && ::fchmod(out.get(), source_info.st_mode & 01777) != 0) {
-        error = error_text(errno);
+    const CopyStreams streams{in, out.file, size};
+    std::string failure = options.copy_primitive
+                              ? options.copy_primitive(streams, compute_md5 ? &digest : nullptr)
+                              : copy_bytes(streams, compute_md5 ? &digest : nullptr);
+    if (failure.empty()) {
+        platform::copy_times_and_permissions(in, out.file, error);
     }
-    if (error.empty()) {
-        const timespec times[2] = {source_info.st_atim, source_info.st_mtim};
-        if (::futimens(out.get(), times) != 0) {
-            error = error_text(errno);
-        }
+    if (failure.empty() && !error) {
+        out.file.close(error);
     }
-    if (out.close() != 0 && error.empty()) {
-        error = error_text(errno);
+    if (failure.empty() && error) {
+        failure = error.message();
     }
 
     {
         std::lock_guard lock(state->mutex);
-        if (state->abandoned || !error.empty()) {
-            ::unlink(temporary.c_str());
+        if (state->abandoned || !failure.empty()) {
+            out.file = platform::OpenFile();
+            remove_quietly(out.path);
             state->success = false;
-            state->error = std::move(error);
+            state->error = std::move(failure);
             state->finished = true;
             state->changed.notify_all();
             return;
         }
         state->committing = true;
     }
-    if (::rename(temporary.c_str(), dest.c_str()) != 0) {
-        const int rename_error = errno;
-        ::unlink(temporary.c_str());
-        finish(*state, false, error_text(rename_error));
+    std::filesystem::rename(out.path, dest, error);
+    if (error) {
+        remove_quietly(out.path);
+        finish(*state, false, error.message());
         return;
     }
     {
@@ -176,32 +123,18 @@ std::string read_write_copy(const CopyStreams& streams, std::string* digest_hex)
     if (digest_hex != nullptr) {
         digest = std::make_unique<Md5Digest>();
     }
-    while (true) {
-        const ssize_t got = ::read(streams.source_fd, buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return error_text(errno);
-        }
-        if (got == 0) {
-            break;
-        }
+    std::error_code error;
+    while (const std::size_t got = streams.source.read(buffer.data(), buffer.size(), error)) {
         if (digest) {
-            digest->update(buffer.data(), static_cast<std::size_t>(got));
+            digest->update(buffer.data(), got);
         }
-        std::size_t written = 0;
-        while (written < static_cast<std::size_t>(got)) {
-            const ssize_t put = ::write(streams.destination_fd, buffer.data() + written,
-                                        static_cast<std::size_t>(got) - written);
-            if (put < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return error_text(errno);
-            }
-            written += static_cast<std::size_t>(put);
+        streams.destination.write_all(buffer.data(), got, error);
+        if (error) {
+            return error.message();
         }
+    }
+    if (error) {
+        return error.message();
     }
     if (digest) {
         *digest_hex = digest->hex_digest();
@@ -209,72 +142,21 @@ std::string read_write_copy(const CopyStreams& streams, std::string* digest_hex)
     return {};
 }
 
-// Errors after which the next, plainer way of copying is tried.
-bool try_another_way(int error_number) {
-    return error_number == EXDEV || error_number == ENOSYS || error_number == EINVAL ||
-           error_number == EOPNOTSUPP || error_number == EPERM || error_number == EBADF;
-}
-
-constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
-
-// Copies in the kernel with `step`; false when the caller should go on with
-// a plainer way from the current offsets. `error` is set on a hard failure.
-template <typename Step>
-bool kernel_copy(Step step, std::string& error) {
-    bool moved_any = false;
-    while (true) {
-        const ssize_t moved = step();
-        if (moved > 0) {
-            moved_any = true;
-            continue;
-        }
-        if (moved == 0) {
-            // Files of pseudo file systems give nothing to in-kernel
-            // copies (and may report size 0): read them instead.
-            return moved_any;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (!try_another_way(errno)) {
-            error = error_text(errno);
-        }
-        return false;
-    }
-}
-
 }  // namespace
 
 std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
-    if (digest_hex != nullptr) {
-        // The digest needs the bytes in our hands: one pass reads, digests
-        // and writes them.
-        return read_write_copy(streams, digest_hex);
+    if (digest_hex == nullptr) {
+        std::error_code error;
+        if (platform::copy_in_kernel(streams.source, streams.destination, error)) {
+            return {};
+        }
+        if (error) {
+            return error.message();
+        }
     }
-    std::string error;
-    if (kernel_copy(
-            [&] {
-                return ::copy_file_range(streams.source_fd, nullptr, streams.destination_fd,
-                                         nullptr, kKernelCopyStep, 0);
-            },
-            error)) {
-        return {};
-    }
-    if (!error.empty()) {
-        return error;
-    }
-    if (kernel_copy(
-            [&] {
-                return ::sendfile(streams.destination_fd, streams.source_fd, nullptr,
-                                  kKernelCopyStep);
-            },
-            error)) {
-        return {};
-    }
-    if (!error.empty()) {
-        return error;
-    }
-    return read_write_copy(streams, nullptr);
+    // The digest needs the bytes in our hands: one pass reads, digests and
+    // writes them.
+    return read_write_copy(streams, digest_hex);
 }
 
 StartedCopy start_copy(const std::filesystem::path& source, const std::filesystem::path& dest,
@@ -323,10 +205,9 @@ CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyO
 
         std::uint64_t current = 0;
         if (!temporary.empty()) {
-            struct stat info {};
-            if (::stat(temporary.c_str(), &info) == 0) {
-                current = static_cast<std::uint64_t>(info.st_size);
-            }
+            std::error_code gone;
+            const std::uintmax_t size = std::filesystem::file_size(temporary, gone);
+            current = gone ? 0 : static_cast<std::uint64_t>(size);
         }
         const bool grew = current > last_size;
         if (grew) {

@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace kestrova::engine {
 
 // (bytes copied so far, total bytes, percent). Called on the caller's
@@ -27,10 +29,10 @@ using CopyProgressCallback =
     std::function<void(std::uint64_t copied, std::uint64_t total, int percent)>;
 
 // The open files a copy primitive works on: the source, opened for reading,
-// and the new, empty temporary file, opened for writing (POSIX descriptors).
+// and the new, empty temporary file, opened for writing.
 struct CopyStreams {
-    int source_fd = -1;
-    int destination_fd = -1;
+    platform::OpenFile& source;
+    platform::OpenFile& destination;
     std::uint64_t source_size = 0;  // at the start; the source may still grow
 };
 
@@ -40,8 +42,8 @@ struct CopyStreams {
 using CopyPrimitive =
     std::function<std::string(const CopyStreams& streams, std::string* digest_hex)>;
 
-// The built-in primitive: copy_file_range, then sendfile, then read/write
-// as the file systems allow; read/write with the digest when one is asked.
+// The built-in primitive: the system's in-kernel copy where it has one,
+// else reads and writes; reads and writes with the digest when one is asked.
 std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex);
 
 struct CopyOptions {

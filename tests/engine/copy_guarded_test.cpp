@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -73,6 +72,13 @@ bool folder_settles_to(const fs::path& folder, const std::vector<std::string>& e
         std::this_thread::sleep_for(5ms);
     }
     return false;
+}
+
+// Writes `text` into the copy's temporary file; true when all of it went.
+bool put(const CopyStreams& streams, std::string_view text) {
+    std::error_code error;
+    streams.destination.write_all(text.data(), text.size(), error);
+    return !error;
 }
 
 // A door the copy primitive waits at, opened by the test.
@@ -161,7 +167,7 @@ TEST(StallGuardedCopyTest, FailuresLeaveNothingAtTheDestination) {
         {"destination is a folder", folder / "source", folder / "kept", {}},
         {"write fails midway", folder / "source", folder / "kept" / "copy",
          [](const CopyStreams& streams, std::string*) -> std::string {
-             EXPECT_EQ(::write(streams.destination_fd, "part", 4), 4);
+             EXPECT_TRUE(put(streams, "part"));
              return "No space left on device";
          }},
     };
@@ -194,7 +200,7 @@ TEST(StallGuardedCopyTest, AStalledCopyIsGivenUpAndNeverLandsLater) {
     options.stall_timeout = 0.2s;
     options.poll_interval = 0.01s;
     options.copy_primitive = [gate](const CopyStreams& streams, std::string*) -> std::string {
-        EXPECT_EQ(::write(streams.destination_fd, "0123456789", 10), 10);
+        EXPECT_TRUE(put(streams, "0123456789"));
         gate->wait();
         return copy_bytes(streams, nullptr);
     };
@@ -227,8 +233,9 @@ TEST(StallGuardedCopyTest, ProgressFollowsTheGrowingFileOnTheCallersThread) {
     options.copy_primitive = [seen](const CopyStreams& streams, std::string*) -> std::string {
         char chunk[10];
         for (int step = 1; step <= 4; ++step) {
-            EXPECT_EQ(::read(streams.source_fd, chunk, sizeof chunk), 10);
-            EXPECT_EQ(::write(streams.destination_fd, chunk, sizeof chunk), 10);
+            std::error_code error;
+            EXPECT_EQ(streams.source.read(chunk, sizeof chunk, error), 10u);
+            EXPECT_TRUE(put(streams, std::string_view(chunk, sizeof chunk)));
             while (seen->load() < step) {
                 std::this_thread::sleep_for(1ms);
             }

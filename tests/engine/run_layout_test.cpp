@@ -147,7 +147,8 @@ TEST_F(RunLayoutTest, AStalledCopyLeavesNoPartialFileAndIsNotRecorded) {
     options.copy_stall_timeout_seconds = 0.2;
     // Writes a little, then hangs well past the stall limit.
     options.copy_primitive = [](const engine::CopyStreams& streams, std::string*) {
-        [[maybe_unused]] const auto written = ::write(streams.destination_fd, "part", 4);
+        std::error_code ignored;
+        streams.destination.write_all("part", 4, ignored);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         return std::string("gave up");
     };

@@ -1,0 +1,84 @@
+#pragma once
+
+// Plain file input and output for the engine's copies and digests: files
+// read and written through their open handle, a new temporary file beside a
+// destination, the source's times and permission bits given to a copy, and
+// the system's in-kernel copy where it has one.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace kestrova::platform {
+
+// The system's handle of an open file: a descriptor here, a HANDLE on
+// Windows.
+#ifdef _WIN32
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+
+// An open file, closed when it goes.
+class OpenFile {
+public:
+    OpenFile() = default;
+    explicit OpenFile(NativeFile file) : file_(file) {}
+    ~OpenFile();
+    OpenFile(OpenFile&& other) noexcept;
+    OpenFile& operator=(OpenFile&& other) noexcept;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    bool is_open() const;
+    NativeFile native() const { return file_; }
+
+    // Reads up to `size` bytes from the current position; 0 at the end.
+    std::size_t read(void* buffer, std::size_t size, std::error_code& error);
+    // Writes all `size` bytes at the current position.
+    void write_all(const void* buffer, std::size_t size, std::error_code& error);
+    // Back to the first byte.
+    void rewind(std::error_code& error);
+    std::uint64_t size(std::error_code& error) const;
+    // Closes now, reporting an error the system held back until the close
+    // (a late write-back on a network drive).
+    void close(std::error_code& error);
+
+private:
+#ifdef _WIN32
+    static constexpr NativeFile kClosed = reinterpret_cast<NativeFile>(-1);
+#else
+    static constexpr NativeFile kClosed = -1;
+#endif
+    NativeFile file_ = kClosed;
+};
+
+// Opens `path` for reading from start to end.
+OpenFile open_for_reading(const std::filesystem::path& path, std::error_code& error);
+
+struct TemporaryFile {
+    std::filesystem::path path;
+    OpenFile file;  // open for writing, empty
+};
+
+// Creates a new, empty file in the folder of `destination`, named "." +
+// the destination's name (cut to a length every file system takes) +
+// `marker` + six random letters and digits. It is always a new file: never
+// an existing one, never through a link.
+TemporaryFile create_temporary_beside(const std::filesystem::path& destination,
+                                      std::string_view marker, std::error_code& error);
+
+// Gives `copy` the modification and access times (to the nanosecond where
+// the file system keeps them) and the permission bits of `source`; a
+// set-user-ID or set-group-ID bit is not carried over.
+void copy_times_and_permissions(const OpenFile& source, OpenFile& copy, std::error_code& error);
+
+// Copies the rest of `source` into `destination` inside the kernel. False
+// when the caller should go on with plain reads and writes from the current
+// positions: the system has no such copy for these files, or the source
+// gave it nothing (a pseudo file). `error` is set on a real failure.
+bool copy_in_kernel(OpenFile& source, OpenFile& destination, std::error_code& error);
+
+}  // namespace kestrova::platform
