@@ -72,9 +72,7 @@ CopyCrew::CopyCrew(std::filesystem::path source_folder, std::filesystem::path de
     shared_->destination_folder = std::move(destination_folder);
     shared_->relative_paths = std::move(relative_paths);
     shared_->states.resize(shared_->relative_paths.size());
-    shared_->copy_options.compute_md5 = options.compute_md5;
-    shared_->copy_options.create_parent_folders = options.create_parent_folders;
-    shared_->copy_options.copy_primitive = options.copy_primitive;
+    shared_->copy_options = copy_settings(options);
     const std::size_t wanted = std::max<std::size_t>(threads, 1);
     for (std::size_t started = 0; started < wanted; ++started) {
         start_thread();

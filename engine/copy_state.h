@@ -31,6 +31,10 @@ struct CopyState {
     std::optional<std::string> md5;
 };
 
+// What a copy thread keeps of `options`: how to copy, without the caller's
+// progress callback and limits.
+CopyOptions copy_settings(const CopyOptions& options);
+
 // The copy thread's whole work: `source` into a temporary file beside
 // `dest`, renamed into place when complete unless the watcher gave up.
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,

@@ -32,6 +32,14 @@ void remove_quietly(const std::filesystem::path& file) {
 
 }  // namespace
 
+CopyOptions copy_settings(const CopyOptions& options) {
+    CopyOptions settings;
+    settings.compute_md5 = options.compute_md5;
+    settings.create_parent_folders = options.create_parent_folders;
+    settings.copy_primitive = options.copy_primitive;
+    return settings;
+}
+
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
               const std::filesystem::path& dest, const CopyOptions& options) {
     const bool compute_md5 = options.compute_md5;
@@ -159,39 +167,6 @@ std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
     return read_write_copy(streams, digest_hex);
 }
 
-StartedCopy start_copy(const std::filesystem::path& source, const std::filesystem::path& dest,
-                       const CopyOptions& options) {
-    StartedCopy started;
-    auto state = std::make_shared<CopyState>();
-    // The thread keeps only what the copy needs, not the caller's progress
-    // callback.
-    CopyOptions thread_options;
-    thread_options.compute_md5 = options.compute_md5;
-    thread_options.create_parent_folders = options.create_parent_folders;
-    thread_options.copy_primitive = options.copy_primitive;
-    try {
-        run_detached([state, source, dest, thread_options = std::move(thread_options)] {
-            run_copy(state, source, dest, thread_options);
-        });
-    } catch (const std::system_error& failure) {
-        started.start_error_ = failure.what();
-        return started;
-    }
-    started.state_ = std::move(state);
-    return started;
-}
-
-CopyResult watch_copy(StartedCopy& started, const CopyOptions& options) {
-    const std::shared_ptr<CopyState> state = std::move(started.state_);
-    if (!state) {
-        CopyResult result;
-        result.error =
-            started.start_error_.empty() ? "copy was not started" : std::move(started.start_error_);
-        return result;
-    }
-    return watch_copy_state(state, options);
-}
-
 CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyOptions& options) {
     CopyResult result;
     const auto poll_interval = std::chrono::duration_cast<Clock::duration>(options.poll_interval);
@@ -241,23 +216,19 @@ CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyO
     return result;
 }
 
-StartedCopy::StartedCopy() = default;
-StartedCopy::StartedCopy(StartedCopy&&) noexcept = default;
-StartedCopy& StartedCopy::operator=(StartedCopy&&) noexcept = default;
-
-// A copy that is never watched is given up like a stalled one: it is not
-// put in place.
-StartedCopy::~StartedCopy() {
-    if (state_) {
-        std::lock_guard lock(state_->mutex);
-        state_->abandoned = true;
-    }
-}
-
 CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
                              const CopyOptions& options) {
-    StartedCopy started = start_copy(source, dest, options);
-    return watch_copy(started, options);
+    auto state = std::make_shared<CopyState>();
+    try {
+        run_detached([state, source, dest, settings = copy_settings(options)] {
+            run_copy(state, source, dest, settings);
+        });
+    } catch (const std::system_error& failure) {
+        CopyResult result;
+        result.error = failure.what();
+        return result;
+    }
+    return watch_copy_state(state, options);
 }
 
 bool is_temporary_copy_name(std::string_view name) {

@@ -72,36 +72,6 @@ struct CopyResult {
     std::optional<std::string> md5;  // with `compute_md5`, after success
 };
 
-struct CopyState;
-
-// A copy under way on its worker thread, until watch_copy() takes it over.
-// One that is dropped unwatched is abandoned: it never lands at its
-// destination.
-class StartedCopy {
-public:
-    StartedCopy();
-    StartedCopy(StartedCopy&&) noexcept;
-    StartedCopy& operator=(StartedCopy&&) noexcept;
-    StartedCopy(const StartedCopy&) = delete;
-    StartedCopy& operator=(const StartedCopy&) = delete;
-    ~StartedCopy();
-
-private:
-    friend StartedCopy start_copy(const std::filesystem::path&, const std::filesystem::path&,
-                                  const CopyOptions&);
-    friend CopyResult watch_copy(StartedCopy&, const CopyOptions&);
-
-    std::shared_ptr<CopyState> state_;
-    std::string start_error_;  // why no thread could be started for it
-};
-
-// The two halves of copy_file_guarded(), for a caller that starts the next
-// copy while it still watches the one before. The stall clock of a copy
-// runs from the moment it is watched.
-StartedCopy start_copy(const std::filesystem::path& source, const std::filesystem::path& dest,
-                       const CopyOptions& options);
-CopyResult watch_copy(StartedCopy& started, const CopyOptions& options);
-
 // Copies `source` to `dest` on a thread of its own (a detached worker kept
 // from the previous copy when one is idle) and watches it. A stalled copy
 // returns at once; its thread is left behind, never renames its file into
