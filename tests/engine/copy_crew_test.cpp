@@ -6,6 +6,7 @@
 #include <future>
 #include <thread>
 
+#include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -32,14 +33,7 @@ std::vector<std::string> tree_of(const fs::path& folder) {
 // Waits until `folder` holds exactly `expected`: a thread left behind in a
 // copy cleans up when that copy ends.
 bool tree_settles_to(const fs::path& folder, const std::vector<std::string>& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (tree_of(folder) == expected) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
+    return test::eventually([&] { return tree_of(folder) == expected; });
 }
 
 CopyOptions quick_stall_options() {
@@ -116,11 +110,8 @@ TEST(CopyCrewTest, CopiesNotTakenWhenTheCrewEndsNeverLand) {
     {
         CopyCrew crew(source, destination, paths, options, 2);
         // Both threads are inside a copy before the crew ends.
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (tree_of(destination).size() < 2 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(5ms);
-        }
-        ASSERT_EQ(tree_of(destination).size(), 2u);  // their temporary files
+        // Their temporary files.
+        ASSERT_TRUE(test::eventually([&] { return tree_of(destination).size() == 2; }));
     }
     release.set_value();
     EXPECT_TRUE(tree_settles_to(destination, {}));

@@ -12,6 +12,7 @@
 #include "engine/content_digest.h"
 #include "engine/detached_workers.h"
 #include "engine/stall_guarded_copy.h"
+#include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::engine {
@@ -64,14 +65,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 // Waits until the folder holds exactly `expected` (a thread left behind by
 // a stall cleans up when it ends).
 bool folder_settles_to(const fs::path& folder, const std::vector<std::string>& expected) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (names_in(folder) == expected) {
-            return true;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return false;
+    return test::eventually([&] { return names_in(folder) == expected; });
 }
 
 // Writes `text` into the copy's temporary file; true when all of it went.

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/eventually.h"
 #include "tests/support/process_wait.h"
 #include "tests/support/test_environment.h"
 
@@ -19,16 +20,12 @@ using namespace std::chrono_literals;
 using test::process_gone;
 
 pid_t wait_for_pid_file(const std::filesystem::path& file) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < deadline) {
+    pid_t pid = 0;
+    const bool written = test::eventually([&] {
         std::ifstream in(file);
-        pid_t pid = 0;
-        if (in >> pid && pid > 0) {
-            return pid;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return 0;
+        return in >> pid && pid > 0;
+    });
+    return written ? pid : 0;
 }
 
 TEST(ChildProcessTest, ArgumentsReachTheProgramExactlyWithoutAShell) {
