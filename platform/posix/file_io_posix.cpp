@@ -8,13 +8,10 @@
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/posix/last_error.h"
 
 namespace kestrova::platform {
 namespace {
-
-std::error_code last_error() {
-    return {errno, std::system_category()};
-}
 
 // Errors after which the next, plainer way of copying is tried.
 bool try_another_way(int error_number) {

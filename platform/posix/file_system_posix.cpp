@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "platform/file_system.h"
+#include "platform/posix/last_error.h"
 
 #ifdef __linux__
 #include <sys/vfs.h>
@@ -12,10 +13,6 @@
 
 namespace kestrova::platform {
 namespace {
-
-std::error_code last_error() {
-    return {errno, std::system_category()};
-}
 
 EntryType type_of_mode(mode_t mode) {
     if (S_ISREG(mode)) {

@@ -1,21 +1,13 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <algorithm>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "platform/file_io.h"
+#include "platform/win32/last_error.h"
 
 namespace kestrova::platform {
 namespace {
-
-std::error_code last_error() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
 
 // ReadFile and WriteFile move at most this many bytes per call.
 constexpr std::size_t kMaxTransfer = 1u << 30;

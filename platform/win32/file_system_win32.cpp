@@ -1,16 +1,8 @@
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include "platform/file_system.h"
+#include "platform/win32/last_error.h"
 
 namespace kestrova::platform {
 namespace {
-
-std::error_code last_error() {
-    return {static_cast<int>(::GetLastError()), std::system_category()};
-}
 
 // FILETIME counts 100-nanosecond ticks since 1601-01-01 UTC.
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
