@@ -4,7 +4,9 @@
 
 namespace kestrova {
 
-std::string get_version() { return std::string(VERSION); }
+std::string get_version() {
+    return std::string(VERSION);
+}
 
 std::array<int, 4> get_version_tuple(std::string_view version) {
     std::array<int, 4> parts{0, 0, 0, 0};

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "engine/backup_engine.h"
-#include "engine/backup_root_lock.h"
-#include "engine/database.h"
+#include "engine/catalogue/database.h"
 #include "engine/logging.h"
+#include "engine/run/backup_engine.h"
+#include "engine/run/backup_root_lock.h"
 
 namespace kestrova::cli {
 namespace {

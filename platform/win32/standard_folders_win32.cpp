@@ -18,9 +18,13 @@ std::filesystem::path appdata_folder() {
     return home_folder() / "AppData" / "Roaming";
 }
 
-std::filesystem::path config_folder() { return appdata_folder(); }
+std::filesystem::path config_folder() {
+    return appdata_folder();
+}
 
-std::filesystem::path data_folder() { return appdata_folder(); }
+std::filesystem::path data_folder() {
+    return appdata_folder();
+}
 
 std::filesystem::path temp_folder() {
     wchar_t buffer[MAX_PATH + 1] = {};

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "cli/cli_commands.h"
-#include "engine/backup_root_lock.h"
-#include "engine/database.h"
+#include "engine/catalogue/database.h"
+#include "engine/run/backup_root_lock.h"
 #include "tests/support/test_environment.h"
 
 extern char** environ;

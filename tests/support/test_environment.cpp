@@ -34,8 +34,9 @@ void enter_isolated_environment() {
 
     const std::filesystem::path home = root / "home";
     const std::filesystem::path runtime = root / "runtime";
-    for (const auto& folder : {home, home / ".config", home / ".local" / "share", home / ".cache",
-                               home / ".local" / "state", root / "appdata", root / "tmp", runtime}) {
+    for (const auto& folder :
+         {home, home / ".config", home / ".local" / "share", home / ".cache",
+          home / ".local" / "state", root / "appdata", root / "tmp", runtime}) {
         std::filesystem::create_directories(folder);
     }
     ::chmod(runtime.c_str(), 0700);
@@ -58,7 +59,9 @@ void leave_isolated_environment() {
     }
 }
 
-const std::filesystem::path& isolated_root() { return root_storage(); }
+const std::filesystem::path& isolated_root() {
+    return root_storage();
+}
 
 std::filesystem::path make_scratch_dir(const std::string& hint) {
     static std::atomic<int> counter{0};

@@ -1,0 +1,60 @@
+#include "engine/catalogue/database.h"
+
+#include <utility>
+
+#include "engine/catalogue/database_schema.h"
+#include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/sqlite_connection.h"
+
+namespace kestrova {
+
+BackupDatabase::BackupDatabase(const std::filesystem::path& db_path)
+    : BackupDatabase(db_path, DatabaseOptions{}) {}
+
+BackupDatabase::BackupDatabase(const std::filesystem::path& db_path, const DatabaseOptions& options)
+    : db_path_(db_path), options_(options) {
+    connect();
+    create_tables();
+}
+
+BackupDatabase::BackupDatabase(BackupDatabase&&) noexcept = default;
+BackupDatabase& BackupDatabase::operator=(BackupDatabase&&) noexcept = default;
+
+BackupDatabase::~BackupDatabase() {
+    close();
+}
+
+void BackupDatabase::connect() {
+    auto connection = std::make_unique<sqlite::Connection>(db_path_, options_.query_timeout);
+    connection->execute("PRAGMA foreign_keys = ON");
+    connection_ = std::move(connection);
+}
+
+void BackupDatabase::create_tables() {
+    auto& db = connection();
+    for (const auto sql : schema::kTables) {
+        db.execute(std::string(sql));
+    }
+    for (const auto sql : schema::kIndexes) {
+        db.execute(std::string(sql));
+    }
+    try {
+        db.execute(std::string(schema::kAddFilesFailed));
+    } catch (const OperationalError&) {
+        // The column exists already.
+    }
+    db.commit();
+}
+
+void BackupDatabase::close() {
+    connection_.reset();
+}
+
+sqlite::Connection& BackupDatabase::connection() {
+    if (!connection_) {
+        throw DatabaseError(SQLITE_MISUSE, "Cannot operate on a closed database.");
+    }
+    return *connection_;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,175 @@
+#pragma once
+
+// engine/catalogue/ owns the catalogue: opening and upgrading the SQLite
+// file, every statement that reads or writes it, the records it answers,
+// the directory tree of the views and byte-count formatting. Code outside
+// this folder reaches the catalogue only through BackupDatabase.
+//
+// The catalogue: the SQLite file "kestrova.db" in the backup root that records
+// every backup session, every file ever backed up, every stored version and
+// every file a run could not copy.
+//
+// Each BackupDatabase owns one connection, opened by its constructor and kept
+// until close(). Use an object only on the thread that created it; several
+// objects may have the same file open at once and SQLite's file locks (with
+// the busy timeout) arbitrate between them.
+//
+// Transactions: a data-changing statement opens a deferred transaction and
+// the operation commits before it returns; recording commits every
+// `commit_every` entries. When an operation throws, it rolls back what it had
+// not yet committed, so nothing half-done leaks into the next operation.
+//
+// Errors: SQLite failures travel to the caller as DatabaseError (operational
+// ones as OperationalError), see engine/database_error.h. Only the file
+// look-up by path goes through the retry wrapper.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/catalogue/database_error.h"
+#include "engine/catalogue/database_records.h"
+#include "engine/catalogue/format_bytes.h"
+#include "engine/catalogue/query_retry.h"
+
+namespace kestrova {
+
+namespace sqlite {
+class Connection;
+}
+
+// The catalogue's file name inside the backup root.
+inline constexpr const char* kCatalogueFileName = "kestrova.db";
+
+struct DatabaseOptions {
+    // The connection's busy timeout and the retry wrapper's time limit.
+    std::chrono::milliseconds query_timeout{10'000};
+    // The pause between two attempts of the retry wrapper.
+    std::chrono::milliseconds retry_pause{500};
+    // A wrapped query slower than this is logged as slow.
+    std::chrono::milliseconds slow_query_threshold{5'000};
+};
+
+class BackupDatabase {
+public:
+    // Opens (creating if needed) the catalogue and creates or upgrades its
+    // schema. The folder of `db_path` must exist; otherwise the cannot-open
+    // OperationalError is thrown and no file is created.
+    explicit BackupDatabase(const std::filesystem::path& db_path);
+    BackupDatabase(const std::filesystem::path& db_path, const DatabaseOptions& options);
+    BackupDatabase(const BackupDatabase&) = delete;
+    BackupDatabase& operator=(const BackupDatabase&) = delete;
+    BackupDatabase(BackupDatabase&&) noexcept;
+    BackupDatabase& operator=(BackupDatabase&&) noexcept;
+    ~BackupDatabase();
+
+    // Opens the connection: busy timeout, foreign keys on.
+    void connect();
+    // Creates the tables and indexes that are missing and adds later columns.
+    void create_tables();
+    // Closes the connection if one is open. Makes no commit of its own: a
+    // transaction still open is rolled back. Safe to call twice.
+    void close();
+    bool is_open() const { return connection_ != nullptr; }
+
+    const std::filesystem::path& db_path() const { return db_path_; }
+    const DatabaseOptions& options() const { return options_; }
+
+    // ---- Sessions ----
+    std::int64_t create_backup_session(const std::string& backup_date,
+                                       const std::string& backup_folder,
+                                       const std::string& source_directory);
+    void complete_backup_session(std::int64_t session_id, const SessionStats& stats);
+    void fail_backup_session(std::int64_t session_id, const std::string& error_message);
+    // Sessions still "in_progress", newest first.
+    std::vector<BackupSession> get_incomplete_sessions();
+    void mark_session_as_interrupted(std::int64_t session_id);
+    // The newest "completed" session, if any.
+    std::optional<BackupSession> get_last_successful_session();
+
+    // ---- Failed files ----
+    void add_failed_file(std::int64_t session_id, const std::string& file_path,
+                         const std::string& error_message);
+    // One transaction for the whole list; an empty list issues no statement.
+    void batch_add_failed_files(std::int64_t session_id,
+                                const std::vector<FailedFileEntry>& failed_files);
+    // The session's failed files by file_path in binary order (B before a).
+    std::vector<FailedFile> get_failed_files(std::int64_t session_id);
+
+    // ---- File index ----
+    // The file row with exactly this relative path, deleted or not. Runs
+    // through the retry wrapper.
+    std::optional<FileRecord> get_file_by_path(const std::string& relative_path);
+    // Every version of the file, newest modified_date first.
+    std::vector<FileVersion> get_file_versions(std::int64_t file_id);
+    // File rows by relative_path; only those not flagged deleted unless
+    // `include_deleted`; with `source_directory`, only files with a version
+    // recorded by a session of exactly that source folder.
+    std::vector<FileRecord> get_all_files(
+        bool include_deleted = false,
+        const std::optional<std::string>& source_directory = std::nullopt);
+    // Records one new version per entry, committing after every
+    // `commit_every` entries and at the end. An empty list issues no
+    // statement.
+    void batch_add_files_incremental(const std::vector<FileEntry>& files_data,
+                                     std::int64_t session_id, int commit_every = 100);
+    // Records one new version per entry in a single transaction.
+    void batch_add_files(const std::vector<FileEntry>& files_data, std::int64_t session_id);
+    // Records one new version; returns the file id.
+    std::int64_t add_or_update_file(const std::string& relative_path, std::int64_t session_id,
+                                    const std::string& backup_folder, std::int64_t file_size,
+                                    const std::string& modified_date,
+                                    const std::optional<std::string>& md5_hash = std::nullopt);
+    // Flags the file with this path deleted; no such file: nothing changes.
+    void mark_file_as_deleted(const std::string& relative_path, std::int64_t session_id);
+
+    // ---- Views ----
+    // Whole session records, newest first, at most `limit` of them.
+    std::vector<BackupSession> get_backup_sessions(int limit = 50);
+    std::vector<FileVersion> get_file_versions_by_path(const std::string& relative_path);
+    DirectoryTree get_directory_tree(bool include_deleted = false);
+    BackupStatistics get_backup_statistics();
+
+    // ---- Configuration entries ----
+    // value_type is "string", "int", "bool" or "json".
+    void set_config(const std::string& key, const std::string& value,
+                    const std::string& value_type = "string",
+                    const std::optional<std::string>& description = std::nullopt);
+    // The entry converted by its type: "int" gives a JSON integer, "bool" a
+    // JSON boolean (true for "true", "1", "yes" in any case), "json" the
+    // parsed document, any other type the text as a JSON string. A missing
+    // key gives `default_value` (null unless given). A value that does not
+    // convert throws ConfigValueError.
+    nlohmann::json get_config(const std::string& key,
+                              const nlohmann::json& default_value = nullptr);
+
+    // Runs `operation` (named `name` in the messages) through the retry
+    // wrapper: a busy or locked failure is tried again up to `max_retries`
+    // attempts in all; see engine/query_retry.h.
+    template <typename Operation>
+    auto _execute_with_retry(std::string_view name, Operation&& operation, int max_retries = 3) {
+        return execute_with_retry(name, std::forward<Operation>(operation), max_retries,
+                                  options_.query_timeout, options_.retry_pause,
+                                  options_.slow_query_threshold);
+    }
+
+    // The underlying connection, for tests that watch commits and statements.
+    sqlite::Connection& connection();
+
+private:
+    std::int64_t record_version(const FileEntry& entry, std::int64_t session_id);
+    std::optional<std::int64_t> find_file_id(const std::string& relative_path);
+
+    std::filesystem::path db_path_;
+    DatabaseOptions options_;
+    std::unique_ptr<sqlite::Connection> connection_;
+};
+
+}  // namespace kestrova

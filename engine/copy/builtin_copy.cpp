@@ -1,0 +1,104 @@
+#include "engine/copy/builtin_copy.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+#include "engine/copy/copy_crew.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+int percent_of(std::size_t done, std::size_t total) {
+    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+}
+
+}  // namespace
+
+std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
+                                              const BackupRunOptions& options,
+                                              spdlog::logger& logger) {
+    logger.info("Using Builtin file copy (Google Drive compatible)...");
+
+    std::vector<FailedFileEntry> failed;
+    const std::vector<std::string>& paths = request.relative_paths;
+    const std::size_t total = paths.size();
+    std::size_t copied = 0;
+    std::size_t skipped = 0;
+    const bool debug_enabled = logger.should_log(spdlog::level::debug);
+
+    CopyOptions copy_options;
+    copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
+    copy_options.copy_primitive = options.copy_primitive;
+    // A missing folder is made on the copy's own thread: making one can wait
+    // on the disk, and the run must not.
+    copy_options.create_parent_folders = true;
+
+    // A report for each file, in the order of the request.
+    const auto report = [&](const std::string& relative_path, const CopyResult& result) {
+        if (!result.folder_error.empty()) {
+            logger.error("Failed to copy {}: {}", relative_path, result.folder_error);
+            failed.push_back({relative_path, result.folder_error});
+            ++skipped;
+            return;
+        }
+        if (!result.copied) {
+            // A stall and a failed copy are one case for the user: the file
+            // is retried at the next run.
+            logger.warn("Skipped (stalled): {}", relative_path);
+            failed.push_back({relative_path, "Copy stalled"});
+            ++skipped;
+            return;
+        }
+        ++copied;
+        if (request.on_copied) {
+            request.on_copied(relative_path,
+                              request.copy_folder / platform::path_from_text(relative_path));
+        }
+        logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
+    };
+    // The copy options for watching one file, with its progress callback.
+    const auto watch_with_progress = [&](const std::string& relative_path) -> const CopyOptions& {
+        if (request.file_progress) {
+            copy_options.progress_callback = [&request, &relative_path](
+                                                 std::uint64_t, std::uint64_t, int percent) {
+                request.file_progress(relative_path, percent);
+            };
+        }
+        return copy_options;
+    };
+
+    if (debug_enabled) {
+        // The debug log names each file as its copy starts, so there the
+        // files go strictly one after the other.
+        for (const std::string& relative_path : paths) {
+            logger.debug("Starting copy: {}", relative_path);
+            const std::filesystem::path relative = platform::path_from_text(relative_path);
+            report(relative_path, copy_file_guarded(request.source_folder / relative,
+                                                    request.copy_folder / relative,
+                                                    watch_with_progress(relative_path)));
+        }
+    } else {
+        // A small file costs more in system calls than in bytes, and the two
+        // cores can take two of them at once: a few threads each take the
+        // next file themselves while the run reports them in order.
+        CopyCrew crew(request.source_folder, request.copy_folder, paths, copy_options,
+                      options.copies_in_flight);
+        for (const std::string& relative_path : paths) {
+            report(relative_path, crew.take_next(watch_with_progress(relative_path)));
+        }
+    }
+
+    if (skipped > 0) {
+        logger.warn("Builtin copy completed: {}/{} files ({} skipped due to stall)", copied, total,
+                    skipped);
+    } else {
+        logger.info("Builtin copy completed: {}/{} files", copied, total);
+    }
+    return failed;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,35 @@
+#pragma once
+
+// The run's built-in copy: each new or modified file is copied into the
+// source copy folder with the stall-guarded copy, with a progress line
+// after every file copied, in the order of the request.
+
+#include <spdlog/logger.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/catalogue/database_records.h"
+#include "engine/run/backup_run_options.h"
+
+namespace kestrova {
+
+struct BuiltinCopyRequest {
+    std::filesystem::path source_folder;
+    std::filesystem::path copy_folder;        // the source copy folder of the run
+    std::vector<std::string> relative_paths;  // each once
+    // (relative path text, percent) during each file's copy; may be empty.
+    std::function<void(const std::string&, int)> file_progress;
+    // Called after each file copied, with its relative path text and copy.
+    std::function<void(const std::string&, const std::filesystem::path&)> on_copied;
+};
+
+// Copies every file of the request, logging on `logger`; answers the files
+// that could not be copied, in the order they failed.
+std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
+                                              const BackupRunOptions& options,
+                                              spdlog::logger& logger);
+
+}  // namespace kestrova

@@ -1,0 +1,263 @@
+#include "engine/copy/stall_guarded_copy.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "engine/copy/content_digest.h"
+#include "engine/copy/copy_state.h"
+#include "engine/copy/detached_workers.h"
+#include "platform/file_io.h"
+
+namespace kestrova {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void finish(CopyState& state, bool success, std::string error) {
+    std::lock_guard lock(state.mutex);
+    state.success = success;
+    state.error = std::move(error);
+    state.finished = true;
+    state.committing = false;
+    state.changed.notify_all();
+}
+
+void remove_quietly(const std::filesystem::path& file) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+}
+
+}  // namespace
+
+CopyOptions copy_settings(const CopyOptions& options) {
+    CopyOptions settings;
+    settings.compute_md5 = options.compute_md5;
+    settings.create_parent_folders = options.create_parent_folders;
+    settings.copy_primitive = options.copy_primitive;
+    return settings;
+}
+
+void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
+              const std::filesystem::path& dest, const CopyOptions& options) {
+    const bool compute_md5 = options.compute_md5;
+    std::error_code error;
+    if (options.create_parent_folders) {
+        std::filesystem::create_directories(dest.parent_path(), error);
+        if (error) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->folder_error = error.message();
+            }
+            finish(*state, false, error.message());
+            return;
+        }
+    }
+    platform::OpenFile in = platform::open_for_reading(source, error);
+    const std::uint64_t size = error ? 0 : in.size(error);
+    if (error) {
+        finish(*state, false, error.message());
+        return;
+    }
+    platform::TemporaryFile out =
+        platform::create_temporary_beside(dest, kTemporaryCopyMarker, error);
+    if (error) {
+        finish(*state, false, error.message());
+        return;
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        state->temporary = out.path;
+        state->total = size;
+        if (state->abandoned) {
+            out.file = platform::OpenFile();
+            remove_quietly(out.path);
+            state->finished = true;
+            return;
+        }
+    }
+
+    std::string digest;
+    const CopyStreams streams{in, out.file, size};
+    std::string failure = options.copy_primitive
+                              ? options.copy_primitive(streams, compute_md5 ? &digest : nullptr)
+                              : copy_bytes(streams, compute_md5 ? &digest : nullptr);
+    if (failure.empty()) {
+        platform::copy_times_and_permissions(in, out.file, error);
+    }
+    if (failure.empty() && !error) {
+        out.file.close(error);
+    }
+    if (failure.empty() && error) {
+        failure = error.message();
+    }
+
+    {
+        std::lock_guard lock(state->mutex);
+        if (state->abandoned || !failure.empty()) {
+            out.file = platform::OpenFile();
+            remove_quietly(out.path);
+            state->success = false;
+            state->error = std::move(failure);
+            state->finished = true;
+            state->changed.notify_all();
+            return;
+        }
+        state->committing = true;
+    }
+    std::filesystem::rename(out.path, dest, error);
+    if (error) {
+        remove_quietly(out.path);
+        finish(*state, false, error.message());
+        return;
+    }
+    {
+        std::lock_guard lock(state->mutex);
+        if (compute_md5) {
+            state->md5 = std::move(digest);
+        }
+    }
+    finish(*state, true, {});
+}
+
+namespace {
+
+std::string read_write_copy(const CopyStreams& streams, std::string* digest_hex) {
+    constexpr std::size_t kBufferBytes = 256 * 1024;
+    std::vector<unsigned char> buffer(kBufferBytes);
+    std::unique_ptr<Md5Digest> digest;
+    if (digest_hex != nullptr) {
+        digest = std::make_unique<Md5Digest>();
+    }
+    std::error_code error;
+    while (const std::size_t got = streams.source.read(buffer.data(), buffer.size(), error)) {
+        if (digest) {
+            digest->update(buffer.data(), got);
+        }
+        streams.destination.write_all(buffer.data(), got, error);
+        if (error) {
+            return error.message();
+        }
+    }
+    if (error) {
+        return error.message();
+    }
+    if (digest) {
+        *digest_hex = digest->hex_digest();
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
+    if (digest_hex == nullptr) {
+        std::error_code error;
+        if (platform::copy_in_kernel(streams.source, streams.destination, error)) {
+            return {};
+        }
+        if (error) {
+            return error.message();
+        }
+    }
+    // The digest needs the bytes in our hands: one pass reads, digests and
+    // writes them.
+    return read_write_copy(streams, digest_hex);
+}
+
+CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyOptions& options) {
+    CopyResult result;
+    const auto poll_interval = std::chrono::duration_cast<Clock::duration>(options.poll_interval);
+    std::uint64_t last_size = 0;
+    auto stall_start = Clock::now();
+    std::unique_lock lock(state->mutex);
+    while (!state->changed.wait_for(lock, poll_interval, [&] { return state->finished; })) {
+        const auto temporary = state->temporary;
+        const std::uint64_t total = state->total;
+        lock.unlock();
+
+        std::uint64_t current = 0;
+        if (!temporary.empty()) {
+            std::error_code gone;
+            const std::uintmax_t size = std::filesystem::file_size(temporary, gone);
+            current = gone ? 0 : static_cast<std::uint64_t>(size);
+        }
+        const bool grew = current > last_size;
+        if (grew) {
+            last_size = current;
+            stall_start = Clock::now();
+            if (options.progress_callback && total > 0) {
+                const double share = static_cast<double>(current) / static_cast<double>(total);
+                options.progress_callback(current, total, static_cast<int>(share * 100.0));
+            }
+        }
+        const bool stalled = !grew && Clock::now() - stall_start > options.stall_timeout;
+
+        lock.lock();
+        // A complete copy being renamed into place is waited for instead.
+        if (stalled && !state->finished && !state->committing) {
+            state->abandoned = true;
+            result.stalled = true;
+            return result;
+        }
+    }
+
+    result.copied = state->success;
+    result.error = state->error;
+    result.folder_error = state->folder_error;
+    result.md5 = state->md5;
+    const std::uint64_t total = state->total;
+    lock.unlock();
+    if (result.copied && options.progress_callback) {
+        options.progress_callback(total, total, 100);
+    }
+    return result;
+}
+
+CopyResult copy_file_guarded(const std::filesystem::path& source, const std::filesystem::path& dest,
+                             const CopyOptions& options) {
+    auto state = std::make_shared<CopyState>();
+    try {
+        run_detached([state, source, dest, settings = copy_settings(options)] {
+            run_copy(state, source, dest, settings);
+        });
+    } catch (const std::system_error& failure) {
+        CopyResult result;
+        result.error = failure.what();
+        return result;
+    }
+    return watch_copy_state(state, options);
+}
+
+bool is_temporary_copy_name(std::string_view name) {
+    // "." + at least one byte of the destination's name + marker + six
+    // characters chosen by mkostemp (letters and digits).
+    constexpr std::size_t kRandomPart = 6;
+    if (name.size() < 2 + kTemporaryCopyMarker.size() + kRandomPart || name.front() != '.') {
+        return false;
+    }
+    const std::size_t marker_at = name.size() - kRandomPart - kTemporaryCopyMarker.size();
+    if (name.substr(marker_at, kTemporaryCopyMarker.size()) != kTemporaryCopyMarker) {
+        return false;
+    }
+    for (const char c : name.substr(name.size() - kRandomPart)) {
+        const bool letter_or_digit =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!letter_or_digit) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,
+                            double stall_timeout, const CopyProgressCallback& progress_callback) {
+    CopyOptions options;
+    options.stall_timeout = std::chrono::duration<double>(stall_timeout);
+    options.progress_callback = progress_callback;
+    return copy_file_guarded(source, dest, options).copied;
+}
+
+}  // namespace kestrova

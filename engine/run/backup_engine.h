@@ -1,0 +1,160 @@
+#pragma once
+
+// engine/run/ owns the backup engine itself: one run of one source folder
+// from settling cut-off sessions to closing its own session, the sorting of
+// scanned files against the catalogue, the backup-root lock, the drive-lock
+// check, the clean-up of unfinished copies, and restore.
+//
+// One backup engine serves one source folder and one backup root: it owns its
+// catalogue connection, knows the exclusion rules, walks the source folder
+// and (in later operations) runs the backup and restores versions.
+
+#include <spdlog/logger.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/catalogue/database_records.h"
+#include "engine/run/backup_run_options.h"
+#include "engine/scan/exclusion_rules.h"
+#include "engine/scan/scan_map.h"
+
+namespace kestrova {
+
+class BackupDatabase;
+
+// Per-file copy progress: (relative path text, percent 0..100).
+using FileProgressCallback = std::function<void(const std::string& relative_path, int percent)>;
+
+class BackupEngine {
+public:
+    // Opens the catalogue on `db_path` (creating or upgrading its schema) and
+    // resolves both folders. A catalogue that cannot be opened is the only
+    // failure; its exception reaches the caller. A source folder that does
+    // not exist is kept as given, so that the run reports it itself.
+    BackupEngine(const std::filesystem::path& db_path, const std::filesystem::path& source_dir,
+                 const std::filesystem::path& backup_root,
+                 const std::vector<std::filesystem::path>& excluded_folders = {},
+                 std::vector<std::string> excluded_file_types = {},
+                 std::optional<std::int64_t> max_file_size_mb = std::nullopt,
+                 FileProgressCallback file_progress_callback = {});
+    ~BackupEngine();
+
+    BackupEngine(const BackupEngine&) = delete;
+    BackupEngine& operator=(const BackupEngine&) = delete;
+
+    // Closes the catalogue connection. Safe to call more than once.
+    void close();
+
+    // --- State --------------------------------------------------------------
+
+    BackupDatabase& db() { return *db_; }
+    const std::filesystem::path& source_dir() const { return source_dir_; }
+    const std::filesystem::path& backup_root() const { return backup_root_; }
+    const std::shared_ptr<spdlog::logger>& logger() const { return logger_; }
+    const FileProgressCallback& file_progress_callback() const { return file_progress_callback_; }
+    // Files the run could not copy (`path` = relative path text, `error`).
+    const std::vector<FailedFileEntry>& failed_files() const { return failed_files_; }
+    // The caller's folders plus the engine's own (resolved) backup root.
+    const std::set<std::filesystem::path>& excluded_folders() const { return excluded_folders_; }
+    const std::vector<std::string>& excluded_file_types() const { return excluded_file_types_; }
+    const std::optional<std::int64_t>& max_file_size_mb() const { return max_file_size_mb_; }
+    const std::vector<std::string>& exclude_patterns() const { return rules_.patterns(); }
+
+    // --- Exclusion rules ----------------------------------------------------
+
+    // Replaces the whole pattern list, built-in patterns included.
+    void set_exclude_patterns(std::vector<std::string> patterns);
+
+    // True when `name` (a folder or file name) matches any pattern.
+    bool _should_exclude(const std::filesystem::path& name) const;
+
+    // True when the size limit or the extension/name rule excludes the file.
+    bool _should_exclude_file(const std::filesystem::path& file_path) const;
+
+    // True when the folder is an excluded folder, a link / reparse point, a
+    // cloud-storage folder or lies on a pseudo file system.
+    bool _should_exclude_folder(const std::filesystem::path& folder_path) const;
+
+    // --- Source scan --------------------------------------------------------
+
+    // Walks `directory` top-down and answers every kept file under its
+    // relative path text, in walk order. Never fails as a whole.
+    ScanMap _scan_directory(const std::filesystem::path& directory) const;
+
+    // The scan entry of one file (size and modification text, following
+    // links). On failure answers nothing and sets `error`.
+    std::optional<ScanEntry> _parse_file_info(const std::filesystem::path& file_path,
+                                              std::error_code& error) const;
+
+    // The source path as a relative path below the dated backup folder:
+    // "C:\Data" -> "C\Data", "\\server\share\x" -> "UNC\server\share\x",
+    // "/srv/data" -> "srv/data".
+    std::filesystem::path _get_backup_path_for_source(
+        const std::filesystem::path& source_path) const;
+
+    // The text rule of _get_backup_path_for_source() for an already resolved
+    // absolute path.
+    static std::filesystem::path sanitised_source_path(const std::filesystem::path& absolute);
+
+    // --- Backup run and restore ---------------------------------------------
+
+    // One backup run of the source folder into the backup root, dated
+    // `backup_date` (YYYY-MM-DD; none: today). True when the run reached its
+    // end, failed files included; false when it refused to start or failed.
+    // Errors while settling cut-off sessions, creating the source copy folder
+    // or the session reach the caller as exceptions.
+    bool run_backup(const std::optional<std::string>& backup_date = std::nullopt);
+
+    // The MD5 of a backup copy as 32 lower-case hex digits, or none when it
+    // cannot be read in time; failures are logged on the engine's logger.
+    std::optional<std::string> _calculate_md5(const std::filesystem::path& file_path,
+                                              double timeout = 10.0);
+
+    // Restores version `version_id` of the file `relative_path` below
+    // `restore_location`. A destination folder that cannot be created and
+    // catalogue errors reach the caller as exceptions.
+    bool restore_file(const std::string& relative_path, std::int64_t version_id,
+                      const std::filesystem::path& restore_location);
+    bool restore_file_by_id(std::int64_t file_id, std::int64_t version_id,
+                            const std::filesystem::path& restore_location,
+                            const std::string& relative_path);
+
+    const BackupRunOptions& run_options() const { return run_options_; }
+    void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
+
+private:
+    // Restores one version, found by either restore operation.
+    bool restore_version(const FileVersion& version, const std::string& relative_path,
+                         const std::filesystem::path& restore_location);
+
+    // The file test with the size already known (or unknown) from the walk.
+    bool should_exclude_file_with_size(const std::filesystem::path& file_path,
+                                       std::optional<std::int64_t> size) const;
+    // The folder test; `already_resolved` skips link resolution for a real
+    // folder reached below the resolved source folder.
+    bool should_exclude_folder(const std::filesystem::path& folder_path,
+                               bool already_resolved) const;
+
+    std::unique_ptr<BackupDatabase> db_;
+    std::filesystem::path source_dir_;
+    std::filesystem::path backup_root_;
+    std::shared_ptr<spdlog::logger> logger_;
+    FileProgressCallback file_progress_callback_;
+    std::vector<FailedFileEntry> failed_files_;
+    std::set<std::filesystem::path> excluded_folders_;
+    std::vector<std::string> excluded_file_types_;
+    std::optional<std::int64_t> max_file_size_mb_;
+    ExclusionRules rules_;
+    BackupRunOptions run_options_;
+};
+
+}  // namespace kestrova

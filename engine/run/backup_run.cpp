@@ -1,0 +1,329 @@
+// The backup run: settle cut-off sessions, scan, classify, copy, digest,
+// record, flag deletions and close the session with its counts.
+
+#include <chrono>
+#include <ctime>
+#include <exception>
+#include <future>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/catalogue/catalogue_preload.h"
+#include "engine/catalogue/database.h"
+#include "engine/copy/background_flush.h"
+#include "engine/copy/builtin_copy.h"
+#include "engine/copy/digest_pipeline.h"
+#include "engine/copy/mirror_tool.h"
+#include "engine/run/abandoned_copies.h"
+#include "engine/run/backup_classifier.h"
+#include "engine/run/backup_engine.h"
+#include "engine/run/drive_lock.h"
+#include "platform/durability.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCommitEvery = 100;
+constexpr std::size_t kIndexingProgressEvery = 100;
+constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
+
+std::string today_local_date() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+int percent_of(std::size_t done, std::size_t total) {
+    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
+}
+
+// Step 3: sessions of any source folder still "in_progress" were cut off.
+void settle_cut_off_sessions(BackupDatabase& db, spdlog::logger& logger) {
+    const auto incomplete = db.get_incomplete_sessions();
+    if (incomplete.empty()) {
+        return;
+    }
+    logger.warn("Found {} incomplete backup session(s)", incomplete.size());
+    std::set<std::string> folders;
+    for (const auto& session : incomplete) {
+        logger.warn("  Session {} from {} was interrupted", session.id, session.created_at);
+        db.mark_session_as_interrupted(session.id);
+        folders.insert(session.backup_folder);
+    }
+    logger.info(
+        "Incomplete sessions marked as 'interrupted' - their files remain on disk for "
+        "recovery");
+    // Their complete copies stay; the temporary files of copies that were
+    // under way when the run died go.
+    std::size_t removed = 0;
+    for (const auto& folder : folders) {
+        removed += remove_abandoned_copies(db, platform::path_from_text(folder), logger);
+    }
+    if (removed > 0) {
+        logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
+    }
+}
+
+// The files whose new version the run records: the new, then the modified
+// files, less those whose copy failed in this run. A file left out stays
+// unknown or different to the catalogue, so the next run tries it again.
+std::vector<std::string> files_to_index(const Classification& classes,
+                                        const std::vector<FailedFileEntry>& failed_in_run) {
+    std::unordered_set<std::string> failed;
+    for (const auto& entry : failed_in_run) {
+        failed.insert(entry.path);
+    }
+    std::vector<std::string> result;
+    result.reserve(classes.new_files.size() + classes.modified_files.size());
+    for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+        for (const auto& path : *group) {
+            if (!failed.contains(path)) {
+                result.push_back(path);
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::optional<std::string> BackupEngine::_calculate_md5(const std::filesystem::path& file_path,
+                                                        double timeout) {
+    DigestLimits limits = run_options_.digest_limits;
+    limits.timeout_seconds = timeout;
+    return calculate_md5(file_path, *logger_, limits);
+}
+
+bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
+    spdlog::logger& log = *logger_;
+    BackupDatabase& db = *db_;
+
+    // Step 1-2.
+    const std::string date = backup_date ? *backup_date : today_local_date();
+    const auto started = Clock::now();
+    const std::string source_text = platform::path_text(source_dir_);
+    log.info("=== Starting backup: {} ===", date);
+    log.info("Source: {}", source_text);
+    log.info("Backup root: {}", platform::path_text(backup_root_));
+
+    // Step 3.
+    settle_cut_off_sessions(db, log);
+
+    // Step 4. A source that is no longer a folder would otherwise scan as
+    // empty and flag every earlier file of it deleted.
+    std::error_code source_error;
+    if (!std::filesystem::is_directory(source_dir_, source_error)) {
+        log.error("Source directory does not exist: {}", source_text);
+        return false;
+    }
+
+    // Step 5.
+    if (check_bitlocker_status(backup_root_, log) == DriveLockState::locked) {
+        for (const auto& line : drive_lock_refusal_lines(drive_of(backup_root_))) {
+            log.error("{}", line);
+        }
+        return false;
+    }
+
+    // Steps 6-7.
+    const std::filesystem::path dated_folder = backup_root_ / platform::path_from_text(date);
+    const std::filesystem::path copy_folder =
+        dated_folder / _get_backup_path_for_source(source_dir_);
+    std::filesystem::create_directories(copy_folder);
+    const std::string copy_folder_text = platform::path_text(copy_folder);
+    const std::int64_t session_id =
+        db.create_backup_session(date, platform::path_text(dated_folder), source_text);
+
+    try {
+        // Step 8. The catalogue is only read until the files are sorted, so
+        // what step 9 and the sorting need of it is fetched on a second
+        // thread while this one walks the source.
+        std::future<CataloguePreload> preloading = std::async(
+            std::launch::async, [&db, &source_text] { return preload_catalogue(db, source_text); });
+        log.info("Scanning source directory...");
+        const ScanMap scan = _scan_directory(source_dir_);
+        log.info("Found {} files in source", scan.size());
+
+        // Step 9.
+        CataloguePreload catalogue = preloading.get();
+        if (catalogue.last_successful) {
+            log.info("Previous backup: {}", catalogue.last_successful->backup_date);
+        } else {
+            log.info("No previous backup found (first backup)");
+        }
+
+        // Steps 10-12.
+        const Classification classes = classify_scan(db, scan, catalogue);
+        const std::vector<std::string> deleted = find_deleted_files(catalogue.previous_files, scan);
+        catalogue = {};
+        log.info("New files: {}", classes.new_files.size());
+        log.info("Modified files: {}", classes.modified_files.size());
+        log.info("Unchanged files: {}", classes.unchanged_count);
+        log.info("Deleted files: {}", deleted.size());
+
+        // Step 13. Copies are digested on worker threads as soon as they are
+        // in place; the results are collected in file order when indexing.
+        DigestPipeline digests(run_options_.digest_limits, log.level(),
+                               run_options_.digest_threads);
+        std::unordered_map<std::string, std::size_t> digest_tickets;
+        std::vector<FailedFileEntry> failed_in_run;
+        bool mirror_tool_completed = false;
+        const std::size_t to_copy = classes.new_files.size() + classes.modified_files.size();
+        if (to_copy == 0) {
+            log.info("No files to copy (no changes detected)");
+        } else {
+            log.info("Copying changed files...");
+            log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
+            MirrorToolRequest mirror;
+            mirror.source_folder = source_dir_;
+            mirror.source_copy_folder = copy_folder;
+            mirror.backup_root = backup_root_;
+            mirror.run_date = date;
+            mirror.patterns = exclude_patterns();
+            mirror.files_to_copy = to_copy;
+            mirror_tool_completed = run_mirror_tool(mirror, log, run_options_.mirror_tool_limits) ==
+                                    MirrorToolOutcome::completed;
+            if (!mirror_tool_completed) {
+                BuiltinCopyRequest request;
+                request.source_folder = source_dir_;
+                request.copy_folder = copy_folder;
+                request.relative_paths.reserve(to_copy);
+                request.relative_paths.insert(request.relative_paths.end(),
+                                              classes.new_files.begin(), classes.new_files.end());
+                request.relative_paths.insert(request.relative_paths.end(),
+                                              classes.modified_files.begin(),
+                                              classes.modified_files.end());
+                if (file_progress_callback_) {
+                    request.file_progress = file_progress_callback_;
+                }
+                request.on_copied = [&](const std::string& relative_path,
+                                        const std::filesystem::path& copy) {
+                    digest_tickets.emplace(relative_path, digests.submit(copy));
+                };
+                const BackgroundFlush flush_while_copying(copy_folder, kFlushWhileCopyingEvery);
+                failed_in_run = run_builtin_copy(request, run_options_, log);
+            }
+        }
+
+        // Step 14-15.
+        log.info("Updating file index...");
+        std::vector<std::string> indexed = files_to_index(classes, failed_in_run);
+        if (mirror_tool_completed) {
+            // The tool reports no single file: a copy it did not place counts
+            // as failed, like a failed built-in copy.
+            std::vector<std::string> present;
+            present.reserve(indexed.size());
+            for (auto& path : indexed) {
+                std::error_code error;
+                if (std::filesystem::exists(copy_folder / platform::path_from_text(path), error)) {
+                    present.push_back(std::move(path));
+                } else {
+                    failed_in_run.push_back({path, "Copy missing"});
+                }
+            }
+            indexed = std::move(present);
+            for (const auto& path : indexed) {
+                digest_tickets.emplace(
+                    path, digests.submit(copy_folder / platform::path_from_text(path)));
+            }
+        }
+        failed_files_.insert(failed_files_.end(), failed_in_run.begin(), failed_in_run.end());
+
+        if (indexed.empty()) {
+            log.info("No files to index (all files unchanged)");
+        } else {
+            std::vector<FileEntry> entries;
+            entries.reserve(indexed.size());
+            const std::size_t total = indexed.size();
+            for (std::size_t count = 1; const auto& path : indexed) {
+                DigestOutcome outcome = digests.take(digest_tickets.at(path));
+                for (const auto& message : outcome.messages) {
+                    log.log(message.level, "{}", message.text);
+                }
+                const ScanEntry& scanned = *scan.find(path);
+                entries.push_back({path, copy_folder_text, scanned.size, scanned.modified,
+                                   std::move(outcome.md5)});
+                if (count % kIndexingProgressEvery == 0 || count == total) {
+                    log.info("INDEXING:{}/{}:{}", count, total, percent_of(count, total));
+                }
+                ++count;
+            }
+            // The versions about to be committed must not reach the disk
+            // before the copies they point to.
+            const auto flushed = platform::flush_file_system(copy_folder);
+            if (!flushed.ok) {
+                throw std::runtime_error("Cannot flush the backup copies to disk: " +
+                                         flushed.error);
+            }
+            db.batch_add_files_incremental(entries, session_id, kCommitEvery);
+            log.info("Indexed {} files with incremental commits (power-failure safe)", total);
+        }
+
+        // Step 16.
+        for (const auto& path : deleted) {
+            db.mark_file_as_deleted(path, session_id);
+            log.info("Marked as deleted: {}", path);
+        }
+
+        // Step 17.
+        std::int64_t total_size = 0;
+        for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+            for (const auto& path : *group) {
+                total_size += scan.find(path)->size;
+            }
+        }
+
+        // Step 18.
+        if (!failed_files_.empty()) {
+            db.batch_add_failed_files(session_id, failed_files_);
+            log.warn("Failed files: {}", failed_files_.size());
+        }
+
+        // Step 19.
+        SessionStats stats;
+        stats.files_added = static_cast<std::int64_t>(classes.new_files.size());
+        stats.files_modified = static_cast<std::int64_t>(classes.modified_files.size());
+        stats.files_deleted = static_cast<std::int64_t>(deleted.size());
+        stats.files_unchanged = static_cast<std::int64_t>(classes.unchanged_count);
+        stats.files_failed = static_cast<std::int64_t>(failed_files_.size());
+        stats.total_size_bytes = total_size;
+        stats.backup_duration_seconds =
+            std::chrono::duration<double>(Clock::now() - started).count();
+        db.complete_backup_session(session_id, stats);
+
+        log.info("=== Backup Complete ===");
+        log.info("Duration: {:.2f} seconds", stats.backup_duration_seconds);
+        log.info("Files added: {}", stats.files_added);
+        log.info("Files modified: {}", stats.files_modified);
+        log.info("Files deleted: {}", stats.files_deleted);
+        log.info("Files unchanged: {}", stats.files_unchanged);
+        if (stats.files_failed > 0) {
+            log.info("Files failed: {}", stats.files_failed);
+        }
+        return true;
+    } catch (const std::exception& error) {
+        // Step 20.
+        log.error("Backup failed: {}", error.what());
+        db.fail_backup_session(session_id, error.what());
+        return false;
+    }
+}
+
+}  // namespace kestrova

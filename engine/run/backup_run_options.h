@@ -1,0 +1,33 @@
+#pragma once
+
+// The limits and seams of one backup run. The defaults are the product's;
+// tests shorten the limits or put in a copy primitive that fails on demand.
+
+#include <cstddef>
+
+#include "engine/copy/content_digest.h"
+#include "engine/copy/mirror_tool.h"
+#include "engine/copy/stall_guarded_copy.h"
+
+namespace kestrova {
+
+struct BackupRunOptions {
+#ifdef _WIN32
+    static constexpr double kDefaultStallSeconds = 30.0;
+#else
+    static constexpr double kDefaultStallSeconds = 120.0;
+#endif
+
+    // Seconds a built-in copy may go without its file growing.
+    double copy_stall_timeout_seconds = kDefaultStallSeconds;
+    // Empty: the copy helper's own primitive.
+    CopyPrimitive copy_primitive;
+    MirrorToolLimits mirror_tool_limits;
+    DigestLimits digest_limits;
+    // Threads that digest finished copies while the next files are copied.
+    std::size_t digest_threads = 1;
+    // Files the built-in copy has under way at once (reported in order).
+    std::size_t copies_in_flight = 2;
+};
+
+}  // namespace kestrova

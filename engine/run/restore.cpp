@@ -1,0 +1,100 @@
+// Restore: one stored version of a file copied out of the backup into a
+// folder of the caller's choice, below the file's relative folders.
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/catalogue/database.h"
+#include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/backup_engine.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+// The catalogue lives in the backup root, which may be a shared folder, so
+// a relative path read from it is outside input: it must name a place
+// below the target folder.
+bool stays_inside(const std::filesystem::path& relative) {
+    if (relative.empty() || relative.has_root_name() || relative.has_root_directory()) {
+        return false;
+    }
+    return std::none_of(relative.begin(), relative.end(),
+                        [](const std::filesystem::path& part) { return part == ".."; });
+}
+
+const FileVersion* find_version(const std::vector<FileVersion>& versions, std::int64_t id) {
+    const auto found = std::find_if(versions.begin(), versions.end(),
+                                    [id](const FileVersion& version) { return version.id == id; });
+    return found == versions.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool BackupEngine::restore_file(const std::string& relative_path, std::int64_t version_id,
+                                const std::filesystem::path& restore_location) {
+    const auto file = db_->get_file_by_path(relative_path);
+    if (!file) {
+        logger_->error("File not found: {}", relative_path);
+        return false;
+    }
+    const auto versions = db_->get_file_versions(file->id);
+    const FileVersion* version = find_version(versions, version_id);
+    if (version == nullptr) {
+        logger_->error("Version not found: {}", version_id);
+        return false;
+    }
+    return restore_version(*version, relative_path, restore_location);
+}
+
+bool BackupEngine::restore_file_by_id(std::int64_t file_id, std::int64_t version_id,
+                                      const std::filesystem::path& restore_location,
+                                      const std::string& relative_path) {
+    const auto versions = db_->get_file_versions(file_id);
+    const FileVersion* version = find_version(versions, version_id);
+    if (version == nullptr) {
+        logger_->error("Version not found: file_id={}, version_id={}", file_id, version_id);
+        return false;
+    }
+    return restore_version(*version, relative_path, restore_location);
+}
+
+bool BackupEngine::restore_version(const FileVersion& version, const std::string& relative_path,
+                                   const std::filesystem::path& restore_location) {
+    const std::filesystem::path relative = platform::path_from_text(relative_path);
+    if (!stays_inside(relative)) {
+        logger_->error("Failed to restore file: {}",
+                       "the relative path " + relative_path + " leads outside the target folder");
+        return false;
+    }
+
+    const std::filesystem::path source = platform::path_from_text(version.backup_folder) / relative;
+    std::error_code exists_error;
+    if (!std::filesystem::exists(source, exists_error)) {
+        logger_->error("Backup file not found: {}", platform::path_text(source));
+        return false;
+    }
+
+    const std::filesystem::path destination = restore_location / relative;
+    std::filesystem::create_directories(destination.parent_path());
+
+    // The copy goes to a temporary file beside the destination and replaces
+    // it only when complete, so a failed restore leaves the current file as
+    // it was. It keeps the stored copy's times and permission bits.
+    CopyOptions options;
+    options.stall_timeout = std::chrono::duration<double>(run_options_.copy_stall_timeout_seconds);
+    options.copy_primitive = run_options_.copy_primitive;
+    const CopyResult result = copy_file_guarded(source, destination, options);
+    if (!result.copied) {
+        logger_->error("Failed to restore file: {}",
+                       result.stalled ? std::string("the copy stalled") : result.error);
+        return false;
+    }
+    logger_->info("Restored: {} -> {}", relative_path, platform::path_text(destination));
+    return true;
+}
+
+}  // namespace kestrova

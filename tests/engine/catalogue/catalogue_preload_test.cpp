@@ -1,0 +1,117 @@
+// The run's catalogue preload must answer exactly what the catalogue's own
+// queries answer: the source's files as get_all_files lists them, and for
+// each the newest version as the file's version list orders them.
+
+#include "engine/catalogue/catalogue_preload.h"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/engine/catalogue/database_test_support.h"
+
+namespace kestrova::test {
+namespace {
+
+const std::string kSourceA = "/data/a";
+const std::string kSourceB = "/data/b";
+
+FileEntry version(std::string path, std::string modified, std::int64_t size) {
+    return file_entry(std::move(path), std::move(modified), size);
+}
+
+TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
+    const auto path = fresh_catalogue_path();
+    {
+        BackupDatabase db(path);
+        const auto a1 = db.create_backup_session("2024-05-01", "/backup/2024-05-01", kSourceA);
+        db.batch_add_files({version("z.txt", "2024-05-01T10:00:00", 1),
+                            version("\xc3\xa9t\xc3\xa9.txt", "2024-05-01T10:00:00", 2),
+                            version("dir/tie.txt", "2024-05-01T10:00:00", 3),
+                            version("shared.txt", "2024-05-01T10:00:00", 4),
+                            version("gone.txt", "2024-05-01T10:00:00", 5),
+                            version("odd-time.txt", "2024-05-01T10:00:00", 6),
+                            version("older-later.txt", "2024-05-03T00:00:00", 7)},
+                           a1);
+        db.complete_backup_session(a1, {});
+        const auto b1 = db.create_backup_session("2024-05-02", "/backup/2024-05-02", kSourceB);
+        // A later session of another source records a newer version of a
+        // shared path and a path of its own.
+        db.batch_add_files({version("shared.txt", "2024-05-02T09:00:00", 40),
+                            version("only-b.txt", "2024-05-02T09:00:00", 8)},
+                           b1);
+        db.complete_backup_session(b1, {});
+        const auto a2 = db.create_backup_session("2024-05-03", "/backup/2024-05-03", kSourceA);
+        // Same modification text again: the later recorded version wins.
+        db.batch_add_files({version("dir/tie.txt", "2024-05-01T10:00:00", 30),
+                            // An older modification recorded later loses.
+                            version("older-later.txt", "2024-05-02T00:00:00", 70)},
+                           a2);
+        db.mark_file_as_deleted("gone.txt", a2);
+        db.complete_backup_session(a2, {});
+    }
+    {
+        RawConnection raw(path);
+        // A modification value that is a number, not text, as a foreign
+        // writer might leave it.
+        raw.exec(
+            "UPDATE file_versions SET modified_date = 20240501 WHERE file_id = "
+            "(SELECT id FROM files WHERE relative_path = 'odd-time.txt')");
+        // A file row without any version.
+        raw.exec(
+            "INSERT INTO files (relative_path, filename, directory) VALUES "
+            "('no-version.txt', 'no-version.txt', '')");
+    }
+
+    BackupDatabase db(path);
+    const CataloguePreload preload = preload_catalogue(db, kSourceA);
+    ASSERT_TRUE(preload.last_successful);
+    EXPECT_TRUE(preload.catalogue_has_files);
+
+    const auto expected = db.get_all_files(false, kSourceA);
+    std::vector<std::string> expected_paths;
+    std::vector<std::string> got_paths;
+    for (const auto& file : expected) {
+        expected_paths.push_back(file.relative_path);
+    }
+    for (const auto& file : preload.previous_files) {
+        got_paths.push_back(file.relative_path);
+    }
+    ASSERT_EQ(got_paths, expected_paths);
+    ASSERT_EQ(preload.previous_files.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(preload.previous_files[i].id, expected[i].id);
+        EXPECT_EQ(preload.previous_files[i].last_seen_session_id, expected[i].last_seen_session_id);
+    }
+
+    for (const auto& file : expected) {
+        const auto versions = db.get_file_versions(file.id);
+        ASSERT_FALSE(versions.empty()) << file.relative_path;
+        const auto found = preload.newest_versions.find(file.relative_path);
+        if (file.relative_path == "odd-time.txt") {
+            // Left to the catalogue's own look-up.
+            EXPECT_EQ(found, preload.newest_versions.end());
+            continue;
+        }
+        ASSERT_NE(found, preload.newest_versions.end()) << file.relative_path;
+        EXPECT_EQ(found->second.size, versions.front().file_size_bytes) << file.relative_path;
+        EXPECT_EQ(found->second.modified, versions.front().modified_date) << file.relative_path;
+    }
+    EXPECT_EQ(preload.newest_versions.at("dir/tie.txt").size, 30);
+    EXPECT_EQ(preload.newest_versions.at("older-later.txt").size, 7);
+    EXPECT_EQ(preload.newest_versions.at("shared.txt").size, 40);
+    EXPECT_FALSE(preload.newest_versions.contains("only-b.txt"));
+    EXPECT_FALSE(preload.newest_versions.contains("gone.txt"));
+}
+
+TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {
+    BackupDatabase db(fresh_catalogue_path());
+    const CataloguePreload preload = preload_catalogue(db, kSourceA);
+    EXPECT_FALSE(preload.last_successful);
+    EXPECT_FALSE(preload.catalogue_has_files);
+    EXPECT_TRUE(preload.previous_files.empty());
+}
+
+}  // namespace
+}  // namespace kestrova::test

@@ -1,0 +1,106 @@
+// A backup run in a process of its own, for the crash trials: the test
+// starts it, lets it stop at a chosen point and kills it there with
+// SIGKILL.
+//
+//   kestrova_crash_child SOURCE BACKUP_ROOT DATE
+//
+// KESTROVA_CRASH_PAUSE_AT=TEXT   stop when an engine message begins with TEXT
+// KESTROVA_CRASH_PAUSE_COMMIT=N  stop inside the N-th catalogue commit after
+//                                "Updating file index..." (before it lands)
+// On stopping, the child writes "PAUSED\n" to standard output and waits to
+// be killed. Its log goes to standard error.
+
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "engine/run/backup_engine.h"
+
+namespace {
+
+std::atomic<bool> g_indexing{false};
+std::atomic<int> g_commits{0};
+int g_pause_commit = 0;
+
+[[noreturn]] void pause_forever() {
+    constexpr char kMarker[] = "PAUSED\n";
+    [[maybe_unused]] const auto written = ::write(STDOUT_FILENO, kMarker, sizeof kMarker - 1);
+    while (true) {
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+}
+
+class PauseSink final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    explicit PauseSink(std::string prefix) : prefix_(std::move(prefix)) {}
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        const std::string_view text(msg.payload.data(), msg.payload.size());
+        if (text == "Updating file index...") {
+            g_indexing = true;
+        }
+        if (!prefix_.empty() && text.starts_with(prefix_)) {
+            pause_forever();
+        }
+    }
+    void flush_() override {}
+
+private:
+    std::string prefix_;
+};
+
+int on_commit(void*) {
+    if (g_indexing && ++g_commits == g_pause_commit) {
+        pause_forever();
+    }
+    return 0;
+}
+
+int watch_commits(sqlite3* db, const char**, const sqlite3_api_routines*) {
+    sqlite3_commit_hook(db, &on_commit, nullptr);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: kestrova_crash_child SOURCE BACKUP_ROOT DATE\n";
+        return 2;
+    }
+    namespace logging = kestrova::logging;
+    logging::log_to_stderr(true);
+
+    const char* pause_at = std::getenv("KESTROVA_CRASH_PAUSE_AT");
+    logging::attach_sink(logging::kEngineLogger,
+                         std::make_shared<PauseSink>(pause_at != nullptr ? pause_at : ""));
+    if (const char* commit = std::getenv("KESTROVA_CRASH_PAUSE_COMMIT")) {
+        g_pause_commit = std::atoi(commit);
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watch_commits));
+    }
+
+    try {
+        const std::filesystem::path root = argv[2];
+        kestrova::BackupEngine engine(root / kestrova::kCatalogueFileName, argv[1], root);
+        const bool ok = engine.run_backup(std::string(argv[3]));
+        engine.close();
+        return ok ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::cerr << "run failed: " << error.what() << "\n";
+        return 1;
+    }
+}

@@ -1,0 +1,241 @@
+// Crash trials: a real backup in a child process is killed with SIGKILL
+// while it scans, copies, digests and records. After each kill the
+// catalogue must be intact, and a final run must settle the cut-off
+// session and leave every file of the source restorable byte for byte,
+// with its modification time.
+
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/copy/stall_guarded_copy.h"
+#include "platform/file_system.h"
+#include "tests/engine/run/run_test_fixture.h"
+
+extern char** environ;
+
+namespace kestrova::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::MatchesRegex;
+
+constexpr int kFiles = 2500;
+constexpr const char* kDate = "2024-03-01";
+
+// Starts the child with extra environment entries; its standard output is
+// the returned pipe, its log goes to `log_file`.
+pid_t start_child(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& extra_environment, const fs::path& log_file,
+                  int& output) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) {
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log_file.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
+
+    std::vector<std::string> environment_text(extra_environment);
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment_text.emplace_back(*entry);
+    }
+    std::vector<char*> environment;
+    for (auto& text : environment_text) {
+        environment.push_back(text.data());
+    }
+    environment.push_back(nullptr);
+    std::vector<std::string> argument_text(arguments);
+    std::vector<char*> argv;
+    for (auto& text : argument_text) {
+        argv.push_back(text.data());
+    }
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int started =
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_ends[1]);
+    if (started != 0) {
+        ::close(pipe_ends[0]);
+        return -1;
+    }
+    output = pipe_ends[0];
+    return pid;
+}
+
+// Reads the child's output until it reports that it stopped; false when
+// it ended (or went quiet for a long time) without stopping.
+bool wait_until_paused(int output) {
+    std::string seen;
+    while (seen.find("PAUSED") == std::string::npos) {
+        pollfd watch{output, POLLIN, 0};
+        if (::poll(&watch, 1, 120'000) <= 0) {
+            return false;
+        }
+        char buffer[64];
+        const ssize_t got = ::read(output, buffer, sizeof buffer);
+        if (got <= 0) {
+            return false;
+        }
+        seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+std::string integrity_of(const fs::path& catalogue) {
+    sqlite3* db = nullptr;
+    std::string answer = "cannot open";
+    if (sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return answer;
+}
+
+class CrashKillTest : public RunTest {
+protected:
+    // A few thousand files in nested folders, with sizes from empty to
+    // 64 KiB and modification times with microseconds.
+    void make_source_tree() {
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> size(0, 65'536);
+        for (int i = 0; i < kFiles; ++i) {
+            const fs::path file = source_ / ("d" + std::to_string(i % 7)) /
+                                  ("e" + std::to_string(i % 13)) / ("f" + std::to_string(i));
+            std::string content(static_cast<std::size_t>(size(random) * (i % 5 == 0)), '\0');
+            for (auto& byte : content) {
+                byte = static_cast<char>(random());
+            }
+            content += std::to_string(i);
+            write_file(file, content);
+            const timeval times[2] = {{1709280000 + i, i % 1000 * 1000 + 1},
+                                      {1709280000 + i, i % 1000 * 1000 + 1}};
+            ASSERT_EQ(::utimes(file.c_str(), times), 0);
+        }
+    }
+
+    // One child run stopped at `stop` (an environment entry) and killed.
+    void kill_child_at(const std::string& stop) {
+        SCOPED_TRACE(stop);
+        int output = -1;
+        const pid_t pid = start_child(
+            {KESTROVA_CRASH_CHILD, platform::path_text(source_), platform::path_text(root_), kDate},
+            {stop, "KESTROVA_SHUTDOWN_COMMAND=true"}, root_.parent_path() / "child.log", output);
+        ASSERT_GT(pid, 0);
+        const bool paused = wait_until_paused(output);
+        ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(output);
+        ASSERT_TRUE(paused) << "the child ended before reaching its stop";
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(integrity_of(catalogue()), "ok");
+    }
+
+    std::int64_t versions_of_session(std::int64_t session_id) {
+        sqlite3* db = nullptr;
+        std::int64_t count = -1;
+        sqlite3_open_v2(catalogue().c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* statement = nullptr;
+        sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM file_versions WHERE session_id = ?1", -1,
+                           &statement, nullptr);
+        sqlite3_bind_int64(statement, 1, session_id);
+        if (sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        return count;
+    }
+};
+
+TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
+    make_source_tree();
+
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Scanning source directory...");
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=PROGRESS:1200/");
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=INDEXING:1500/");
+    // Stopped inside the third recording commit: two whole hundreds land.
+    kill_child_at("KESTROVA_CRASH_PAUSE_COMMIT=3");
+    std::int64_t last_cut_off = 0;
+    {
+        BackupDatabase db(catalogue());
+        const auto sessions = db.get_backup_sessions();
+        ASSERT_EQ(sessions.size(), 4u);
+        last_cut_off = sessions.front().id;
+        EXPECT_EQ(sessions.front().status, kStatusInProgress);
+        for (std::size_t i = 1; i < sessions.size(); ++i) {
+            EXPECT_EQ(sessions[i].status, kStatusInterrupted);
+        }
+    }
+    EXPECT_EQ(versions_of_session(last_cut_off), 200);
+
+    // The next run settles the cut-off session and backs up the rest.
+    ASSERT_TRUE(run(kDate));
+    const auto lines = texts();
+    EXPECT_THAT(lines, Contains("Found 1 incomplete backup session(s)"));
+    EXPECT_THAT(lines, Contains(MatchesRegex("  Session " + std::to_string(last_cut_off) +
+                                             " from .* was interrupted")));
+    EXPECT_THAT(lines, Contains("Incomplete sessions marked as 'interrupted' - their files "
+                                "remain on disk for recovery"));
+    EXPECT_THAT(lines, Contains("New files: " + std::to_string(kFiles - 200)));
+    EXPECT_THAT(lines, Contains("Unchanged files: 200"));
+    EXPECT_EQ(integrity_of(catalogue()), "ok");
+    // No temporary file of a copy cut off by a kill is left behind.
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        EXPECT_FALSE(is_temporary_copy_name(platform::path_text(entry.path().filename())))
+            << entry.path();
+    }
+
+    // Every file restores byte for byte with its modification time.
+    const fs::path target = make_scratch_dir("restored");
+    auto engine = make_engine(source_);
+    std::size_t checked = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(source_)) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        const std::string relative = platform::path_text(fs::relative(entry.path(), source_));
+        const auto file = engine->db().get_file_by_path(relative);
+        ASSERT_TRUE(file) << relative;
+        const auto versions = engine->db().get_file_versions(file->id);
+        ASSERT_FALSE(versions.empty());
+        ASSERT_TRUE(engine->restore_file(relative, versions.front().id, target)) << relative;
+        ASSERT_EQ(read_file(target / relative), read_file(entry.path())) << relative;
+        struct stat original {};
+        struct stat restored {};
+        ASSERT_EQ(::stat(entry.path().c_str(), &original), 0);
+        ASSERT_EQ(::stat((target / relative).c_str(), &restored), 0);
+        ASSERT_EQ(restored.st_mtim.tv_sec, original.st_mtim.tv_sec) << relative;
+        ASSERT_EQ(restored.st_mtim.tv_nsec, original.st_mtim.tv_nsec) << relative;
+        ++checked;
+    }
+    engine->close();
+    EXPECT_EQ(checked, static_cast<std::size_t>(kFiles));
+}
+
+}  // namespace
+}  // namespace kestrova::test

@@ -1,0 +1,118 @@
+#pragma once
+
+// A small world for backup-run and restore tests: a source folder, a backup
+// root with its catalogue, and the engine's messages collected as the
+// progress bridge would see them.
+
+#include <gtest/gtest.h>
+#include <spdlog/details/log_msg.h>
+#include <spdlog/sinks/base_sink.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "engine/run/backup_engine.h"
+#include "platform/file_system.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova::test {
+
+struct LoggedMessage {
+    spdlog::level::level_enum level;
+    std::string text;
+};
+
+// Keeps every record of the engine's logger, message text only.
+class MessageCollector final : public spdlog::sinks::base_sink<std::mutex> {
+public:
+    std::vector<LoggedMessage> take() {
+        std::lock_guard lock(mutex_);
+        return std::exchange(messages_, {});
+    }
+
+protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        messages_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+    }
+    void flush_() override {}
+
+private:
+    std::vector<LoggedMessage> messages_;
+};
+
+// Sets a file's modification time to a whole second of local time, so that
+// its modification text is predictable.
+inline void set_modified(const std::filesystem::path& file, std::time_t seconds) {
+    const timeval times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimes(file.c_str(), times), 0);
+}
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        source_ = make_scratch_dir("source");
+        root_ = make_scratch_dir("backup-root");
+        collector_ = std::make_shared<MessageCollector>();
+        logging::attach_sink(logging::kEngineLogger, collector_);
+    }
+
+    void TearDown() override { logging::detach_sink(logging::kEngineLogger, collector_); }
+
+    std::filesystem::path catalogue() const { return root_ / kCatalogueFileName; }
+
+    std::unique_ptr<BackupEngine> make_engine(const std::filesystem::path& source) {
+        auto engine = std::make_unique<BackupEngine>(catalogue(), source, root_);
+        BackupRunOptions options;
+        options.copy_stall_timeout_seconds = 5.0;
+        options.mirror_tool_limits.poll_interval = std::chrono::milliseconds(20);
+        engine->set_run_options(std::move(options));
+        return engine;
+    }
+
+    static BackupRunOptions run_options() {
+        BackupRunOptions options;
+        options.copy_stall_timeout_seconds = 5.0;
+        return options;
+    }
+
+    // One run on a fresh engine, as the backup worker does it.
+    bool run(const std::string& date = "2024-03-01", FileProgressCallback progress = {},
+             BackupRunOptions options = run_options()) {
+        auto engine = std::make_unique<BackupEngine>(
+            catalogue(), source_, root_, std::vector<std::filesystem::path>{},
+            std::vector<std::string>{}, std::nullopt, std::move(progress));
+        engine->set_run_options(std::move(options));
+        const bool result = engine->run_backup(date);
+        engine->close();
+        return result;
+    }
+
+    // The message texts of everything logged since the last call.
+    std::vector<std::string> texts() {
+        std::vector<std::string> result;
+        for (auto& message : collector_->take()) {
+            result.push_back(std::move(message.text));
+        }
+        return result;
+    }
+
+    // The source copy folder of a run of `date`.
+    std::filesystem::path copy_folder(const std::string& date = "2024-03-01") const {
+        return platform::resolved_absolute(root_) / date /
+               BackupEngine::sanitised_source_path(platform::resolved_absolute(source_));
+    }
+
+    std::filesystem::path source_;
+    std::filesystem::path root_;
+    std::shared_ptr<MessageCollector> collector_;
+};
+
+}  // namespace kestrova::test
