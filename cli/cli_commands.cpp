@@ -189,11 +189,29 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
 }
 
 int run_backup_command(const BackupCommand& command, std::ostream& err) {
-    // The lock comes first and stays until the catalogue is closed again:
-    // opening the catalogue may already upgrade it, and the run settles the
-    // sessions it finds "in_progress", which must never be a live run's.
-    BackupRootLock lock;
-    switch (lock.try_acquire(command.backup_root)) {
+    // An unmounted backup drive must never be mistaken for an empty folder
+    // and filled on the system disk, so the root is never created here.
+    std::error_code error;
+    const auto root_status = fs::status(command.backup_root, error);
+    if (!fs::exists(root_status)) {
+        err << kMessagePrefix << "the backup root " << command.backup_root.native()
+            << " does not exist; create the folder first (or connect the drive it is on), then "
+               "run the backup again\n";
+        return kExitFailure;
+    }
+    if (!fs::is_directory(root_status)) {
+        err << kMessagePrefix << "the backup root " << command.backup_root.native()
+            << " is not a folder\n";
+        return kExitFailure;
+    }
+
+    // The run takes the backup root's lock itself and says why it did not
+    // start; the tool repeats the reason in its own words.
+    BackupEngine engine(command.backup_root / kCatalogueFileName, command.source,
+                        command.backup_root, {}, command.exclude_patterns, command.max_size_mb);
+    const bool succeeded = engine.run_backup();
+    engine.close();
+    switch (engine.last_lock_outcome()) {
         case BackupRootLock::Outcome::acquired:
             break;
         case BackupRootLock::Outcome::held_by_another_run:
@@ -201,17 +219,12 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
                 << command.backup_root.native() << " (it holds "
                 << BackupRootLock::lock_file_for(command.backup_root).native()
                 << "); nothing was done, try again when it has finished\n";
-            return kExitFailure;
+            break;
         case BackupRootLock::Outcome::failed:
             err << kMessagePrefix << "cannot use the backup root " << command.backup_root.native()
-                << ": " << lock.error() << '\n';
-            return kExitFailure;
+                << '\n';
+            break;
     }
-
-    BackupEngine engine(command.backup_root / kCatalogueFileName, command.source,
-                        command.backup_root, {}, command.exclude_patterns, command.max_size_mb);
-    const bool succeeded = engine.run_backup();
-    engine.close();
     return succeeded ? kExitSuccess : kExitFailure;
 }
 

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/catalogue/catalogue_preload.h"
 #include "engine/catalogue/database_error.h"
 #include "engine/catalogue/database_records.h"
 #include "engine/catalogue/format_bytes.h"
@@ -130,6 +131,25 @@ public:
     // Flags the file with this path deleted; no such file: nothing changes.
     void mark_file_as_deleted(const std::string& relative_path, std::int64_t session_id);
 
+    // ---- What a backup run reads ----
+    // The last completed session, the source's files not flagged deleted
+    // and the newest version of each, read in one read transaction with one
+    // pass over each table.
+    CataloguePreload preload_for_source(const std::string& source_directory);
+    // The newest version of each path (none: no row, or a row without a
+    // version), in the order of `relative_paths`. Each look-up runs through
+    // the retry wrapper as "get_file_by_path"; all of them share one read
+    // transaction.
+    std::vector<std::optional<VersionStamp>> get_newest_versions(
+        const std::vector<std::string>& relative_paths);
+    // True when a version's stored copy is `relative_path` below
+    // `backup_folder` (a source copy folder).
+    bool is_recorded_copy(const std::string& backup_folder, const std::string& relative_path);
+    // The failed files of completed sessions whose error text is
+    // `error_message`, with the folders of their session.
+    std::vector<FailedCopy> get_failed_copies_of_completed_sessions(
+        const std::string& error_message);
+
     // ---- Views ----
     // Whole session records, newest first, at most `limit` of them.
     std::vector<BackupSession> get_backup_sessions(int limit = 50);
@@ -160,10 +180,12 @@ public:
                                   options_.slow_query_threshold);
     }
 
-    // The underlying connection, for tests that watch commits and statements.
+private:
+    // Tests watch commits and statements on the connection itself.
+    friend struct CatalogueTestAccess;
+
     sqlite::Connection& connection();
 
-private:
     std::int64_t record_version(const FileEntry& entry, std::int64_t session_id);
     std::optional<std::int64_t> find_file_id(const std::string& relative_path);
 

@@ -6,6 +6,7 @@
 #include "engine/catalogue/database_rows.h"
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
+#include "engine/catalogue/version_order.h"
 
 namespace kestrova {
 
@@ -99,12 +100,11 @@ std::optional<FileRecord> BackupDatabase::get_file_by_path(const std::string& re
 }
 
 std::vector<FileVersion> BackupDatabase::get_file_versions(std::int64_t file_id) {
-    // modified_date compares as text; versions with the same modification
-    // time come newest recorded first.
     auto query = connection().prepare(
         "SELECT fv.*, bs.backup_date FROM file_versions fv "
         "JOIN backup_sessions bs ON fv.session_id = bs.id "
-        "WHERE fv.file_id = ?1 ORDER BY fv.modified_date DESC, fv.id DESC");
+        "WHERE fv.file_id = ?1 ORDER BY " +
+        schema::newest_version_first("fv"));
     query.bind(1, file_id);
     std::vector<FileVersion> versions;
     while (query.step()) {
@@ -206,6 +206,32 @@ void BackupDatabase::mark_file_as_deleted(const std::string& relative_path,
             .bind(2, relative_path)
             .run();
     });
+}
+
+bool BackupDatabase::is_recorded_copy(const std::string& backup_folder,
+                                      const std::string& relative_path) {
+    auto query = connection().prepare(
+        "SELECT 1 FROM files f JOIN file_versions fv ON fv.file_id = f.id "
+        "WHERE f.relative_path = ?1 AND fv.backup_folder = ?2 LIMIT 1");
+    query.bind(1, relative_path);
+    query.bind(2, backup_folder);
+    return query.step();
+}
+
+std::vector<FailedCopy> BackupDatabase::get_failed_copies_of_completed_sessions(
+    const std::string& error_message) {
+    auto query = connection().prepare(
+        "SELECT DISTINCT bs.backup_folder, bs.source_directory, ff.file_path "
+        "FROM failed_files ff JOIN backup_sessions bs ON ff.session_id = bs.id "
+        "WHERE bs.status = 'completed' AND ff.error_message = ?1 "
+        "ORDER BY bs.backup_folder, bs.source_directory, ff.file_path");
+    query.bind(1, error_message);
+    std::vector<FailedCopy> copies;
+    while (query.step()) {
+        copies.push_back(
+            {query.text("backup_folder"), query.text("source_directory"), query.text("file_path")});
+    }
+    return copies;
 }
 
 }  // namespace kestrova

@@ -67,6 +67,22 @@ struct FileVersion {
     std::string backup_date;
 };
 
+// What change detection compares of a file's newest version.
+struct VersionStamp {
+    std::int64_t file_size_bytes = 0;
+    std::string modified_date;
+
+    bool operator==(const VersionStamp&) const = default;
+};
+
+// A failed file of a session, with the session's folders: where a copy
+// given up by that session may have left a temporary file.
+struct FailedCopy {
+    std::string backup_folder;     // the session's dated backup folder
+    std::string source_directory;  // the session's source folder
+    std::string file_path;         // the file's relative path
+};
+
 // A failed-file row as listed for one session.
 struct FailedFile {
     std::string file_path;

@@ -49,7 +49,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
             // A stall and a failed copy are one case for the user: the file
             // is retried at the next run.
             logger.warn("Skipped (stalled): {}", relative_path);
-            failed.push_back({relative_path, "Copy stalled"});
+            failed.push_back({relative_path, std::string(kCopyStalledError)});
             ++skipped;
             return;
         }

@@ -9,12 +9,17 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"
 
 namespace kestrova {
+
+// The failed-file error of a copy that stalled or failed: the user sees one
+// case, retried at the next run.
+inline constexpr std::string_view kCopyStalledError = "Copy stalled";
 
 struct BuiltinCopyRequest {
     std::filesystem::path source_folder;

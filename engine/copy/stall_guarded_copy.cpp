@@ -231,10 +231,14 @@ CopyResult copy_file_guarded(const std::filesystem::path& source, const std::fil
     return watch_copy_state(state, options);
 }
 
+namespace {
+// The characters that mkostemp chooses at the end of a temporary name.
+constexpr std::size_t kRandomPart = 6;
+}  // namespace
+
 bool is_temporary_copy_name(std::string_view name) {
     // "." + at least one byte of the destination's name + marker + six
     // characters chosen by mkostemp (letters and digits).
-    constexpr std::size_t kRandomPart = 6;
     if (name.size() < 2 + kTemporaryCopyMarker.size() + kRandomPart || name.front() != '.') {
         return false;
     }
@@ -250,6 +254,12 @@ bool is_temporary_copy_name(std::string_view name) {
         }
     }
     return true;
+}
+
+bool is_temporary_copy_of(std::string_view name, std::string_view destination_name) {
+    return name.size() == 1 + destination_name.size() + kTemporaryCopyMarker.size() + kRandomPart &&
+           is_temporary_copy_name(name) &&
+           name.substr(1, destination_name.size()) == destination_name;
 }
 
 bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,

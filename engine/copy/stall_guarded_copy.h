@@ -92,6 +92,10 @@ inline constexpr std::string_view kTemporaryCopyMarker = ".kvtmp-";
 // by a crash leaves such a file behind.
 bool is_temporary_copy_name(std::string_view name);
 
+// True when `name` has the form of a temporary file of a copy to the
+// destination named `destination_name`.
+bool is_temporary_copy_of(std::string_view name, std::string_view destination_name);
+
 // The run's form: true when the copy finished, false when it stalled or
 // failed (the caller cannot tell them apart).
 bool copy_file_with_timeout(const std::filesystem::path& source, const std::filesystem::path& dest,

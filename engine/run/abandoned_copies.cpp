@@ -1,11 +1,11 @@
 #include "engine/run/abandoned_copies.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "engine/catalogue/database.h"
-#include "engine/catalogue/sqlite_connection.h"
 #include "engine/copy/stall_guarded_copy.h"
 #include "platform/file_system.h"
 
@@ -17,18 +17,12 @@ namespace fs = std::filesystem;
 // True when some version's stored copy is `file`: its copy folder is one of
 // the file's ancestors and its relative path the rest.
 bool is_recorded_copy(BackupDatabase& db, const fs::path& file) {
-    auto query = db.connection().prepare(
-        "SELECT 1 FROM files f JOIN file_versions fv ON fv.file_id = f.id "
-        "WHERE f.relative_path = ?1 AND fv.backup_folder = ?2 LIMIT 1");
     fs::path folder = file.parent_path();
     fs::path relative = file.filename();
     while (!folder.empty()) {
-        query.bind(1, platform::path_text(relative));
-        query.bind(2, platform::path_text(folder));
-        if (query.step()) {
+        if (db.is_recorded_copy(platform::path_text(folder), platform::path_text(relative))) {
             return true;
         }
-        query.reset();
         if (!folder.has_relative_path()) {
             break;
         }
@@ -38,23 +32,18 @@ bool is_recorded_copy(BackupDatabase& db, const fs::path& file) {
     return false;
 }
 
-}  // namespace
-
-std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_folder,
-                                    spdlog::logger& logger) {
-    std::vector<fs::path> candidates;
-    std::error_code error;
-    fs::recursive_directory_iterator walk(dated_folder,
-                                          fs::directory_options::skip_permission_denied, error);
-    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
-        const fs::directory_entry& entry = *walk;
-        std::error_code type_error;
-        if (entry.is_regular_file(type_error) && !entry.is_symlink(type_error) &&
-            is_temporary_copy_name(platform::path_text(entry.path().filename()))) {
-            candidates.push_back(entry.path());
-        }
+bool checked_below_backup_root(const fs::path& folder, const fs::path& backup_root,
+                               spdlog::logger& logger) {
+    if (lies_below_backup_root(folder, backup_root)) {
+        return true;
     }
+    logger.warn("Skipped the clean-up of {}: it is not below the backup root {}",
+                platform::path_text(folder), platform::path_text(backup_root));
+    return false;
+}
 
+std::size_t remove_unrecorded(BackupDatabase& db, const std::vector<fs::path>& candidates,
+                              spdlog::logger& logger) {
     std::size_t removed = 0;
     for (const fs::path& candidate : candidates) {
         if (is_recorded_copy(db, candidate)) {
@@ -69,6 +58,72 @@ std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_fo
         }
     }
     return removed;
+}
+
+bool is_plain_file(const fs::directory_entry& entry) {
+    std::error_code error;
+    return entry.is_regular_file(error) && !entry.is_symlink(error);
+}
+
+}  // namespace
+
+bool lies_below_backup_root(const fs::path& folder, const fs::path& backup_root) {
+    const fs::path resolved = platform::resolved_absolute(folder);
+    const auto [root_end, folder_at] =
+        std::mismatch(backup_root.begin(), backup_root.end(), resolved.begin(), resolved.end());
+    // Every component of the root matched, and at least one more follows
+    // (an empty last component of a root with a trailing separator aside).
+    if (root_end != backup_root.end() && !root_end->empty()) {
+        return false;
+    }
+    return std::any_of(folder_at, resolved.end(), [](const fs::path& part) {
+        return !part.empty() && part != "." && part != "..";
+    });
+}
+
+std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_folder,
+                                    const fs::path& backup_root, spdlog::logger& logger) {
+    if (!checked_below_backup_root(dated_folder, backup_root, logger)) {
+        return 0;
+    }
+    std::vector<fs::path> candidates;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(dated_folder,
+                                          fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
+        const fs::directory_entry& entry = *walk;
+        if (is_plain_file(entry) &&
+            is_temporary_copy_name(platform::path_text(entry.path().filename()))) {
+            candidates.push_back(entry.path());
+        }
+    }
+    return remove_unrecorded(db, candidates, logger);
+}
+
+std::size_t remove_stalled_copies(BackupDatabase& db, const fs::path& copy_folder,
+                                  const std::vector<std::string>& relative_paths,
+                                  const fs::path& backup_root, spdlog::logger& logger) {
+    std::vector<fs::path> candidates;
+    for (const std::string& relative_path : relative_paths) {
+        // The relative path is catalogue text too: it must not lead out.
+        const fs::path destination = copy_folder / platform::path_from_text(relative_path);
+        if (!checked_below_backup_root(destination.parent_path(), backup_root, logger)) {
+            continue;
+        }
+        const std::string name = platform::path_text(destination.filename());
+        std::error_code error;
+        fs::directory_iterator listing(destination.parent_path(), error);
+        for (const fs::directory_iterator end; !error && listing != end; listing.increment(error)) {
+            if (is_plain_file(*listing) &&
+                is_temporary_copy_of(platform::path_text(listing->path().filename()), name)) {
+                candidates.push_back(listing->path());
+            }
+        }
+    }
+    // A folder listed for two of its files names its leftovers twice.
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    return remove_unrecorded(db, candidates, logger);
 }
 
 }  // namespace kestrova

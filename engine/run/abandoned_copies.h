@@ -1,23 +1,44 @@
 #pragma once
 
-// Clearing up after a run that was cut off: a copy under way when the
-// process died leaves its temporary file beside the copy it was to become.
-// Nothing records it and nothing would ever remove it.
+// Clearing up copies that never became whole: a copy under way when the
+// process died, or one given up as stalled whose thread never ended, leaves
+// its temporary file beside the copy it was to become. Nothing records it,
+// and nothing else would ever remove it.
+//
+// The catalogue lives in the backup root, which may be a shared folder, so
+// its folder texts are outside input: only folders that resolve to a place
+// below the backup root are ever cleared.
 
 #include <spdlog/logger.h>
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kestrova {
 
 class BackupDatabase;
 
-// Removes the temporary copy files below `dated_folder` that no recorded
-// version points to (a file of the source may itself bear such a name, and
-// its recorded copy stays). Answers how many were removed; a file that
-// cannot be removed is reported on `logger` and left.
+// True when `folder`, links resolved, lies strictly below `backup_root`
+// (itself resolved).
+bool lies_below_backup_root(const std::filesystem::path& folder,
+                            const std::filesystem::path& backup_root);
+
+// Removes every temporary copy file below `dated_folder` that no recorded
+// version points to (a source file may itself bear such a name, and its
+// recorded copy stays). A folder that is not below `backup_root` is left
+// alone with a warning. Answers how many were removed; a file that cannot
+// be removed is reported and left.
 std::size_t remove_abandoned_copies(BackupDatabase& db, const std::filesystem::path& dated_folder,
+                                    const std::filesystem::path& backup_root,
                                     spdlog::logger& logger);
+
+// Removes the temporary files of copies to the given relative paths below
+// `copy_folder` (a source copy folder) that no recorded version points to:
+// the leftovers of copies given up as stalled. The same rules as above.
+std::size_t remove_stalled_copies(BackupDatabase& db, const std::filesystem::path& copy_folder,
+                                  const std::vector<std::string>& relative_paths,
+                                  const std::filesystem::path& backup_root, spdlog::logger& logger);
 
 }  // namespace kestrova

@@ -31,7 +31,8 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
                              const CataloguePreload& preload);
 
 // The relative paths of `previous_files` that the scan did not find, in the
-// order of `previous_files`.
+// order of `previous_files`. A file below a folder that the scan could not
+// list is not among them: whether it is still there is unknown.
 std::vector<std::string> find_deleted_files(const std::vector<FileRecord>& previous_files,
                                             const ScanMap& scan);
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "engine/catalogue/database_records.h"
+#include "engine/run/backup_root_lock.h"
 #include "engine/run/backup_run_options.h"
 #include "engine/scan/exclusion_rules.h"
 #include "engine/scan/scan_map.h"
@@ -128,6 +129,10 @@ public:
                             const std::filesystem::path& restore_location,
                             const std::string& relative_path);
 
+    // What the backup root's lock answered at the start of the last run:
+    // acquired, or why the run did not start.
+    BackupRootLock::Outcome last_lock_outcome() const { return last_lock_outcome_; }
+
     const BackupRunOptions& run_options() const { return run_options_; }
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
 
@@ -155,6 +160,7 @@ private:
     std::optional<std::int64_t> max_file_size_mb_;
     ExclusionRules rules_;
     BackupRunOptions run_options_;
+    BackupRootLock::Outcome last_lock_outcome_ = BackupRootLock::Outcome::acquired;
 };
 
 }  // namespace kestrova

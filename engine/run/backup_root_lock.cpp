@@ -9,6 +9,11 @@ std::filesystem::path BackupRootLock::lock_file_for(const std::filesystem::path&
 }
 
 BackupRootLock::Outcome BackupRootLock::try_acquire(const std::filesystem::path& backup_root) {
+    outcome_ = acquire(backup_root);
+    return outcome_;
+}
+
+BackupRootLock::Outcome BackupRootLock::acquire(const std::filesystem::path& backup_root) {
     release();
     error_.clear();
     std::error_code status_error;

@@ -1,11 +1,12 @@
 #pragma once
 
-// Keeps two backup runs off one backup root. A run takes the lock before it
-// opens the catalogue and holds it until the catalogue is closed again; a
-// second run asks once, learns at once that the root is busy and stays away,
-// instead of finding the first run's live session "in_progress" and marking
-// it "interrupted". The lock is advisory: it binds every run of this program
-// (the command-line tool, the backup tab's worker), not other programs.
+// Keeps two backup runs off one backup root. The run itself takes the lock
+// before it touches anything and holds it to its end, so no front end can
+// forget it; a second run asks once, learns at once that the root is busy
+// and stays away, instead of finding the first run's live session
+// "in_progress" and marking it "interrupted". The lock is advisory: it binds
+// every run of this program (the command-line tool, the backup tab's
+// worker), not other programs.
 
 #include <filesystem>
 #include <string>
@@ -38,11 +39,17 @@ public:
     void release();
     bool is_held() const { return lock_.is_locked(); }
 
+    // What the last try_acquire answered.
+    Outcome outcome() const { return outcome_; }
+
     // Why the last try_acquire failed, for the caller's message.
     const std::string& error() const { return error_; }
 
 private:
+    Outcome acquire(const std::filesystem::path& backup_root);
+
     platform::FileLock lock_;
+    Outcome outcome_ = Outcome::failed;
     std::string error_;
 };
 

@@ -1,20 +1,41 @@
-// The backup run: settle cut-off sessions, scan, classify, copy, digest,
-// record, flag deletions and close the session with its counts.
+// The backup run of one source folder into the backup root, in this order:
+//
+//  1. Say what is backed up where, and take the backup root's lock. While
+//     another run holds it, this one touches nothing and answers false.
+//  2. Settle what cut-off runs left: every session still "in_progress" is
+//     marked "interrupted" and the temporary files of its unfinished copies
+//     go; so do those of copies that completed sessions gave up as stalled.
+//  3. Refuse a source folder that is missing, cannot be read, or is (or lies
+//     inside) the backup root, and a locked backup drive. No session exists
+//     yet, so a refusal leaves no trace in the catalogue.
+//  4. Make the source copy folder below the day's folder, and the session.
+//  5. Scan the source while a second thread reads what the sorting needs
+//     from the catalogue; sort every scanned file into new, modified or
+//     unchanged, and find the files that are gone.
+//  6. Copy the new and modified files: through the mirror tool where there
+//     is one, else (or after it failed) with the built-in copy, which
+//     digests each copy while the next ones are copied.
+//  7. Flush the copies to disk and record a version for each file that was
+//     copied, with a commit every 100; remove what stalled copies left.
+//  8. Flag the deleted files, record the failed ones and complete the
+//     session with its counts. An error from step 5 on fails the session.
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <exception>
 #include <future>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "engine/catalogue/catalogue_preload.h"
 #include "engine/catalogue/database.h"
 #include "engine/copy/background_flush.h"
 #include "engine/copy/builtin_copy.h"
@@ -31,6 +52,7 @@ namespace kestrova {
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kCommitEvery = 100;
@@ -54,31 +76,113 @@ int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
-// Step 3: sessions of any source folder still "in_progress" were cut off.
-void settle_cut_off_sessions(BackupDatabase& db, spdlog::logger& logger) {
+// The failed-file error of a file that the mirror tool reported copied but
+// did not place.
+constexpr std::string_view kCopyMissingError = "Copy missing";
+
+// Both paths absolute and resolved.
+bool is_same_or_inside(const fs::path& folder, const fs::path& ancestor) {
+    auto part = folder.begin();
+    for (const fs::path& ancestor_part : ancestor) {
+        if (ancestor_part.empty()) {
+            continue;  // the empty last part of a path ending in a separator
+        }
+        if (part == folder.end() || *part != ancestor_part) {
+            return false;
+        }
+        ++part;
+    }
+    return true;
+}
+
+// Step 1: the lock that keeps two runs, of any front end, off one root.
+bool take_backup_root_lock(BackupRootLock& lock, const fs::path& backup_root,
+                           spdlog::logger& logger) {
+    switch (lock.try_acquire(backup_root)) {
+        case BackupRootLock::Outcome::acquired:
+            return true;
+        case BackupRootLock::Outcome::held_by_another_run:
+            logger.error("Another backup is running on this backup root: {}",
+                         platform::path_text(backup_root));
+            return false;
+        case BackupRootLock::Outcome::failed:
+            break;
+    }
+    logger.error("Cannot lock the backup root {}: {}", platform::path_text(backup_root),
+                 lock.error());
+    return false;
+}
+
+// Step 2: sessions of any source folder still "in_progress" were cut off;
+// their complete copies stay, the temporary files of copies that were under
+// way when the run died go. Copies that completed sessions gave up as
+// stalled may have left theirs too.
+void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
+                             spdlog::logger& logger) {
     const auto incomplete = db.get_incomplete_sessions();
-    if (incomplete.empty()) {
-        return;
+    if (!incomplete.empty()) {
+        logger.warn("Found {} incomplete backup session(s)", incomplete.size());
+        std::set<std::string> folders;
+        for (const auto& session : incomplete) {
+            logger.warn("  Session {} from {} was interrupted", session.id, session.created_at);
+            db.mark_session_as_interrupted(session.id);
+            folders.insert(session.backup_folder);
+        }
+        logger.info(
+            "Incomplete sessions marked as 'interrupted' - their files remain on disk for "
+            "recovery");
+        std::size_t removed = 0;
+        for (const auto& folder : folders) {
+            removed +=
+                remove_abandoned_copies(db, platform::path_from_text(folder), backup_root, logger);
+        }
+        if (removed > 0) {
+            logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
+        }
     }
-    logger.warn("Found {} incomplete backup session(s)", incomplete.size());
-    std::set<std::string> folders;
-    for (const auto& session : incomplete) {
-        logger.warn("  Session {} from {} was interrupted", session.id, session.created_at);
-        db.mark_session_as_interrupted(session.id);
-        folders.insert(session.backup_folder);
+
+    std::map<fs::path, std::vector<std::string>> stalled_by_copy_folder;
+    for (auto& copy : db.get_failed_copies_of_completed_sessions(std::string(kCopyStalledError))) {
+        const fs::path copy_folder =
+            platform::path_from_text(copy.backup_folder) /
+            BackupEngine::sanitised_source_path(platform::path_from_text(copy.source_directory));
+        stalled_by_copy_folder[copy_folder].push_back(std::move(copy.file_path));
     }
-    logger.info(
-        "Incomplete sessions marked as 'interrupted' - their files remain on disk for "
-        "recovery");
-    // Their complete copies stay; the temporary files of copies that were
-    // under way when the run died go.
     std::size_t removed = 0;
-    for (const auto& folder : folders) {
-        removed += remove_abandoned_copies(db, platform::path_from_text(folder), logger);
+    for (const auto& [copy_folder, paths] : stalled_by_copy_folder) {
+        removed += remove_stalled_copies(db, copy_folder, paths, backup_root, logger);
     }
     if (removed > 0) {
-        logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
+        logger.info("Removed {} unfinished copy file(s) of stalled copies", removed);
     }
+}
+
+// Step 3: why the source cannot be backed up, logged; false when it can.
+bool refuse_source(const fs::path& source, const fs::path& backup_root, spdlog::logger& logger) {
+    const std::string source_text = platform::path_text(source);
+    std::error_code error;
+    if (!fs::is_directory(source, error)) {
+        // A source that is no longer a folder would otherwise scan as empty
+        // and flag every earlier file of it deleted.
+        logger.error("Source directory does not exist: {}", source_text);
+        return true;
+    }
+    if (is_same_or_inside(source, backup_root)) {
+        // Each run would copy the catalogue and every earlier backup again,
+        // one level deeper each time.
+        logger.error(
+            "Cannot back up {} into {}: the source directory is the backup root or lies inside "
+            "it",
+            source_text, platform::path_text(backup_root));
+        return true;
+    }
+    // A folder that exists but cannot be listed would scan as empty too.
+    const fs::directory_iterator listing(source, error);
+    if (error) {
+        logger.error("Cannot read source directory {}: {}", source_text, error.message());
+        return true;
+    }
+    return false;
 }
 
 // The files whose new version the run records: the new, then the modified
@@ -102,10 +206,19 @@ std::vector<std::string> files_to_index(const Classification& classes,
     return result;
 }
 
+std::vector<std::string> stalled_paths(const std::vector<FailedFileEntry>& failed) {
+    std::vector<std::string> paths;
+    for (const auto& entry : failed) {
+        if (entry.error == kCopyStalledError) {
+            paths.push_back(entry.path);
+        }
+    }
+    return paths;
+}
+
 }  // namespace
 
-std::optional<std::string> BackupEngine::_calculate_md5(const std::filesystem::path& file_path,
-                                                        double timeout) {
+std::optional<std::string> BackupEngine::_calculate_md5(const fs::path& file_path, double timeout) {
     DigestLimits limits = run_options_.digest_limits;
     limits.timeout_seconds = timeout;
     return calculate_md5(file_path, *logger_, limits);
@@ -115,26 +228,25 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     spdlog::logger& log = *logger_;
     BackupDatabase& db = *db_;
 
-    // Step 1-2.
+    // Step 1.
     const std::string date = backup_date ? *backup_date : today_local_date();
     const auto started = Clock::now();
     const std::string source_text = platform::path_text(source_dir_);
     log.info("=== Starting backup: {} ===", date);
     log.info("Source: {}", source_text);
     log.info("Backup root: {}", platform::path_text(backup_root_));
-
-    // Step 3.
-    settle_cut_off_sessions(db, log);
-
-    // Step 4. A source that is no longer a folder would otherwise scan as
-    // empty and flag every earlier file of it deleted.
-    std::error_code source_error;
-    if (!std::filesystem::is_directory(source_dir_, source_error)) {
-        log.error("Source directory does not exist: {}", source_text);
+    BackupRootLock lock;
+    const bool locked = take_backup_root_lock(lock, backup_root_, log);
+    last_lock_outcome_ = lock.outcome();
+    if (!locked) {
         return false;
     }
 
-    // Step 5.
+    // Steps 2 and 3.
+    settle_cut_off_sessions(db, backup_root_, log);
+    if (refuse_source(source_dir_, backup_root_, log)) {
+        return false;
+    }
     if (check_bitlocker_status(backup_root_, log) == DriveLockState::locked) {
         for (const auto& line : drive_lock_refusal_lines(drive_of(backup_root_))) {
             log.error("{}", line);
@@ -142,34 +254,33 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         return false;
     }
 
-    // Steps 6-7.
-    const std::filesystem::path dated_folder = backup_root_ / platform::path_from_text(date);
-    const std::filesystem::path copy_folder =
-        dated_folder / _get_backup_path_for_source(source_dir_);
-    std::filesystem::create_directories(copy_folder);
+    // Step 4.
+    const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
+    const fs::path copy_folder = dated_folder / _get_backup_path_for_source(source_dir_);
+    fs::create_directories(copy_folder);
     const std::string copy_folder_text = platform::path_text(copy_folder);
     const std::int64_t session_id =
         db.create_backup_session(date, platform::path_text(dated_folder), source_text);
 
     try {
-        // Step 8. The catalogue is only read until the files are sorted, so
-        // what step 9 and the sorting need of it is fetched on a second
-        // thread while this one walks the source.
+        // Step 5. The catalogue is only read until the files are sorted, so
+        // what the sorting needs of it is fetched on a second thread, with a
+        // connection of its own, while this one walks the source.
         std::future<CataloguePreload> preloading = std::async(
-            std::launch::async, [&db, &source_text] { return preload_catalogue(db, source_text); });
+            std::launch::async, [path = db.db_path(), options = db.options(), &source_text] {
+                BackupDatabase reader(path, options);
+                return reader.preload_for_source(source_text);
+            });
         log.info("Scanning source directory...");
         const ScanMap scan = _scan_directory(source_dir_);
         log.info("Found {} files in source", scan.size());
 
-        // Step 9.
         CataloguePreload catalogue = preloading.get();
         if (catalogue.last_successful) {
             log.info("Previous backup: {}", catalogue.last_successful->backup_date);
         } else {
             log.info("No previous backup found (first backup)");
         }
-
-        // Steps 10-12.
         const Classification classes = classify_scan(db, scan, catalogue);
         const std::vector<std::string> deleted = find_deleted_files(catalogue.previous_files, scan);
         catalogue = {};
@@ -178,7 +289,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         log.info("Unchanged files: {}", classes.unchanged_count);
         log.info("Deleted files: {}", deleted.size());
 
-        // Step 13. Copies are digested on worker threads as soon as they are
+        // Step 6. Copies are digested on worker threads as soon as they are
         // in place; the results are collected in file order when indexing.
         DigestPipeline digests(run_options_.digest_limits, log.level(),
                                run_options_.digest_threads);
@@ -213,8 +324,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 if (file_progress_callback_) {
                     request.file_progress = file_progress_callback_;
                 }
-                request.on_copied = [&](const std::string& relative_path,
-                                        const std::filesystem::path& copy) {
+                request.on_copied = [&](const std::string& relative_path, const fs::path& copy) {
                     digest_tickets.emplace(relative_path, digests.submit(copy));
                 };
                 const BackgroundFlush flush_while_copying(copy_folder, kFlushWhileCopyingEvery);
@@ -222,7 +332,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             }
         }
 
-        // Step 14-15.
+        // Step 7.
         log.info("Updating file index...");
         std::vector<std::string> indexed = files_to_index(classes, failed_in_run);
         if (mirror_tool_completed) {
@@ -232,10 +342,10 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             present.reserve(indexed.size());
             for (auto& path : indexed) {
                 std::error_code error;
-                if (std::filesystem::exists(copy_folder / platform::path_from_text(path), error)) {
+                if (fs::exists(copy_folder / platform::path_from_text(path), error)) {
                     present.push_back(std::move(path));
                 } else {
-                    failed_in_run.push_back({path, "Copy missing"});
+                    failed_in_run.push_back({path, std::string(kCopyMissingError)});
                 }
             }
             indexed = std::move(present);
@@ -275,28 +385,30 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             db.batch_add_files_incremental(entries, session_id, kCommitEvery);
             log.info("Indexed {} files with incremental commits (power-failure safe)", total);
         }
+        // A stalled copy's thread never renames its temporary file into
+        // place; where the thread is still stuck, the file would stay.
+        if (const std::size_t removed = remove_stalled_copies(
+                db, copy_folder, stalled_paths(failed_in_run), backup_root_, log);
+            removed > 0) {
+            log.info("Removed {} unfinished copy file(s) of stalled copies", removed);
+        }
 
-        // Step 16.
+        // Step 8.
         for (const auto& path : deleted) {
             db.mark_file_as_deleted(path, session_id);
             log.info("Marked as deleted: {}", path);
         }
-
-        // Step 17.
         std::int64_t total_size = 0;
         for (const auto* group : {&classes.new_files, &classes.modified_files}) {
             for (const auto& path : *group) {
                 total_size += scan.find(path)->size;
             }
         }
-
-        // Step 18.
         if (!failed_files_.empty()) {
             db.batch_add_failed_files(session_id, failed_files_);
             log.warn("Failed files: {}", failed_files_.size());
         }
 
-        // Step 19.
         SessionStats stats;
         stats.files_added = static_cast<std::int64_t>(classes.new_files.size());
         stats.files_modified = static_cast<std::int64_t>(classes.modified_files.size());
@@ -319,9 +431,14 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         }
         return true;
     } catch (const std::exception& error) {
-        // Step 20.
         log.error("Backup failed: {}", error.what());
-        db.fail_backup_session(session_id, error.what());
+        try {
+            db.fail_backup_session(session_id, error.what());
+        } catch (const std::exception& marking_error) {
+            // The catalogue itself failed (a full disk, say): the session
+            // stays "in_progress" and the next run marks it interrupted.
+            log.error("Cannot mark session {} as failed: {}", session_id, marking_error.what());
+        }
         return false;
     }
 }

@@ -80,6 +80,25 @@ public:
 
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
+
+    // Folders (relative path text; "" for the scanned folder itself) that
+    // exist but could not be listed: what lay below them is unknown, not
+    // gone.
+    void add_unreadable_folder(std::string relative_folder) {
+        unreadable_folders_.push_back(std::move(relative_folder));
+    }
+    const std::vector<std::string>& unreadable_folders() const { return unreadable_folders_; }
+
+    // True when `relative_path` lies below a folder that could not be
+    // listed.
+    bool lies_in_unreadable_folder(std::string_view relative_path, char separator) const {
+        return std::any_of(
+            unreadable_folders_.begin(), unreadable_folders_.end(), [&](const std::string& folder) {
+                return folder.empty() ||
+                       (relative_path.size() > folder.size() && relative_path.starts_with(folder) &&
+                        relative_path[folder.size()] == separator);
+            });
+    }
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
 
@@ -119,6 +138,7 @@ private:
     std::vector<value_type> entries_;
     std::vector<std::size_t> hashes_;  // by entry position
     std::vector<std::size_t> slots_;   // entry positions; kEmpty where free
+    std::vector<std::string> unreadable_folders_;
 };
 
 }  // namespace kestrova

@@ -184,7 +184,16 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
             std::vector<platform::ListedEntry> listing =
                 platform::list_directory_with_status(folder, error);
             if (error) {
-                continue;  // an unreadable folder is skipped with everything below it
+                // A folder removed or replaced since its parent was listed is
+                // simply gone. Any other folder is skipped with everything
+                // below it, and its files must not count as deleted.
+                if (error != std::errc::no_such_file_or_directory &&
+                    error != std::errc::not_a_directory) {
+                    logger_->warn("Cannot read folder {}: {}", platform::path_text(folder),
+                                  error.message());
+                    entries.add_unreadable_folder(current.relative);
+                }
+                continue;
             }
             // In byte order of the names rather than the file system's own
             // order: the run is the same on every run and every copy of a

@@ -295,6 +295,8 @@ TEST(CliExecutable, FailuresExitOne) {
     test::write_file(source / "a.txt", "alpha");
     ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
     const fs::path target = test::make_scratch_dir("target");
+    fs::create_directories(root / "2024-01-01");
+    test::write_file(root / "2024-01-01" / "old-copy.txt", "copy");
 
     struct Case {
         const char* name;
@@ -307,7 +309,16 @@ TEST(CliExecutable, FailuresExitOne) {
          "Source directory does not exist"},
         {"missing backup root (drive not mounted)",
          {"backup", source.string(), (root / "not-mounted").string()},
-         "cannot use the backup root"},
+         "does not exist; create the folder first"},
+        {"backup root is a file",
+         {"backup", source.string(), (source / "a.txt").string()},
+         "is not a folder"},
+        {"source is the backup root",
+         {"backup", root.string(), root.string()},
+         "the source directory is the backup root or lies inside it"},
+        {"source inside the backup root",
+         {"backup", (root / "2024-01-01").string(), root.string()},
+         "the source directory is the backup root or lies inside it"},
         {"unknown file", {"versions", root.string(), "b.txt"}, "not in the catalogue"},
         {"no catalogue", {"versions", empty_root.string(), "a.txt"}, "no backup catalogue"},
         {"unknown version",
@@ -324,6 +335,9 @@ TEST(CliExecutable, FailuresExitOne) {
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
     }
     EXPECT_FALSE(fs::exists(root / "not-mounted"));
+    // The refused runs of the backup root itself made no session.
+    BackupDatabase db(root / kCatalogueFileName);
+    EXPECT_EQ(db.get_backup_sessions().size(), 1U);
     EXPECT_FALSE(fs::exists(empty_root / kCatalogueFileName)) << "reading creates nothing";
     EXPECT_TRUE(fs::is_empty(target));
 }

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
     }
 
     BackupDatabase db(path);
-    const CataloguePreload preload = preload_catalogue(db, kSourceA);
+    const CataloguePreload preload = db.preload_for_source(kSourceA);
     ASSERT_TRUE(preload.last_successful);
     EXPECT_TRUE(preload.catalogue_has_files);
 
@@ -89,25 +90,29 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
         const auto versions = db.get_file_versions(file.id);
         ASSERT_FALSE(versions.empty()) << file.relative_path;
         const auto found = preload.newest_versions.find(file.relative_path);
-        if (file.relative_path == "odd-time.txt") {
-            // Left to the catalogue's own look-up.
-            EXPECT_EQ(found, preload.newest_versions.end());
-            continue;
-        }
         ASSERT_NE(found, preload.newest_versions.end()) << file.relative_path;
-        EXPECT_EQ(found->second.size, versions.front().file_size_bytes) << file.relative_path;
-        EXPECT_EQ(found->second.modified, versions.front().modified_date) << file.relative_path;
+        EXPECT_EQ(found->second.file_size_bytes, versions.front().file_size_bytes)
+            << file.relative_path;
+        EXPECT_EQ(found->second.modified_date, versions.front().modified_date)
+            << file.relative_path;
+        // The run's single look-up answers the same newest version.
+        EXPECT_EQ(db.get_newest_versions({file.relative_path}).front(), found->second)
+            << file.relative_path;
     }
-    EXPECT_EQ(preload.newest_versions.at("dir/tie.txt").size, 30);
-    EXPECT_EQ(preload.newest_versions.at("older-later.txt").size, 7);
-    EXPECT_EQ(preload.newest_versions.at("shared.txt").size, 40);
+    EXPECT_EQ(preload.newest_versions.at("dir/tie.txt").file_size_bytes, 30);
+    EXPECT_EQ(preload.newest_versions.at("older-later.txt").file_size_bytes, 7);
+    EXPECT_EQ(preload.newest_versions.at("shared.txt").file_size_bytes, 40);
+    EXPECT_EQ(preload.newest_versions.at("odd-time.txt").modified_date, "20240501");
     EXPECT_FALSE(preload.newest_versions.contains("only-b.txt"));
     EXPECT_FALSE(preload.newest_versions.contains("gone.txt"));
+    // A row without a version, and no row at all, have no newest version.
+    EXPECT_EQ(db.get_newest_versions({"no-version.txt", "never-seen.txt"}),
+              (std::vector<std::optional<VersionStamp>>{std::nullopt, std::nullopt}));
 }
 
 TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {
     BackupDatabase db(fresh_catalogue_path());
-    const CataloguePreload preload = preload_catalogue(db, kSourceA);
+    const CataloguePreload preload = db.preload_for_source(kSourceA);
     EXPECT_FALSE(preload.last_successful);
     EXPECT_FALSE(preload.catalogue_has_files);
     EXPECT_TRUE(preload.previous_files.empty());

@@ -166,7 +166,7 @@ TEST_F(Recording, EmptyListsIssueNoStatementAtAll) {
 
 TEST_F(Recording, MarkingAnUnknownPathDeletedChangesNothing) {
     database_.batch_add_files_incremental({file_entry("kept.txt")}, session_);
-    sqlite3* handle = database_.connection().native_handle();
+    sqlite3* handle = CatalogueTestAccess::native_handle(database_);
     const auto changes_before = sqlite3_total_changes(handle);
     database_.mark_file_as_deleted("never-seen.txt", session_);
     EXPECT_EQ(sqlite3_total_changes(handle), changes_before);

@@ -19,6 +19,18 @@
 #include "engine/catalogue/sqlite_connection.h"
 #include "tests/support/test_environment.h"
 
+namespace kestrova {
+
+// The catalogue's connection, which only tests may reach: they watch its
+// commits and statements.
+struct CatalogueTestAccess {
+    static sqlite3* native_handle(BackupDatabase& database) {
+        return database.connection().native_handle();
+    }
+};
+
+}  // namespace kestrova
+
 namespace kestrova::test {
 
 inline std::filesystem::path fresh_catalogue_path(const std::string& hint = "catalogue") {
@@ -86,7 +98,7 @@ private:
 class ConnectionWatch {
 public:
     explicit ConnectionWatch(BackupDatabase& database)
-        : db_(database.connection().native_handle()) {
+        : db_(CatalogueTestAccess::native_handle(database)) {
         sqlite3_commit_hook(db_, &ConnectionWatch::on_commit, this);
         sqlite3_trace_v2(db_, SQLITE_TRACE_STMT, &ConnectionWatch::on_statement, this);
     }
