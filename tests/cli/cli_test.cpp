@@ -2,16 +2,23 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_commands.h"
 #include "engine/catalogue/database.h"
+#include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
 #include "tests/support/test_environment.h"
 
@@ -29,12 +36,15 @@ struct CliResult {
 };
 
 // Runs the real executable with `arguments` passed as raw bytes, its output
-// caught in files.
-CliResult run_cli(const std::vector<std::string>& arguments) {
+// caught in files; `launcher` (such as a program that changes the user)
+// starts it when given.
+CliResult run_cli(const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& launcher = {}) {
     const fs::path scratch = test::make_scratch_dir("cli-output");
     const fs::path out_file = scratch / "out";
     const fs::path err_file = scratch / "err";
-    std::vector<std::string> words{KESTROVA_CLI_PATH};
+    std::vector<std::string> words = launcher;
+    words.push_back(KESTROVA_CLI_PATH);
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words) {
@@ -50,7 +60,7 @@ CliResult run_cli(const std::vector<std::string>& arguments) {
     CliResult result;
     const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << KESTROVA_CLI_PATH;
+    EXPECT_EQ(spawned, 0) << "cannot start " << words.front();
     if (spawned != 0) {
         return result;
     }
@@ -213,6 +223,99 @@ TEST(CliExecutable, LeavesABackupRootAloneWhileAnotherRunHoldsIt) {
         << ran.err;
     BackupDatabase db(root / kCatalogueFileName);
     EXPECT_TRUE(db.get_incomplete_sessions().empty());
+}
+
+// ---- Folders that cannot be read ----------------------------------------
+
+// Permission bits stop nothing for root, so these runs go as an
+// unprivileged user over folders that root keeps to itself.
+TEST(CliExecutable, UnreadableFoldersAreNeitherEmptyNorDeleted) {
+    const fs::path setpriv = "/usr/bin/setpriv";
+    if (::geteuid() != 0 || !fs::exists(setpriv)) {
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    }
+    const std::vector<std::string> as_nobody{setpriv.string(), "--reuid=65534", "--regid=65534",
+                                             "--clear-groups"};
+    const fs::path source = test::make_scratch_dir("shared-source");
+    const fs::path root = test::make_scratch_dir("shared-root");
+    for (const fs::path& folder : {test::isolated_root(), source.parent_path()}) {
+        fs::permissions(folder,
+                        fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    }
+    test::write_file(source / "a.txt", "alpha");
+    test::write_file(source / "locked" / "b.txt", "beta");
+    test::write_file(source / "locked" / "deeper" / "c.txt", "gamma");
+    ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+    const std::vector<std::string> backup{"backup", source.string(), root.string()};
+    ASSERT_EQ(run_cli(backup, as_nobody).exit_code, 0);
+
+    fs::permissions(source / "locked", fs::perms::owner_all);
+    const CliResult partly = run_cli(backup, as_nobody);
+    EXPECT_EQ(partly.exit_code, 0) << partly.err;
+    EXPECT_NE(partly.err.find("Cannot read folder " + (source / "locked").string()),
+              std::string::npos)
+        << partly.err;
+    EXPECT_NE(partly.err.find("Deleted files: 0"), std::string::npos) << partly.err;
+
+    fs::permissions(source, fs::perms::owner_all);
+    const CliResult refused = run_cli(backup, as_nobody);
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("Cannot read source directory " + source.string()),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("Found 0 files"), std::string::npos) << refused.err;
+
+    BackupDatabase db(root / kCatalogueFileName);
+    EXPECT_EQ(db.get_backup_sessions().size(), 2U) << "the refused run made no session";
+    EXPECT_EQ(db.get_all_files(false).size(), 3U) << "nothing was flagged deleted";
+}
+
+// The tool and another front end driving the engine itself: whichever
+// comes second is turned away, and the first completes with every file.
+TEST(CliExecutable, ARunOfAnotherFrontEndKeepsTheToolAway) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    for (int i = 0; i < 20; ++i) {
+        test::write_file(source / ("f" + std::to_string(i) + ".txt"), std::to_string(i));
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool copying = false;
+    bool may_go_on = false;
+    BackupEngine engine(root / kCatalogueFileName, source, root);
+    BackupRunOptions options;
+    options.copy_stall_timeout_seconds = 600;
+    options.copy_primitive = [&](const CopyStreams& streams, std::string* digest) {
+        std::unique_lock lock(mutex);
+        copying = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return may_go_on; });
+        return copy_bytes(streams, digest);
+    };
+    engine.set_run_options(options);
+    std::future<bool> first = std::async(std::launch::async, [&] { return engine.run_backup(); });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return copying; }));
+    }
+
+    const CliResult refused = run_cli({"backup", source.string(), root.string()});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("another backup run is using the backup root"), std::string::npos)
+        << refused.err;
+
+    {
+        std::lock_guard lock(mutex);
+        may_go_on = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(first.get());
+    engine.close();
+    BackupDatabase db(root / kCatalogueFileName);
+    const auto sessions = db.get_backup_sessions();
+    ASSERT_EQ(sessions.size(), 1U);
+    EXPECT_EQ(sessions[0].status, "completed");
+    EXPECT_EQ(db.get_all_files().size(), 20U);
 }
 
 // ---- End to end ---------------------------------------------------------

@@ -78,8 +78,9 @@ TEST_F(RunGuardTest, TheBackupRootAndFoldersInsideItAreRefusedAsSources) {
         const char* name;
         fs::path source;
     };
-    for (const Case& c : {Case{"the backup root", root_}, Case{"a dated folder", root_ / "2024-03-01"},
-                          Case{"through a trailing dot", root_ / "2024-03-01" / "."}}) {
+    for (const Case& c :
+         {Case{"the backup root", root_}, Case{"a dated folder", root_ / "2024-03-01"},
+          Case{"through a trailing dot", root_ / "2024-03-01" / "."}}) {
         SCOPED_TRACE(c.name);
         texts();
         auto engine = make_engine(c.source);
@@ -111,9 +112,9 @@ TEST_F(RunGuardTest, ASourceHoldingTheBackupRootBacksUpEverythingElse) {
         paths.push_back(file.relative_path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_TRUE(fs::is_empty(root_inside / "2024-03-02" /
-                             BackupEngine::sanitised_source_path(
-                                 platform::resolved_absolute(source_))));
+    EXPECT_TRUE(
+        fs::is_empty(root_inside / "2024-03-02" /
+                     BackupEngine::sanitised_source_path(platform::resolved_absolute(source_))));
 }
 
 // ---- One run per backup root --------------------------------------------
@@ -129,9 +130,8 @@ TEST_F(RunGuardTest, ASecondRunOnARootInUseIsRefusedAndTheFirstCompletes) {
         gate.wait();
         return copy_bytes(streams, digest);
     };
-    std::future<bool> first = std::async(std::launch::async, [&] {
-        return run("2024-03-01", {}, held);
-    });
+    std::future<bool> first =
+        std::async(std::launch::async, [&] { return run("2024-03-01", {}, held); });
     ASSERT_TRUE(eventually([&] { return gate.has_waiter(); }));
 
     const fs::path other_source = make_scratch_dir("other-source");
@@ -174,10 +174,10 @@ TEST_F(RunGuardTest, ASessionPointingOutsideTheBackupRootIsNotCleanedUp) {
     ASSERT_TRUE(run("2024-03-01"));
     EXPECT_EQ(read_file(outside_file), "a file that is not ours");
     const auto lines = texts();
-    EXPECT_THAT(lines, Contains(HasSubstr("Skipped the clean-up of " +
-                                          platform::path_text(elsewhere))));
-    EXPECT_THAT(lines, Contains(HasSubstr("Skipped the clean-up of " +
-                                          platform::path_text(link_out))));
+    EXPECT_THAT(lines,
+                Contains(HasSubstr("Skipped the clean-up of " + platform::path_text(elsewhere))));
+    EXPECT_THAT(lines,
+                Contains(HasSubstr("Skipped the clean-up of " + platform::path_text(link_out))));
 }
 
 // ---- What stalled copies leave ------------------------------------------
@@ -219,11 +219,12 @@ TEST_F(RunGuardTest, TheNextRunRemovesWhatStalledCopiesOfCompletedSessionsLeft) 
         // A completed session whose copy of docs/b.txt stalled, with a
         // thread that never ended before the program did.
         BackupDatabase db(catalogue());
-        const auto session = db.create_backup_session(
-            "2024-03-01", platform::path_text(root_ / "2024-03-01"),
-            platform::path_text(platform::resolved_absolute(source_)));
-        db.batch_add_failed_files(session, {{"docs/b.txt", "Copy stalled"},
-                                            {"../../../../../../../../../../../../escape.txt", "Copy stalled"}});
+        const auto session =
+            db.create_backup_session("2024-03-01", platform::path_text(root_ / "2024-03-01"),
+                                     platform::path_text(platform::resolved_absolute(source_)));
+        db.batch_add_failed_files(
+            session, {{"docs/b.txt", "Copy stalled"},
+                      {"../../../../../../../../../../../../escape.txt", "Copy stalled"}});
         db.complete_backup_session(session, {});
     }
     const fs::path leftover = copy_folder() / "docs" / ".b.txt.kvtmp-Q1w2E3";
