@@ -46,8 +46,12 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
             return;
         }
         if (!result.copied) {
-            // A stall and a failed copy are one case for the user: the file
-            // is retried at the next run.
+            // A stall and a failed copy are one case for the record: the
+            // file is retried at the next run. A failure says why first, so
+            // that a full or failing backup drive is plain to see.
+            if (!result.stalled && !result.error.empty()) {
+                logger.warn("Cannot copy {}: {}", relative_path, result.error);
+            }
             logger.warn("Skipped (stalled): {}", relative_path);
             failed.push_back({relative_path, std::string(kCopyStalledError)});
             ++skipped;

@@ -377,7 +377,9 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             }
             // The versions about to be committed must not reach the disk
             // before the copies they point to.
-            const auto flushed = platform::flush_file_system(copy_folder);
+            const auto flushed = run_options_.flush_copies
+                                     ? run_options_.flush_copies(copy_folder)
+                                     : platform::flush_file_system(copy_folder);
             if (!flushed.ok) {
                 throw std::runtime_error("Cannot flush the backup copies to disk: " +
                                          flushed.error);

@@ -4,10 +4,13 @@
 // tests shorten the limits or put in a copy primitive that fails on demand.
 
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 
 #include "engine/copy/content_digest.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "platform/durability.h"
 
 namespace kestrova {
 
@@ -28,6 +31,9 @@ struct BackupRunOptions {
     std::size_t digest_threads = 1;
     // Files the built-in copy has under way at once (reported in order).
     std::size_t copies_in_flight = 2;
+    // Flushes the copies to disk before their versions are recorded.
+    // Empty: the platform's flush of the whole file system.
+    std::function<platform::FlushResult(const std::filesystem::path&)> flush_copies;
 };
 
 }  // namespace kestrova

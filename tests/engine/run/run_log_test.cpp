@@ -215,6 +215,7 @@ TEST_F(RunLogTest, FailedCopiesAreReportedAndRetriedAtTheNextRun) {
     ASSERT_TRUE(run("2024-03-01", {}, std::move(options)));
     const auto lines = texts();
     EXPECT_THAT(lines, Contains(StartsWith("Failed to copy blocked/x.txt: ")));
+    EXPECT_THAT(lines, Contains(StartsWith("Cannot copy later/gone.txt: ")));
     EXPECT_THAT(lines, Contains("Skipped (stalled): later/gone.txt"));
     EXPECT_THAT(lines, Contains("PROGRESS:1/3:33"));
     EXPECT_THAT(lines, Not(Contains(StartsWith("PROGRESS:2/"))));
