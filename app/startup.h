@@ -7,7 +7,8 @@
 //     instance in the middle of its backup.
 //  2. Single instance. A second launch either hands a view-versions request
 //     to the running instance through the command file and ends (status 0),
-//     or terminates the running instance, pauses (1 s) and takes its place.
+//     or terminates the running instance, takes its lock and pauses (1 s)
+//     with the lock held, so that no other launch can start meanwhile.
 //  3. The rest of the command line; a rejected one ends with status 2.
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
@@ -66,8 +67,10 @@ struct InstanceServices {
         write_view_versions_request;
     std::function<std::vector<platform::TopLevelWindow>()> visible_windows;
     std::function<void(const platform::TopLevelWindow&)> restore_and_focus;
-    std::function<int(const std::filesystem::path&)> terminate_running_instance;
-    std::function<void(const std::filesystem::path&, platform::InstanceClaim&)> take_over;
+    // Terminates the running instance and takes the lock into the claim,
+    // keeping it from then on; answers how many processes it terminated.
+    std::function<int(const std::filesystem::path&, platform::InstanceClaim&)>
+        replace_running_instance;
     std::function<void(std::chrono::milliseconds)> pause;
     std::chrono::milliseconds replace_pause = kReplacePause;
 };

@@ -205,6 +205,49 @@ TEST_F(StartupProcessTest, ALaunchFromAnotherEnvironmentReplacesTheSameInstance)
     EXPECT_EQ(from_cron.state(), QProcess::Running);
 }
 
+TEST_F(StartupProcessTest, QuickPlainLaunchesLeaveExactlyOneInstance) {
+    // With the full pause each launch comes while the one before it is still
+    // replacing its own predecessor.
+    QProcessEnvironment env = environment();
+    env.insert("KESTROVA_REPLACE_PAUSE_MS", "1000");
+    std::vector<QProcess*> launches;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            QThread::msleep(200);
+        }
+        launches.push_back(&launch({}, env));
+    }
+
+    const auto still_running = [&] {
+        std::vector<QProcess*> running;
+        for (QProcess* process : launches) {
+            // waitForFinished() answers false for a process already ended.
+            if (process->state() != QProcess::NotRunning && !process->waitForFinished(10)) {
+                running.push_back(process);
+            }
+        }
+        return running;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
+    std::vector<QProcess*> running = still_running();
+    while (running.size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(50);
+        running = still_running();
+    }
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_TRUE(becomes_instance(*running[0]));
+    for (QProcess* process : launches) {
+        if (process != running[0]) {
+            EXPECT_EQ(process->exitStatus(), QProcess::CrashExit) << "ended by SIGKILL";
+        }
+        EXPECT_FALSE(process->readAllStandardError().contains("another instance keeps running"));
+    }
+    // Once every pause has run out, the one instance is still there, alone.
+    QThread::msleep(1500);
+    EXPECT_EQ(still_running(), running);
+}
+
 TEST_F(StartupProcessTest, AnInstanceOfAnotherProgramIsNeverKilled) {
     // This test executable holds the lock under its own name: a plain launch
     // must leave it alone and run beside it.
