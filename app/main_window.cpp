@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/about_dialog.h"
+#include "app/builtin_icon.h"
 #include "app/icon_file.h"
 #include "app/version.h"
 #include "engine/logging.h"
@@ -104,12 +105,10 @@ void KestrovaGUI::init_ui() {
 }
 
 void KestrovaGUI::load_icons() {
-    const std::filesystem::path icon_path = services_.resource_folder / "icon.ico";
+    const std::filesystem::path icon_path = services_.resource_folder / kWindowIconFileName;
     const IconFile icon = load_icon_file(icon_path);
     switch (icon.status) {
         case IconFile::Status::loaded:
-            setWindowIcon(icon.icon);
-            QGuiApplication::setWindowIcon(icon.icon);
             break;
         case IconFile::Status::missing:
             logger_->warn("Icon file not found at: {}", icon_path.string());
@@ -118,6 +117,10 @@ void KestrovaGUI::load_icons() {
             logger_->warn("Could not load window icon: {}", icon.error.toStdString());
             break;
     }
+    // The application's icon too, so that dialogs carry it.
+    const QIcon shown = icon_or_builtin(icon);
+    setWindowIcon(shown);
+    QGuiApplication::setWindowIcon(shown);
 }
 
 void KestrovaGUI::centre_on_primary_screen() {

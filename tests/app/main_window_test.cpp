@@ -298,25 +298,36 @@ TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
     }
 }
 
-TEST_F(MainWindowTest, IconsLoadWhenPresentAndOnlyWarnOtherwise) {
+// The colour at the centre of an icon drawn at 32 x 32 pixels.
+QColor centre_colour(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().pixelColor(16, 16);
+}
+
+TEST_F(MainWindowTest, IconsComeFromIconIcoAndFallBackToTheBuiltInOne) {
+    // A plain red icon.ico tells the file's icon from the built-in one.
+    const QColor file_colour(255, 0, 0);
+    enum class IconIco { valid, missing, not_an_image };
     struct Case {
         const char* name;
-        int kind;  // 0 valid image, 1 not an image
+        IconIco file;
         const char* window_warning;
         const char* tray_warning;
     };
     const Case cases[] = {
-        {"valid", 0, nullptr, nullptr},
-        {"garbage", 1, "Could not load window icon: ", "Could not load system tray icon: "},
+        {"valid", IconIco::valid, nullptr, nullptr},
+        {"missing", IconIco::missing, "Icon file not found at: ", "Tray icon file not found at: "},
+        {"not an image", IconIco::not_an_image,
+         "Could not load window icon: ", "Could not load system tray icon: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path icon = resources_ / "icon.ico";
-        if (c.kind == 0) {
+        std::filesystem::remove(icon);
+        if (c.file == IconIco::valid) {
             QImage image(32, 32, QImage::Format_ARGB32);
-            image.fill(QColor(39, 174, 96));
+            image.fill(file_colour);
             ASSERT_TRUE(image.save(path_to_qstring(icon), "ICO"));
-        } else {
+        } else if (c.file == IconIco::not_an_image) {
             test::write_file(icon, "not an image at all");
         }
         QGuiApplication::setWindowIcon(QIcon());
@@ -324,16 +335,21 @@ TEST_F(MainWindowTest, IconsLoadWhenPresentAndOnlyWarnOtherwise) {
         KestrovaGUI window(services());
         const std::string logged = log_text().substr(before);
 
-        // The window's icon becomes the application's too, so dialogs carry it.
-        EXPECT_EQ(window.windowIcon().isNull(), c.kind != 0);
-        EXPECT_EQ(QGuiApplication::windowIcon().isNull(), c.kind != 0);
-        EXPECT_EQ(tray().icon().isNull(), c.kind != 0);
-        EXPECT_EQ(logged.find("not found"), std::string::npos);
+        // Never a blank tray entry; the window's icon becomes the
+        // application's too, so dialogs carry it.
+        for (const QIcon& shown :
+             {window.windowIcon(), QGuiApplication::windowIcon(), tray().icon()}) {
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(centre_colour(shown) == file_colour, c.file == IconIco::valid);
+        }
         for (const char* warning : {c.window_warning, c.tray_warning}) {
             if (warning != nullptr) {
                 EXPECT_NE(logged.find(std::string(" - WARNING - ") + warning), std::string::npos)
                     << logged;
             }
+        }
+        if (c.file != IconIco::missing) {
+            EXPECT_EQ(logged.find("not found"), std::string::npos);
         }
         EXPECT_NE(logged.find("GUI initialized successfully"), std::string::npos);
     }
