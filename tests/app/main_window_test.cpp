@@ -82,7 +82,8 @@ TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
     KestrovaGUI window(services());
     ASSERT_FALSE(window.setup_cancelled());
 
-    EXPECT_EQ(window.windowTitle(), "Kestrova v1.15.92 - Intelligent Backup Solution");
+    EXPECT_EQ(window.windowTitle(),
+              "Kestrova v" KESTROVA_EXPECTED_VERSION " - Intelligent Backup Solution");
     EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
     EXPECT_EQ(window.size(), QSize(1000, 700));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -290,10 +291,11 @@ TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
     EXPECT_EQ(about.title, "About Kestrova");
     EXPECT_EQ(about.text_format, Qt::RichText);
     EXPECT_EQ(about.buttons, QMessageBox::Ok);
-    for (const char* part : {"<h2>Kestrova</h2>", "<b>Version 1.15.92</b>", "margin-top: 20px",
-                             "Intelligent backup software that saves 90% storage space<br>"
-                             "while keeping every version of every file.",
-                             "align=\"center\""}) {
+    for (const char* part :
+         {"<h2>Kestrova</h2>", "<b>Version " KESTROVA_EXPECTED_VERSION "</b>", "margin-top: 20px",
+          "Intelligent backup software that saves 90% storage space<br>"
+          "while keeping every version of every file.",
+          "align=\"center\""}) {
         EXPECT_TRUE(about.text.contains(part)) << part;
     }
 }
