@@ -11,6 +11,7 @@
 
 #include "app/about_dialog.h"
 #include "app/builtin_icon.h"
+#include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "app/version.h"
 #include "engine/logging.h"
@@ -161,7 +162,7 @@ void KestrovaGUI::setup_tabs() {
 void KestrovaGUI::load_configuration() {
     source_directory_ = settings_.source_directory();
     backup_directory_ = settings_.backup_directory();
-    db_path_ = path_to_qstring(qstring_to_path(backup_directory_) / "kestrova.db");
+    db_path_ = path_to_qstring(catalogue_path(qstring_to_path(backup_directory_)));
     logger_->info("Configuration loaded - Source: {}, Backup: {}", source_directory_.toStdString(),
                   backup_directory_.toStdString());
 }

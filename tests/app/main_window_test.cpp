@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <cmath>
 
+#include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
@@ -120,7 +121,7 @@ TEST_F(MainWindowTest, LogFileHoldsTheWindowsAndTheRootLoggersLinesInTheLineLayo
     store.sync();
     {
         KestrovaGUI window(services());
-        EXPECT_EQ(window.db_path(), "/media/backup/kestrova.db");
+        EXPECT_EQ(window.db_path(), path_to_qstring(catalogue_path("/media/backup")));
         logging::get(logging::kRootLogger)->info("Backup history loaded");
     }
     const QString text = QString::fromStdString(new_log_text());
