@@ -13,6 +13,7 @@
 #include "app/builtin_icon.h"
 #include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "app/tab_index.h"
 #include "app/version.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
@@ -25,7 +26,6 @@ namespace {
 
 constexpr int kMinimumWidth = 1000;
 constexpr int kMinimumHeight = 700;
-constexpr int kRecoveryTabIndex = 1;
 
 WindowServices with_defaults(WindowServices services) {
     if (!services.dialogs) {
@@ -148,7 +148,8 @@ void KestrovaGUI::setup_tabs() {
     layout->addWidget(tab_widget_);
     setCentralWidget(central);
 
-    // Each tab loads its own data when constructed, in this order.
+    // Each tab loads its own data when constructed, in this order, which is
+    // also TabIndex's.
     backup_tab_ = new BackupTab(this);
     recovery_tab_ = new RecoveryTab(this);
     settings_tab_ = new SettingsTab(this);
@@ -169,7 +170,7 @@ void KestrovaGUI::load_configuration() {
 
 void KestrovaGUI::on_tab_changed(int index) {
     // The tree is re-read from the catalogue on every switch to the tab.
-    if (index == kRecoveryTabIndex && recovery_tab_ != nullptr) {
+    if (index == tab_position(TabIndex::recovery) && recovery_tab_ != nullptr) {
         recovery_tab_->load_file_tree();
     }
 }

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/tab_index.h"
 #include "platform/command_file.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
@@ -99,7 +100,7 @@ public:
     // The first-run wizard was cancelled: the program ends with status 0.
     virtual bool setup_cancelled() const = 0;
     virtual bool system_tray_available() const = 0;
-    virtual void select_tab(int index) = 0;
+    virtual void select_tab(TabIndex tab) = 0;
     // Sets the Backup tab's `shutdown_pending` and calls its `run_backup`.
     virtual void start_backup_and_shutdown() = 0;
     // The Recovery tab's `open_file_from_context_menu`.
@@ -108,9 +109,6 @@ public:
 
 // Start-up's view of the real main window.
 std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui);
-
-inline constexpr int kBackupTabIndex = 0;
-inline constexpr int kRecoveryTabIndex = 1;
 
 // Step 7: puts the window into `mode` and closes the splash.
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,

@@ -13,9 +13,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <tuple>
 
 #include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "app/tab_index.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -101,12 +103,15 @@ TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
     ASSERT_NE(tabs, nullptr);
     EXPECT_TRUE(tabs->documentMode());
     ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(0), "Backup");
-    EXPECT_EQ(tabs->tabText(1), "Recovery");
-    EXPECT_EQ(tabs->tabText(2), "Settings");
-    EXPECT_EQ(tabs->widget(0), window.backup_tab());
-    EXPECT_EQ(tabs->widget(1), window.recovery_tab());
-    EXPECT_EQ(tabs->widget(2), window.settings_tab());
+    const std::tuple<TabIndex, const char*, QWidget*> expected_tabs[] = {
+        {TabIndex::backup, "Backup", window.backup_tab()},
+        {TabIndex::recovery, "Recovery", window.recovery_tab()},
+        {TabIndex::settings, "Settings", window.settings_tab()},
+    };
+    for (const auto& [tab, text, widget] : expected_tabs) {
+        EXPECT_EQ(tabs->tabText(tab_position(tab)), text);
+        EXPECT_EQ(tabs->widget(tab_position(tab)), widget);
+    }
 
     EXPECT_TRUE(tray().is_visible());
     EXPECT_EQ(tray().menu_texts(),
@@ -271,14 +276,16 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
     ASSERT_EQ(recovery->load_file_tree_calls(), 0);
 
     struct Step {
-        int index;
+        TabIndex tab;
         int expected_calls;
     };
-    const Step steps[] = {{1, 1}, {2, 1}, {1, 2}, {1, 2}, {0, 2}, {1, 3}};
+    const Step steps[] = {{TabIndex::recovery, 1}, {TabIndex::settings, 1},
+                          {TabIndex::recovery, 2}, {TabIndex::recovery, 2},
+                          {TabIndex::backup, 2},   {TabIndex::recovery, 3}};
     for (const Step& step : steps) {
-        tabs->setCurrentIndex(step.index);
+        tabs->setCurrentIndex(tab_position(step.tab));
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
-            << "after switching to " << step.index;
+            << "after switching to " << tab_position(step.tab);
     }
 }
 
