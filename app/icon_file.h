@@ -9,6 +9,9 @@
 
 namespace kestrova {
 
+// The window and tray icon in the resource folder.
+inline constexpr const char* kWindowIconFileName = "icon.ico";
+
 struct IconFile {
     enum class Status { loaded, missing, unreadable };
     Status status = Status::missing;

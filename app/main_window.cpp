@@ -10,7 +10,10 @@
 #include <exception>
 
 #include "app/about_dialog.h"
+#include "app/builtin_icon.h"
+#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "app/tab_index.h"
 #include "app/version.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
@@ -23,7 +26,6 @@ namespace {
 
 constexpr int kMinimumWidth = 1000;
 constexpr int kMinimumHeight = 700;
-constexpr int kRecoveryTabIndex = 1;
 
 WindowServices with_defaults(WindowServices services) {
     if (!services.dialogs) {
@@ -104,12 +106,10 @@ void KestrovaGUI::init_ui() {
 }
 
 void KestrovaGUI::load_icons() {
-    const std::filesystem::path icon_path = services_.resource_folder / "icon.ico";
+    const std::filesystem::path icon_path = services_.resource_folder / kWindowIconFileName;
     const IconFile icon = load_icon_file(icon_path);
     switch (icon.status) {
         case IconFile::Status::loaded:
-            setWindowIcon(icon.icon);
-            QGuiApplication::setWindowIcon(icon.icon);
             break;
         case IconFile::Status::missing:
             logger_->warn("Icon file not found at: {}", icon_path.string());
@@ -118,6 +118,10 @@ void KestrovaGUI::load_icons() {
             logger_->warn("Could not load window icon: {}", icon.error.toStdString());
             break;
     }
+    // The application's icon too, so that dialogs carry it.
+    const QIcon shown = icon_or_builtin(icon);
+    setWindowIcon(shown);
+    QGuiApplication::setWindowIcon(shown);
 }
 
 void KestrovaGUI::centre_on_primary_screen() {
@@ -144,7 +148,8 @@ void KestrovaGUI::setup_tabs() {
     layout->addWidget(tab_widget_);
     setCentralWidget(central);
 
-    // Each tab loads its own data when constructed, in this order.
+    // Each tab loads its own data when constructed, in this order, which is
+    // also TabIndex's.
     backup_tab_ = new BackupTab(this);
     recovery_tab_ = new RecoveryTab(this);
     settings_tab_ = new SettingsTab(this);
@@ -158,14 +163,14 @@ void KestrovaGUI::setup_tabs() {
 void KestrovaGUI::load_configuration() {
     source_directory_ = settings_.source_directory();
     backup_directory_ = settings_.backup_directory();
-    db_path_ = path_to_qstring(qstring_to_path(backup_directory_) / "kestrova.db");
+    db_path_ = path_to_qstring(catalogue_path(qstring_to_path(backup_directory_)));
     logger_->info("Configuration loaded - Source: {}, Backup: {}", source_directory_.toStdString(),
                   backup_directory_.toStdString());
 }
 
 void KestrovaGUI::on_tab_changed(int index) {
     // The tree is re-read from the catalogue on every switch to the tab.
-    if (index == kRecoveryTabIndex && recovery_tab_ != nullptr) {
+    if (index == tab_position(TabIndex::recovery) && recovery_tab_ != nullptr) {
         recovery_tab_->load_file_tree();
     }
 }

@@ -1,6 +1,7 @@
 // The main window's tray icon: its image, its menu and the double-click.
 #include <QMenu>
 
+#include "app/builtin_icon.h"
 #include "app/icon_file.h"
 #include "app/main_window.h"
 #include "engine/logging.h"
@@ -10,11 +11,10 @@ namespace kestrova {
 void KestrovaGUI::setup_tray_icon() {
     tray_icon_ = services_.make_tray(this);
 
-    const std::filesystem::path icon_path = services_.resource_folder / "icon.ico";
+    const std::filesystem::path icon_path = services_.resource_folder / kWindowIconFileName;
     const IconFile icon = load_icon_file(icon_path);
     switch (icon.status) {
         case IconFile::Status::loaded:
-            tray_icon_->set_icon(icon.icon);
             break;
         case IconFile::Status::missing:
             logger_->warn("Tray icon file not found at: {}", icon_path.string());
@@ -23,6 +23,8 @@ void KestrovaGUI::setup_tray_icon() {
             logger_->warn("Could not load system tray icon: {}", icon.error.toStdString());
             break;
     }
+    // Never a blank tray entry: the window is closed to it and found there.
+    tray_icon_->set_icon(icon_or_builtin(icon));
 
     tray_menu_ = new QMenu(this);
     // "Show" only shows the window; the double-click also brings it forward.

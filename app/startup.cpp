@@ -71,13 +71,21 @@ std::optional<int> settle_single_instance(const std::vector<std::string>& argume
         return 0;
     }
 
-    // A plain launch replaces the running instance.
-    if (services.terminate_running_instance(folder.folder) > 0) {
+    // A plain launch replaces the running instance. The pause comes after
+    // the lock is ours: a launch arriving during it replaces this one
+    // instead of starting beside it.
+    if (services.replace_running_instance(folder.folder, instance) > 0) {
         services.pause(services.replace_pause);
     }
-    services.take_over(folder.folder, instance);
-    if (instance.state != platform::InstanceState::first) {
-        err << program << ": another instance keeps running and could not be replaced\n";
+    switch (instance.state) {
+        case platform::InstanceState::first:
+            break;
+        case platform::InstanceState::unavailable:
+            err << program << ": cannot check for a running instance: " << instance.error << "\n";
+            break;
+        case platform::InstanceState::another_running:
+            err << program << ": another instance keeps running and could not be replaced\n";
+            break;
     }
     return std::nullopt;
 }
@@ -111,11 +119,9 @@ InstanceServices system_instance_services() {
     services.restore_and_focus = [](const platform::TopLevelWindow& window) {
         platform::restore_and_focus(window);
     };
-    services.terminate_running_instance = [](const std::filesystem::path& folder) {
-        return platform::terminate_running_instance(folder);
-    };
-    services.take_over = [](const std::filesystem::path& folder, platform::InstanceClaim& claim) {
-        platform::take_over_instance(folder, claim);
+    services.replace_running_instance = [](const std::filesystem::path& folder,
+                                           platform::InstanceClaim& claim) {
+        return platform::replace_running_instance(folder, claim);
     };
     services.pause = [](std::chrono::milliseconds duration) {
         std::this_thread::sleep_for(duration);

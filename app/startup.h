@@ -7,7 +7,8 @@
 //     instance in the middle of its backup.
 //  2. Single instance. A second launch either hands a view-versions request
 //     to the running instance through the command file and ends (status 0),
-//     or terminates the running instance, pauses (1 s) and takes its place.
+//     or terminates the running instance, takes its lock and pauses (1 s)
+//     with the lock held, so that no other launch can start meanwhile.
 //  3. The rest of the command line; a rejected one ends with status 2.
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/tab_index.h"
 #include "platform/command_file.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
@@ -66,8 +68,10 @@ struct InstanceServices {
         write_view_versions_request;
     std::function<std::vector<platform::TopLevelWindow>()> visible_windows;
     std::function<void(const platform::TopLevelWindow&)> restore_and_focus;
-    std::function<int(const std::filesystem::path&)> terminate_running_instance;
-    std::function<void(const std::filesystem::path&, platform::InstanceClaim&)> take_over;
+    // Terminates the running instance and takes the lock into the claim,
+    // keeping it from then on; answers how many processes it terminated.
+    std::function<int(const std::filesystem::path&, platform::InstanceClaim&)>
+        replace_running_instance;
     std::function<void(std::chrono::milliseconds)> pause;
     std::chrono::milliseconds replace_pause = kReplacePause;
 };
@@ -96,7 +100,7 @@ public:
     // The first-run wizard was cancelled: the program ends with status 0.
     virtual bool setup_cancelled() const = 0;
     virtual bool system_tray_available() const = 0;
-    virtual void select_tab(int index) = 0;
+    virtual void select_tab(TabIndex tab) = 0;
     // Sets the Backup tab's `shutdown_pending` and calls its `run_backup`.
     virtual void start_backup_and_shutdown() = 0;
     // The Recovery tab's `open_file_from_context_menu`.
@@ -105,9 +109,6 @@ public:
 
 // Start-up's view of the real main window.
 std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui);
-
-inline constexpr int kBackupTabIndex = 0;
-inline constexpr int kRecoveryTabIndex = 1;
 
 // Step 7: puts the window into `mode` and closes the splash.
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,

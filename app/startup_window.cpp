@@ -29,7 +29,9 @@ public:
     bool system_tray_available() const override {
         return gui_->tray_icon() != nullptr && gui_->tray_icon()->is_system_tray_available();
     }
-    void select_tab(int index) override { gui_->tab_widget()->setCurrentIndex(index); }
+    void select_tab(TabIndex tab) override {
+        gui_->tab_widget()->setCurrentIndex(tab_position(tab));
+    }
     void start_backup_and_shutdown() override {
         gui_->backup_tab()->shutdown_pending = true;
         gui_->backup_tab()->run_backup();
@@ -58,12 +60,12 @@ void enter_start_mode(StartWindow& window, QSplashScreen& splash,
     switch (choose_start_mode(options)) {
         case StartMode::backup_and_shutdown:
             show_and_finish(window, splash);
-            window.select_tab(kBackupTabIndex);
+            window.select_tab(TabIndex::backup);
             window.start_backup_and_shutdown();
             break;
         case StartMode::view_versions:
             show_and_finish(window, splash);
-            window.select_tab(kRecoveryTabIndex);
+            window.select_tab(TabIndex::recovery);
             window.open_file_versions(std::filesystem::path(*options.view_versions));
             break;
         case StartMode::hidden:

@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/project_version.h"
+
 namespace kestrova {
 
-// The program's version.
-inline constexpr std::string_view VERSION = "1.15.92";
+// The program's version, as the build declares it.
+inline constexpr std::string_view VERSION = kProjectVersion;
 
 std::string get_version();
 

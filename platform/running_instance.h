@@ -14,18 +14,27 @@ namespace kestrova::platform {
 // On POSIX that is the process whose id the lock file records, and only when
 // its executable's file name equals this program's: any other process, this
 // one included, is left alone. It is killed (SIGKILL) and the call waits up
-// to `wait_for_exit` for it to be gone. On Windows every other process with
-// the image name "Kestrova.exe" is terminated. A process that cannot be
-// ended is skipped.
+// to `wait_for_exit` for it to be gone; one that is still there then is not
+// counted. On Windows every other process with the image name "Kestrova.exe"
+// is terminated. A process that cannot be ended is skipped.
 int terminate_running_instance(
     const std::filesystem::path& runtime_folder,
     std::chrono::milliseconds wait_for_exit = std::chrono::milliseconds(3000));
 
-// After the terminate: makes `claim` the running instance's mark, retrying
-// for up to `wait` while the kernel releases the ended instance's lock. The
-// claim stays `another_running` when the other instance is still there (for
-// example one that runs under another executable name).
-void take_over_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
-                        std::chrono::milliseconds wait = std::chrono::milliseconds(3000));
+// A plain second launch's take-over: terminates the holder of the instance
+// lock and takes the lock in its place, then returns how many processes it
+// terminated. From the moment this launch has the lock it keeps it: the pause
+// that follows a replacement and the start-up after it run with the lock
+// held, so a launch that comes meanwhile finds this one as the instance to
+// replace and never a free lock that it could take beside it.
+//
+// It keeps trying while it makes progress: another launch may take the lock
+// the moment the old holder ends, and is then replaced in turn, so of any
+// number of quick plain launches exactly one is left holding the lock. It
+// gives up when `patience` passes with the lock busy and nothing terminated
+// (for example the holder runs under another executable name); `claim` then
+// stays `another_running`.
+int replace_running_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
+                             std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
 
 }  // namespace kestrova::platform

@@ -18,10 +18,21 @@ struct FolderResult {
     bool ok() const { return error.empty(); }
 };
 
-// The runtime folder, created when needed. On POSIX: $XDG_RUNTIME_DIR when it
-// names a folder of ours, else a 0700 folder "kestrova-<uid>" in $TMPDIR or
-// /tmp, which must be a real folder (not a link) owned by the current user
-// and open to nobody else. On Windows: the user's temporary folder.
+// Test only: a folder that takes /tmp's place, so that a test process and
+// the programs it starts meet their own lock and never the real user's.
+// Nothing else moves the runtime folder.
+inline constexpr const char* kTestRuntimeBaseVariable = "KESTROVA_TEST_RUNTIME_BASE";
+
+// Where the runtime folder is, without creating or checking it. On POSIX it
+// is one fixed place per user, "/tmp/kestrova-<uid>", whatever XDG_RUNTIME_DIR
+// or TMPDIR say: a launch from the desktop, from cron or over ssh must meet
+// the same lock and the same command file. On Windows: the user's temporary
+// folder.
+std::filesystem::path runtime_folder_path();
+
+// The runtime folder, created when needed. On POSIX it must be a real folder
+// (not a link) owned by the current user and open to nobody else; a folder of
+// ours with looser permission bits is tightened to 0700.
 FolderResult runtime_folder();
 
 // `name` inside the runtime folder.

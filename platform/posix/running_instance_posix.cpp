@@ -75,16 +75,24 @@ bool send_kill(int pidfd, pid_t pid) {
     return ::kill(pid, SIGKILL) == 0;
 }
 
-void wait_until_gone(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
+// True once the process has ended, false when it is still there after `wait`.
+bool wait_until_gone(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
     if (pidfd >= 0) {
         pollfd entry{pidfd, POLLIN, 0};
-        ::poll(&entry, 1, static_cast<int>(wait.count()));
-        return;
+        int ready = -1;
+        do {
+            ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0;
     }
     const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline) {
+    while (::kill(pid, 0) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    return true;
 }
 
 }  // namespace
@@ -104,8 +112,9 @@ int terminate_running_instance(const std::filesystem::path& runtime_folder,
     const auto ours = executable_name("/proc/self/exe");
     const auto theirs = executable_name("/proc/" + std::to_string(*pid) + "/exe");
     int terminated = 0;
-    if (ours && theirs && *ours == *theirs && send_kill(pidfd, *pid)) {
-        wait_until_gone(pidfd, *pid, wait_for_exit);
+    // Counted only once it has ended: its lock is free then.
+    if (ours && theirs && *ours == *theirs && send_kill(pidfd, *pid) &&
+        wait_until_gone(pidfd, *pid, wait_for_exit)) {
         terminated = 1;
     }
     if (pidfd >= 0) {
@@ -114,16 +123,33 @@ int terminate_running_instance(const std::filesystem::path& runtime_folder,
     return terminated;
 }
 
-void take_over_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
-                        std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
+int replace_running_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
+                             std::chrono::milliseconds patience) {
+    using Clock = std::chrono::steady_clock;
+    // Polling rather than a blocking flock: a blocking wait could not give up
+    // on a holder that is not ours, and every round re-reads the holder, so a
+    // launch that took the lock meanwhile is replaced as well.
+    constexpr std::chrono::milliseconds kRetryPause{20};
+    int terminated = 0;
+    auto deadline = Clock::now() + patience;
     for (;;) {
         claim = claim_single_instance(runtime_folder);
-        if (claim.state != InstanceState::another_running ||
-            std::chrono::steady_clock::now() >= deadline) {
-            return;
+        if (claim.state != InstanceState::another_running) {
+            return terminated;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int ended = terminate_running_instance(runtime_folder, patience);
+        if (ended > 0) {
+            // The lock is free now (the holder has ended); claim it at once.
+            terminated += ended;
+            deadline = Clock::now() + patience;
+            continue;
+        }
+        // The recorded holder is not ours, or a new holder has not yet
+        // recorded its process id.
+        if (Clock::now() >= deadline) {
+            return terminated;
+        }
+        std::this_thread::sleep_for(kRetryPause);
     }
 }
 

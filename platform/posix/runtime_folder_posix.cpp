@@ -15,14 +15,9 @@ std::string describe_errno(const std::string& what, const std::filesystem::path&
     return what + " " + path.string() + ": " + std::strerror(error);
 }
 
-// $XDG_RUNTIME_DIR is used only when it is a folder owned by this user.
-bool is_usable_xdg_runtime_dir(const std::filesystem::path& folder) {
-    struct stat info {};
-    if (::stat(folder.c_str(), &info) != 0) {
-        return false;
-    }
-    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid();
-}
+// Fixed rather than $TMPDIR: the environment differs between launches of
+// the same user, the lock must not.
+constexpr const char* kRuntimeBase = "/tmp";
 
 // Makes sure `folder` is a real folder of ours that nobody else can enter.
 // An existing folder with looser permission bits is tightened; anything else
@@ -49,14 +44,14 @@ std::string check_private_folder(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::filesystem::path runtime_folder_path() {
+    const std::filesystem::path base =
+        environment_value(kTestRuntimeBaseVariable).value_or(kRuntimeBase);
+    return base / ("kestrova-" + std::to_string(::geteuid()));
+}
+
 FolderResult runtime_folder() {
-    if (auto xdg = environment_value("XDG_RUNTIME_DIR")) {
-        if (is_usable_xdg_runtime_dir(*xdg)) {
-            return {*xdg, {}};
-        }
-    }
-    const std::filesystem::path folder =
-        temp_folder() / ("kestrova-" + std::to_string(::geteuid()));
+    const std::filesystem::path folder = runtime_folder_path();
     std::string error = check_private_folder(folder);
     if (!error.empty()) {
         return {{}, std::move(error)};

@@ -13,8 +13,11 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <cmath>
+#include <tuple>
 
+#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "app/tab_index.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -82,7 +85,8 @@ TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
     KestrovaGUI window(services());
     ASSERT_FALSE(window.setup_cancelled());
 
-    EXPECT_EQ(window.windowTitle(), "Kestrova v1.15.92 - Intelligent Backup Solution");
+    EXPECT_EQ(window.windowTitle(),
+              "Kestrova v" KESTROVA_EXPECTED_VERSION " - Intelligent Backup Solution");
     EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
     EXPECT_EQ(window.size(), QSize(1000, 700));
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
@@ -99,12 +103,15 @@ TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
     ASSERT_NE(tabs, nullptr);
     EXPECT_TRUE(tabs->documentMode());
     ASSERT_EQ(tabs->count(), 3);
-    EXPECT_EQ(tabs->tabText(0), "Backup");
-    EXPECT_EQ(tabs->tabText(1), "Recovery");
-    EXPECT_EQ(tabs->tabText(2), "Settings");
-    EXPECT_EQ(tabs->widget(0), window.backup_tab());
-    EXPECT_EQ(tabs->widget(1), window.recovery_tab());
-    EXPECT_EQ(tabs->widget(2), window.settings_tab());
+    const std::tuple<TabIndex, const char*, QWidget*> expected_tabs[] = {
+        {TabIndex::backup, "Backup", window.backup_tab()},
+        {TabIndex::recovery, "Recovery", window.recovery_tab()},
+        {TabIndex::settings, "Settings", window.settings_tab()},
+    };
+    for (const auto& [tab, text, widget] : expected_tabs) {
+        EXPECT_EQ(tabs->tabText(tab_position(tab)), text);
+        EXPECT_EQ(tabs->widget(tab_position(tab)), widget);
+    }
 
     EXPECT_TRUE(tray().is_visible());
     EXPECT_EQ(tray().menu_texts(),
@@ -119,7 +126,7 @@ TEST_F(MainWindowTest, LogFileHoldsTheWindowsAndTheRootLoggersLinesInTheLineLayo
     store.sync();
     {
         KestrovaGUI window(services());
-        EXPECT_EQ(window.db_path(), "/media/backup/kestrova.db");
+        EXPECT_EQ(window.db_path(), path_to_qstring(catalogue_path("/media/backup")));
         logging::get(logging::kRootLogger)->info("Backup history loaded");
     }
     const QString text = QString::fromStdString(new_log_text());
@@ -269,14 +276,16 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
     ASSERT_EQ(recovery->load_file_tree_calls(), 0);
 
     struct Step {
-        int index;
+        TabIndex tab;
         int expected_calls;
     };
-    const Step steps[] = {{1, 1}, {2, 1}, {1, 2}, {1, 2}, {0, 2}, {1, 3}};
+    const Step steps[] = {{TabIndex::recovery, 1}, {TabIndex::settings, 1},
+                          {TabIndex::recovery, 2}, {TabIndex::recovery, 2},
+                          {TabIndex::backup, 2},   {TabIndex::recovery, 3}};
     for (const Step& step : steps) {
-        tabs->setCurrentIndex(step.index);
+        tabs->setCurrentIndex(tab_position(step.tab));
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
-            << "after switching to " << step.index;
+            << "after switching to " << tab_position(step.tab);
     }
 }
 
@@ -290,33 +299,45 @@ TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
     EXPECT_EQ(about.title, "About Kestrova");
     EXPECT_EQ(about.text_format, Qt::RichText);
     EXPECT_EQ(about.buttons, QMessageBox::Ok);
-    for (const char* part : {"<h2>Kestrova</h2>", "<b>Version 1.15.92</b>", "margin-top: 20px",
-                             "Intelligent backup software that saves 90% storage space<br>"
-                             "while keeping every version of every file.",
-                             "align=\"center\""}) {
+    for (const char* part :
+         {"<h2>Kestrova</h2>", "<b>Version " KESTROVA_EXPECTED_VERSION "</b>", "margin-top: 20px",
+          "Intelligent backup software that saves 90% storage space<br>"
+          "while keeping every version of every file.",
+          "align=\"center\""}) {
         EXPECT_TRUE(about.text.contains(part)) << part;
     }
 }
 
-TEST_F(MainWindowTest, IconsLoadWhenPresentAndOnlyWarnOtherwise) {
+// The colour at the centre of an icon drawn at 32 x 32 pixels.
+QColor centre_colour(const QIcon& icon) {
+    return icon.pixmap(32, 32).toImage().pixelColor(16, 16);
+}
+
+TEST_F(MainWindowTest, IconsComeFromIconIcoAndFallBackToTheBuiltInOne) {
+    // A plain red icon.ico tells the file's icon from the built-in one.
+    const QColor file_colour(255, 0, 0);
+    enum class IconIco { valid, missing, not_an_image };
     struct Case {
         const char* name;
-        int kind;  // 0 valid image, 1 not an image
+        IconIco file;
         const char* window_warning;
         const char* tray_warning;
     };
     const Case cases[] = {
-        {"valid", 0, nullptr, nullptr},
-        {"garbage", 1, "Could not load window icon: ", "Could not load system tray icon: "},
+        {"valid", IconIco::valid, nullptr, nullptr},
+        {"missing", IconIco::missing, "Icon file not found at: ", "Tray icon file not found at: "},
+        {"not an image", IconIco::not_an_image,
+         "Could not load window icon: ", "Could not load system tray icon: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path icon = resources_ / "icon.ico";
-        if (c.kind == 0) {
+        std::filesystem::remove(icon);
+        if (c.file == IconIco::valid) {
             QImage image(32, 32, QImage::Format_ARGB32);
-            image.fill(QColor(39, 174, 96));
+            image.fill(file_colour);
             ASSERT_TRUE(image.save(path_to_qstring(icon), "ICO"));
-        } else {
+        } else if (c.file == IconIco::not_an_image) {
             test::write_file(icon, "not an image at all");
         }
         QGuiApplication::setWindowIcon(QIcon());
@@ -324,16 +345,21 @@ TEST_F(MainWindowTest, IconsLoadWhenPresentAndOnlyWarnOtherwise) {
         KestrovaGUI window(services());
         const std::string logged = log_text().substr(before);
 
-        // The window's icon becomes the application's too, so dialogs carry it.
-        EXPECT_EQ(window.windowIcon().isNull(), c.kind != 0);
-        EXPECT_EQ(QGuiApplication::windowIcon().isNull(), c.kind != 0);
-        EXPECT_EQ(tray().icon().isNull(), c.kind != 0);
-        EXPECT_EQ(logged.find("not found"), std::string::npos);
+        // Never a blank tray entry; the window's icon becomes the
+        // application's too, so dialogs carry it.
+        for (const QIcon& shown :
+             {window.windowIcon(), QGuiApplication::windowIcon(), tray().icon()}) {
+            ASSERT_FALSE(shown.isNull());
+            EXPECT_EQ(centre_colour(shown) == file_colour, c.file == IconIco::valid);
+        }
         for (const char* warning : {c.window_warning, c.tray_warning}) {
             if (warning != nullptr) {
                 EXPECT_NE(logged.find(std::string(" - WARNING - ") + warning), std::string::npos)
                     << logged;
             }
+        }
+        if (c.file != IconIco::missing) {
+            EXPECT_EQ(logged.find("not found"), std::string::npos);
         }
         EXPECT_NE(logged.find("GUI initialized successfully"), std::string::npos);
     }

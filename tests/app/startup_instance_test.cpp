@@ -18,7 +18,7 @@ struct FakeSystem {
     std::filesystem::path folder = "/run/user/test";
     std::string folder_error;
     InstanceState state = InstanceState::first;
-    InstanceState after_take_over = InstanceState::first;
+    InstanceState after_replace = InstanceState::first;
     std::string write_error;
     int terminated = 1;
     std::vector<platform::TopLevelWindow> windows;
@@ -26,9 +26,10 @@ struct FakeSystem {
     int claims = 0;
     std::vector<std::string> written;
     std::vector<std::uintptr_t> focused;
-    int terminate_calls = 0;
-    int take_overs = 0;
+    int replace_calls = 0;
     std::vector<milliseconds> pauses;
+    // "replace" and "pause", in the order they happened.
+    std::vector<std::string> events;
 
     InstanceServices services() {
         InstanceServices s;
@@ -48,15 +49,18 @@ struct FakeSystem {
         s.restore_and_focus = [this](const platform::TopLevelWindow& window) {
             focused.push_back(window.handle);
         };
-        s.terminate_running_instance = [this](const std::filesystem::path&) {
-            ++terminate_calls;
+        s.replace_running_instance = [this](const std::filesystem::path& at,
+                                            platform::InstanceClaim& claim) {
+            EXPECT_EQ(at, folder);
+            ++replace_calls;
+            events.emplace_back("replace");
+            claim.state = after_replace;
             return terminated;
         };
-        s.take_over = [this](const std::filesystem::path&, platform::InstanceClaim& claim) {
-            ++take_overs;
-            claim.state = after_take_over;
+        s.pause = [this](milliseconds duration) {
+            pauses.push_back(duration);
+            events.emplace_back("pause");
         };
-        s.pause = [this](milliseconds duration) { pauses.push_back(duration); };
         return s;
     }
 };
@@ -83,7 +87,7 @@ TEST(StartupInstance, FirstLaunchParsesAndKeepsTheLock) {
     EXPECT_FALSE(run.start.exit_status.has_value());
     EXPECT_EQ(run.start.instance.state, InstanceState::first);
     EXPECT_EQ(run.start.options.view_versions, "/x");
-    EXPECT_EQ(system.terminate_calls, 0);
+    EXPECT_EQ(system.replace_calls, 0);
     EXPECT_TRUE(system.written.empty());
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
@@ -96,7 +100,7 @@ TEST(StartupInstance, HelpIsAnsweredBeforeAnyInstanceIsTouched) {
         EXPECT_EQ(run.start.exit_status, 0);
         EXPECT_NE(run.out.find("Kestrova - Professional Backup Application"), std::string::npos);
         EXPECT_EQ(system.claims, 0);
-        EXPECT_EQ(system.terminate_calls, 0);
+        EXPECT_EQ(system.replace_calls, 0);
     }
 }
 
@@ -121,7 +125,7 @@ TEST(StartupInstance, SecondLaunchHandsTheRequestOverAndFocusesTheFirstMatchingW
     EXPECT_EQ(run.start.exit_status, 0);
     EXPECT_EQ(system.written, Args{"/some dir/x.txt"});
     EXPECT_EQ(system.focused, std::vector<std::uintptr_t>{3});
-    EXPECT_EQ(system.terminate_calls, 0);
+    EXPECT_EQ(system.replace_calls, 0);
 }
 
 TEST(StartupInstance, SecondLaunchHandOverEdgeCases) {
@@ -146,7 +150,7 @@ TEST(StartupInstance, SecondLaunchHandOverEdgeCases) {
         EXPECT_EQ(run.start.exit_status, 0);
         EXPECT_EQ(system.written, c.written);
         EXPECT_TRUE(system.focused.empty());
-        EXPECT_EQ(system.terminate_calls, 0);
+        EXPECT_EQ(system.replace_calls, 0);
         EXPECT_EQ(run.err.find("disk full") != std::string::npos, c.reason_printed) << run.err;
     }
 }
@@ -174,9 +178,12 @@ TEST(StartupInstance, SecondPlainLaunchReplacesTheRunningInstance) {
         system.terminated = c.terminated;
         const LaunchResult run = start(system, c.arguments);
         EXPECT_FALSE(run.start.exit_status.has_value());
-        EXPECT_EQ(system.terminate_calls, 1);
+        EXPECT_EQ(system.replace_calls, 1);
         EXPECT_EQ(system.pauses, c.pauses);
-        EXPECT_EQ(system.take_overs, 1);
+        // The pause comes after the lock is taken, never between the
+        // terminate and the take-over.
+        EXPECT_EQ(system.events.front(), "replace");
+        EXPECT_EQ(system.events.size(), 1 + c.pauses.size());
         EXPECT_EQ(run.start.instance.state, InstanceState::first);
         EXPECT_EQ(run.start.options.view_versions, c.view_versions);
         EXPECT_TRUE(system.written.empty());
@@ -184,16 +191,20 @@ TEST(StartupInstance, SecondPlainLaunchReplacesTheRunningInstance) {
 }
 
 TEST(StartupInstance, RunsEvenWhenTheInstanceCannotBeSettled) {
-    // The runtime folder is unusable, the lock cannot be checked, or the
-    // other instance stays: this launch still starts, and says why.
+    // The runtime folder is unusable, the lock cannot be checked (at first
+    // or while replacing), or the other instance stays: this launch still
+    // starts, and says why.
     FakeSystem no_folder;
     no_folder.folder_error = "the runtime folder /tmp/kestrova-0 is not a folder";
     FakeSystem no_lock;
     no_lock.state = InstanceState::unavailable;
+    FakeSystem lock_lost;
+    lock_lost.state = InstanceState::another_running;
+    lock_lost.after_replace = InstanceState::unavailable;
     FakeSystem stays;
     stays.state = InstanceState::another_running;
-    stays.after_take_over = InstanceState::another_running;
-    for (FakeSystem* system : {&no_folder, &no_lock, &stays}) {
+    stays.after_replace = InstanceState::another_running;
+    for (FakeSystem* system : {&no_folder, &no_lock, &lock_lost, &stays}) {
         const LaunchResult run = start(*system, {"--startup"});
         EXPECT_FALSE(run.start.exit_status.has_value());
         EXPECT_TRUE(run.start.options.startup);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/command_file.h"
+#include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 #include "tests/support/test_environment.h"
 
@@ -26,11 +27,14 @@ class StartupProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world_ = test::make_scratch_dir("world");
-        for (const char* folder :
-             {"home", "config", "data", "cache", "state", "appdata", "tmp", "runtime"}) {
+        for (const char* folder : {"home", "config", "data", "cache", "state", "appdata", "tmp",
+                                   "cron-tmp", "runtime"}) {
             std::filesystem::create_directories(world_ / folder);
         }
         ::chmod((world_ / "runtime").c_str(), 0700);
+        // The program makes this folder itself; the test may take the lock first.
+        std::filesystem::create_directories(runtime());
+        ::chmod(runtime().c_str(), 0700);
         test::write_file(world_ / "config" / "Kestrova" / "Kestrova.conf",
                          "[General]\nsetup_complete=true\n");
     }
@@ -44,7 +48,10 @@ protected:
         }
     }
 
-    std::filesystem::path runtime() const { return world_ / "runtime"; }
+    // Where the program keeps its lock and command file in this world.
+    std::filesystem::path runtime() const {
+        return world_ / "runtime-base" / ("kestrova-" + std::to_string(::geteuid()));
+    }
 
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -59,15 +66,27 @@ protected:
         set("APPDATA", "appdata");
         set("TMPDIR", "tmp");
         set("XDG_RUNTIME_DIR", "runtime");
+        set(platform::kTestRuntimeBaseVariable, "runtime-base");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KESTROVA_SHUTDOWN_COMMAND", "true");
         env.insert("KESTROVA_REPLACE_PAUSE_MS", "100");
         return env;
     }
 
-    QProcess& launch(const QStringList& arguments) {
+    // The same user's environment as a launch from cron or over ssh sees it:
+    // no XDG_RUNTIME_DIR and another TMPDIR.
+    QProcessEnvironment cron_environment() const {
+        QProcessEnvironment env = environment();
+        env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", QString::fromStdString((world_ / "cron-tmp").string()));
+        return env;
+    }
+
+    QProcess& launch(const QStringList& arguments) { return launch(arguments, environment()); }
+
+    QProcess& launch(const QStringList& arguments, const QProcessEnvironment& env) {
         auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment());
+        process->setProcessEnvironment(env);
         process->start(QStringLiteral(KESTROVA_EXECUTABLE_PATH), arguments);
         EXPECT_TRUE(process->waitForStarted(kStepLimitMs));
         processes_.push_back(std::move(process));
@@ -76,7 +95,11 @@ protected:
 
     // Runs a launch that is expected to end by itself.
     QProcess& run_to_end(const QStringList& arguments) {
-        QProcess& process = launch(arguments);
+        return run_to_end(arguments, environment());
+    }
+
+    QProcess& run_to_end(const QStringList& arguments, const QProcessEnvironment& env) {
+        QProcess& process = launch(arguments, env);
         EXPECT_TRUE(process.waitForFinished(kStepLimitMs));
         return process;
     }
@@ -145,11 +168,19 @@ TEST_F(StartupProcessTest, SecondLaunchHandsTheFileToTheRunningInstance) {
     const auto instance = platform::claim_single_instance(runtime());
     ASSERT_EQ(instance.state, platform::InstanceState::first);
 
-    QProcess& second = run_to_end({"--view-versions", "/some dir/x.txt"});
-    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(test::read_file(platform::command_file_path(runtime())),
-              "view-versions:/some dir/x.txt");
+    // From the desktop session and as from cron: the same command file.
+    const std::pair<const char*, QProcessEnvironment> launches[] = {
+        {"/some dir/x.txt", environment()},
+        {"/from cron/y.txt", cron_environment()},
+    };
+    for (const auto& [file, env] : launches) {
+        SCOPED_TRACE(file);
+        QProcess& second = run_to_end({"--view-versions", file}, env);
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0);
+        EXPECT_EQ(test::read_file(platform::command_file_path(runtime())),
+                  std::string("view-versions:") + file);
+    }
 }
 
 TEST_F(StartupProcessTest, SecondPlainLaunchReplacesTheFirst) {
@@ -161,6 +192,60 @@ TEST_F(StartupProcessTest, SecondPlainLaunchReplacesTheFirst) {
     EXPECT_EQ(first.exitStatus(), QProcess::CrashExit) << "ended by SIGKILL";
     EXPECT_TRUE(becomes_instance(second));
     EXPECT_EQ(second.state(), QProcess::Running);
+}
+
+TEST_F(StartupProcessTest, ALaunchFromAnotherEnvironmentReplacesTheSameInstance) {
+    QProcess& desktop = launch({"--startup"});
+    ASSERT_TRUE(becomes_instance(desktop));
+
+    QProcess& from_cron = launch({}, cron_environment());
+    ASSERT_TRUE(desktop.waitForFinished(kStepLimitMs));
+    EXPECT_EQ(desktop.exitStatus(), QProcess::CrashExit) << "ended by SIGKILL";
+    EXPECT_TRUE(becomes_instance(from_cron));
+    EXPECT_EQ(from_cron.state(), QProcess::Running);
+}
+
+TEST_F(StartupProcessTest, QuickPlainLaunchesLeaveExactlyOneInstance) {
+    // With the full pause each launch comes while the one before it is still
+    // replacing its own predecessor.
+    QProcessEnvironment env = environment();
+    env.insert("KESTROVA_REPLACE_PAUSE_MS", "1000");
+    std::vector<QProcess*> launches;
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            QThread::msleep(200);
+        }
+        launches.push_back(&launch({}, env));
+    }
+
+    const auto still_running = [&] {
+        std::vector<QProcess*> running;
+        for (QProcess* process : launches) {
+            // waitForFinished() answers false for a process already ended.
+            if (process->state() != QProcess::NotRunning && !process->waitForFinished(10)) {
+                running.push_back(process);
+            }
+        }
+        return running;
+    };
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
+    std::vector<QProcess*> running = still_running();
+    while (running.size() > 1 && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(50);
+        running = still_running();
+    }
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_TRUE(becomes_instance(*running[0]));
+    for (QProcess* process : launches) {
+        if (process != running[0]) {
+            EXPECT_EQ(process->exitStatus(), QProcess::CrashExit) << "ended by SIGKILL";
+        }
+        EXPECT_FALSE(process->readAllStandardError().contains("another instance keeps running"));
+    }
+    // Once every pause has run out, the one instance is still there, alone.
+    QThread::msleep(1500);
+    EXPECT_EQ(still_running(), running);
 }
 
 TEST_F(StartupProcessTest, AnInstanceOfAnotherProgramIsNeverKilled) {

@@ -18,6 +18,18 @@
 namespace kestrova {
 namespace {
 
+std::string tab_name(TabIndex tab) {
+    switch (tab) {
+        case TabIndex::backup:
+            return "backup";
+        case TabIndex::recovery:
+            return "recovery";
+        case TabIndex::settings:
+            return "settings";
+    }
+    return "?";
+}
+
 // A window that records what start-up asks of it.
 class FakeStartWindow final : public StartWindow {
 public:
@@ -27,7 +39,7 @@ public:
     QMainWindow* window() override { return &window_; }
     bool setup_cancelled() const override { return cancelled_; }
     bool system_tray_available() const override { return tray_available_; }
-    void select_tab(int index) override { calls.push_back("tab " + std::to_string(index)); }
+    void select_tab(TabIndex tab) override { calls.push_back("tab " + tab_name(tab)); }
     void start_backup_and_shutdown() override { calls.emplace_back("backup and shutdown"); }
     void open_file_versions(const std::filesystem::path& file) override {
         calls.push_back("open " + file.native());
@@ -61,9 +73,9 @@ TEST(StartupWindow, EntersEachStartMode) {
     // clang-format off
     const Case cases[] = {
         {"backup and shutdown wins over view versions", {"X", true, true, {}}, true,
-         true, false, {"tab 0", "backup and shutdown"}},
+         true, false, {"tab backup", "backup and shutdown"}},
         {"view versions", {odd_bytes, false, true, {}}, true,
-         true, false, {"tab 1", "open " + odd_bytes}},
+         true, false, {"tab recovery", "open " + odd_bytes}},
         {"hidden in the tray", {std::nullopt, false, true, {}}, true,
          false, false, {}},
         {"hidden without a tray is minimised", {std::nullopt, false, true, {}}, false,
@@ -103,7 +115,7 @@ TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
     services.run_event_loop = [&] {
         ++loops;
         EXPECT_TRUE(made->window()->isVisible());
-        EXPECT_EQ(made->calls, std::vector<std::string>({"tab 1", "open /x"}));
+        EXPECT_EQ(made->calls, std::vector<std::string>({"tab recovery", "open /x"}));
         return 7;
     };
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -156,12 +168,12 @@ protected:
 TEST_F(StartupMainWindowTest, BackupAndShutdownReachesTheBackupTab) {
     auto gui = make_gui();
     KestrovaGUI* raw = gui.get();
-    raw->tab_widget()->setCurrentIndex(2);
+    raw->tab_widget()->setCurrentIndex(tab_position(TabIndex::settings));
     const auto window = wrap_main_window(std::move(gui));
     const auto splash = shown_splash();
     enter_start_mode(*window, *splash, {std::nullopt, true, false, {}});
     EXPECT_TRUE(raw->isVisible());
-    EXPECT_EQ(raw->tab_widget()->currentIndex(), 0);
+    EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::backup));
     EXPECT_TRUE(raw->backup_tab()->shutdown_pending);
     EXPECT_EQ(raw->backup_tab()->run_backup_calls(), 1);
     EXPECT_EQ(dialogs_->requests().size(), 0u) << "no confirmation question";
@@ -173,7 +185,7 @@ TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) 
     const auto window = wrap_main_window(std::move(gui));
     const auto splash = shown_splash();
     enter_start_mode(*window, *splash, {"/some dir/x.txt", false, false, {}});
-    EXPECT_EQ(raw->tab_widget()->currentIndex(), 1);
+    EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::recovery));
     EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 1);
     EXPECT_FALSE(raw->backup_tab()->shutdown_pending);
     EXPECT_TRUE(window->system_tray_available());

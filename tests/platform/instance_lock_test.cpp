@@ -47,53 +47,60 @@ std::string own_folder_name() {
     return "kestrova-" + std::to_string(::geteuid());
 }
 
-TEST(RuntimeFolder, UsesXdgRuntimeDirWhenItIsOurs) {
-    const auto result = runtime_folder();
-    ASSERT_TRUE(result.ok()) << result.error;
-    EXPECT_EQ(result.folder, test::isolated_root() / "runtime");
-}
-
-TEST(RuntimeFolder, FallsBackToAPrivateFolderInTmpdir) {
-    const auto tmp = test::make_scratch_dir("tmp");
-    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
-    // Unset, and set to something that is not a folder: both fall back.
-    for (const char* xdg : {static_cast<const char*>(nullptr), "/dev/null"}) {
-        ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
-        const auto result = runtime_folder();
-        ASSERT_TRUE(result.ok()) << result.error;
-        EXPECT_EQ(result.folder, tmp / own_folder_name());
-        struct stat info {};
-        ASSERT_EQ(::lstat(result.folder.c_str(), &info), 0);
-        EXPECT_TRUE(S_ISDIR(info.st_mode));
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
+TEST(RuntimeFolder, OneFixedPlaceWhateverTheEnvironmentSays) {
+    const auto expected = test::isolated_root() / "runtime-base" / own_folder_name();
+    const auto our_runtime = test::isolated_root() / "runtime";
+    const auto other_tmp = test::make_scratch_dir("other-tmp");
+    // XDG_RUNTIME_DIR ours, unset, or not a folder; TMPDIR unset or elsewhere.
+    for (const char* xdg : {our_runtime.c_str(), static_cast<const char*>(nullptr), "/dev/null"}) {
+        for (const char* tmp : {static_cast<const char*>(nullptr), other_tmp.c_str()}) {
+            SCOPED_TRACE(std::string("XDG_RUNTIME_DIR=") + (xdg ? xdg : "(unset)") +
+                         " TMPDIR=" + (tmp ? tmp : "(unset)"));
+            ScopedEnv runtime("XDG_RUNTIME_DIR", xdg);
+            ScopedEnv tmpdir("TMPDIR", tmp);
+            const auto result = runtime_folder();
+            ASSERT_TRUE(result.ok()) << result.error;
+            EXPECT_EQ(result.folder, expected);
+            struct stat info {};
+            ASSERT_EQ(::lstat(result.folder.c_str(), &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            EXPECT_EQ(info.st_mode & 0777, 0700u);
+        }
     }
 }
 
+TEST(RuntimeFolder, WithoutTheTestOverrideItLiesDirectlyInTmp) {
+    // Only the path is asked for: nothing is created in the real /tmp.
+    const auto elsewhere = test::make_scratch_dir("elsewhere");
+    ScopedEnv base(kTestRuntimeBaseVariable, nullptr);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", elsewhere.c_str());
+    ScopedEnv tmpdir("TMPDIR", elsewhere.c_str());
+    EXPECT_EQ(runtime_folder_path(), std::filesystem::path("/tmp") / own_folder_name());
+}
+
 TEST(RuntimeFolder, TightensAnExistingFolderOfOurs) {
-    const auto tmp = test::make_scratch_dir("tmp");
-    std::filesystem::create_directory(tmp / own_folder_name());
-    ::chmod((tmp / own_folder_name()).c_str(), 0777);
-    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
-    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const auto base = test::make_scratch_dir("base");
+    std::filesystem::create_directory(base / own_folder_name());
+    ::chmod((base / own_folder_name()).c_str(), 0777);
+    ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
     ASSERT_TRUE(runtime_folder().ok());
     struct stat info {};
-    ASSERT_EQ(::lstat((tmp / own_folder_name()).c_str(), &info), 0);
+    ASSERT_EQ(::lstat((base / own_folder_name()).c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
 TEST(RuntimeFolder, RefusesALinkOrAFileInItsPlace) {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
     {
-        const auto tmp = test::make_scratch_dir("tmp");
+        const auto base = test::make_scratch_dir("base");
         const auto elsewhere = test::make_scratch_dir("elsewhere");
-        std::filesystem::create_directory_symlink(elsewhere, tmp / own_folder_name());
-        ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+        std::filesystem::create_directory_symlink(elsewhere, base / own_folder_name());
+        ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
         EXPECT_FALSE(runtime_folder().ok());
     }
     {
-        const auto tmp = test::make_scratch_dir("tmp");
-        test::write_file(tmp / own_folder_name(), "planted");
-        ScopedEnv tmpdir("TMPDIR", tmp.c_str());
+        const auto base = test::make_scratch_dir("base");
+        test::write_file(base / own_folder_name(), "planted");
+        ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
         EXPECT_FALSE(runtime_folder().ok());
     }
 }
@@ -102,14 +109,34 @@ TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to give a folder away";
     }
-    const auto tmp = test::make_scratch_dir("tmp");
-    std::filesystem::create_directory(tmp / own_folder_name());
-    ASSERT_EQ(::chown((tmp / own_folder_name()).c_str(), 65534, 65534), 0);
-    ScopedEnv tmpdir("TMPDIR", tmp.c_str());
-    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    const auto base = test::make_scratch_dir("base");
+    std::filesystem::create_directory(base / own_folder_name());
+    ASSERT_EQ(::chown((base / own_folder_name()).c_str(), 65534, 65534), 0);
+    ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
     const auto result = runtime_folder();
     EXPECT_FALSE(result.ok());
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
+}
+
+TEST(RuntimeFolder, LaunchesFromAnyEnvironmentMeetTheSameLock) {
+    // One launch from the desktop session, one as from cron or ssh: no
+    // XDG_RUNTIME_DIR and another TMPDIR. Both are real processes.
+    const auto session = test::make_scratch_dir("session");
+    const auto session_tmp = test::make_scratch_dir("session-tmp");
+    auto desktop = test::ChildProcess::fork_and_hold([&] {
+        ::setenv("XDG_RUNTIME_DIR", session.c_str(), 1);
+        ::setenv("TMPDIR", session_tmp.c_str(), 1);
+        const auto folder = runtime_folder();
+        static auto claim = claim_single_instance(folder.folder);
+    });
+
+    const auto other_tmp = test::make_scratch_dir("cron-tmp");
+    ScopedEnv runtime("XDG_RUNTIME_DIR", nullptr);
+    ScopedEnv tmpdir("TMPDIR", other_tmp.c_str());
+    const auto folder = runtime_folder();
+    ASSERT_TRUE(folder.ok()) << folder.error;
+    EXPECT_EQ(claim_single_instance(folder.folder).state, InstanceState::another_running);
+    EXPECT_TRUE(desktop.alive());
 }
 
 TEST(SingleInstance, OneHolderAtATimeAndTheFileRecordsItsPid) {

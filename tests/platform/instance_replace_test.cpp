@@ -3,10 +3,12 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "platform/running_instance.h"
 #include "platform/single_instance.h"
 #include "tests/platform/instance_test_support.h"
+#include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -26,10 +28,8 @@ TEST(ReplaceRunningInstance, KillsTheHolderRunningOurProgramAndTakesItsPlace) {
     auto claim = claim_single_instance(folder);
     ASSERT_EQ(claim.state, InstanceState::another_running);
 
-    EXPECT_EQ(terminate_running_instance(folder), 1);
+    EXPECT_EQ(replace_running_instance(folder, claim), 1);
     EXPECT_TRUE(holder.wait_killed());
-
-    take_over_instance(folder, claim);
     EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_EQ(test::read_file(folder / kInstanceLockFileName), std::to_string(::getpid()) + "\n");
 }
@@ -69,15 +69,70 @@ TEST(ReplaceRunningInstance, IgnoresRecordsThatNameNoOtherInstance) {
     }
 }
 
-TEST(ReplaceRunningInstance, TakeOverGivesUpWhileTheOtherInstanceStays) {
+TEST(ReplaceRunningInstance, GivesUpWhileAnotherProgramHoldsTheLock) {
     const auto folder = test::make_scratch_dir("runtime");
-    auto holder = test::ChildProcess::fork_and_hold(
-        [&] { static auto claim = claim_single_instance(folder); });
+    auto holder =
+        test::ChildProcess::spawn_holding_lock(folder / kInstanceLockFileName, "/bin/sleep", "600");
     InstanceClaim claim;
-    take_over_instance(folder, claim, milliseconds(50));
+    EXPECT_EQ(replace_running_instance(folder, claim, milliseconds(50)), 0);
     EXPECT_EQ(claim.state, InstanceState::another_running);
     EXPECT_EQ(claim.lock, nullptr);
     EXPECT_TRUE(holder.alive());
+}
+
+TEST(ReplaceRunningInstance, KeepsTheLockFromTheTakeOverOnSoALaterLaunchReplacesIt) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto holder = test::ChildProcess::fork_and_hold(
+        [&] { static auto claim = claim_single_instance(folder); });
+    // A replacing launch that has taken over and now sits in its pause.
+    auto replacer = test::ChildProcess::fork_and_hold([&] {
+        static InstanceClaim claim;
+        replace_running_instance(folder, claim);
+    });
+    EXPECT_TRUE(holder.wait_killed());
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running)
+        << "the lock must not be free during the pause";
+
+    InstanceClaim claim;
+    EXPECT_EQ(replace_running_instance(folder, claim), 1);
+    EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
+    EXPECT_TRUE(replacer.wait_killed());
+}
+
+TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto holder = test::ChildProcess::fork_and_hold(
+        [&] { static auto claim = claim_single_instance(folder); });
+    test::StartGate gate;
+    std::vector<test::ChildProcess> launches;
+    for (int i = 0; i < 4; ++i) {
+        // A launch that could not replace would start anyway, so every one
+        // stays alive afterwards unless another one replaces it.
+        launches.push_back(test::ChildProcess::fork_and_run([&] {
+            gate.wait();
+            static InstanceClaim claim;
+            replace_running_instance(folder, claim);
+        }));
+    }
+    gate.open();
+    EXPECT_TRUE(holder.wait_killed());
+
+    const auto alive = [&] {
+        std::vector<pid_t> pids;
+        for (auto& launch : launches) {
+            if (launch.alive()) {
+                pids.push_back(launch.pid());
+            }
+        }
+        return pids;
+    };
+    ASSERT_TRUE(test::eventually([&] { return alive().size() <= 1; }));
+    const std::vector<pid_t> survivors = alive();
+    ASSERT_EQ(survivors.size(), 1u);
+    const auto lock_file = folder / kInstanceLockFileName;
+    EXPECT_TRUE(test::eventually(
+        [&] { return test::read_file(lock_file) == std::to_string(survivors[0]) + "\n"; }));
+    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 
 }  // namespace

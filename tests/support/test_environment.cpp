@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/runtime_folder.h"
+
 namespace kestrova::test {
 namespace {
 
@@ -34,9 +36,10 @@ void enter_isolated_environment() {
 
     const std::filesystem::path home = root / "home";
     const std::filesystem::path runtime = root / "runtime";
+    const std::filesystem::path runtime_base = root / "runtime-base";
     for (const auto& folder :
          {home, home / ".config", home / ".local" / "share", home / ".cache",
-          home / ".local" / "state", root / "appdata", root / "tmp", runtime}) {
+          home / ".local" / "state", root / "appdata", root / "tmp", runtime, runtime_base}) {
         std::filesystem::create_directories(folder);
     }
     ::chmod(runtime.c_str(), 0700);
@@ -49,6 +52,8 @@ void enter_isolated_environment() {
     set_env("XDG_RUNTIME_DIR", runtime);
     set_env("APPDATA", root / "appdata");
     set_env("TMPDIR", root / "tmp");
+    // The instance lock and the command file: never the real /tmp/kestrova-<uid>.
+    set_env(platform::kTestRuntimeBaseVariable, runtime_base);
     ::setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // Every test process runs inside its own temporary world: HOME, the XDG
-// folders, APPDATA, TMPDIR and XDG_RUNTIME_DIR point below one fresh folder,
-// and KESTROVA_SHUTDOWN_COMMAND is "true", so no test can touch the real
-// user's settings, autostart or desktop entries, or shut the machine down.
+// folders, APPDATA, TMPDIR, XDG_RUNTIME_DIR and the test-only base of the
+// instance's runtime folder (KESTROVA_TEST_RUNTIME_BASE) point below one
+// fresh folder, and KESTROVA_SHUTDOWN_COMMAND is "true", so no test can touch
+// the real user's settings, autostart or desktop entries or running
+// instance, or shut the machine down.
 
 #include <filesystem>
 #include <string>
