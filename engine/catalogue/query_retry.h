@@ -41,23 +41,23 @@ template <typename Operation>
 auto execute_with_retry(std::string_view name, Operation&& operation, int max_retries,
                         std::chrono::milliseconds timeout, std::chrono::milliseconds retry_pause,
                         std::chrono::milliseconds slow_threshold) {
-    using Clock = std::chrono::steady_clock;
+    using SteadyClock = std::chrono::steady_clock;
     // Fetched only when there is something to say: the look-up runs once per
     // scanned file.
     const auto logger = [] { return logging::get(logging::kDatabaseLogger); };
     max_retries = std::max(max_retries, 1);
     for (int attempt = 1;; ++attempt) {
-        const auto started = Clock::now();
+        const auto started = SteadyClock::now();
         try {
             auto result = operation();
-            const std::chrono::duration<double> took = Clock::now() - started;
+            const std::chrono::duration<double> took = SteadyClock::now() - started;
             if (took > slow_threshold) {
                 logger()->warn("Slow query detected: {} took {:.2f}s", name, took.count());
             }
             return result;
         } catch (const OperationalError& error) {
             const bool timed_out =
-                detail::mentions_locked(error.what()) || Clock::now() - started > timeout;
+                detail::mentions_locked(error.what()) || SteadyClock::now() - started > timeout;
             if (!timed_out) {
                 throw;
             }
