@@ -21,6 +21,12 @@ public:
     void run_backup();
     int run_backup_calls() const { return run_backup_calls_; }
 
+    // True while a backup worker is still running.
+    bool is_backup_running() const { return false; }
+    // Asks a running backup to stop at the next folder, without a question:
+    // the application is quitting.
+    void cancel_for_quit() {}
+
 private:
     int run_backup_calls_ = 0;
 };
