@@ -2,8 +2,12 @@
 
 namespace kestrova {
 
+QString date_text(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 QString Clock::today_text() const {
-    return now().date().toString(QStringLiteral("yyyy-MM-dd"));
+    return date_text(now().date());
 }
 
 QDateTime SystemClock::now() const {

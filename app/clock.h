@@ -19,6 +19,9 @@ public:
     QString today_text() const;
 };
 
+// A date as YYYY-MM-DD, the form stored in the settings.
+QString date_text(const QDate& date);
+
 // The operating system's clock.
 class SystemClock final : public Clock {
 public:

@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "app/about_dialog.h"
+#include "app/backup_scheduler.h"
 #include "app/builtin_icon.h"
 #include "app/catalogue_path.h"
 #include "app/icon_file.h"
@@ -102,6 +103,12 @@ void KestrovaGUI::init_ui() {
     setup_menu();
     setup_tabs();
     setup_tray_icon();
+    if (!services_.make_timer) {
+        services_.make_timer = qt_timer_factory(this);
+    }
+    scheduler_ = std::make_unique<BackupScheduler>(settings_, *services_.clock, logger_,
+                                                   services_.make_timer, [this] { run_backup(); });
+    setup_backup_timer();
     logger_->info("GUI initialized successfully");
 }
 
@@ -156,6 +163,9 @@ void KestrovaGUI::setup_tabs() {
     tab_widget_->addTab(backup_tab_, QStringLiteral("Backup"));
     tab_widget_->addTab(recovery_tab_, QStringLiteral("Recovery"));
     tab_widget_->addTab(settings_tab_, QStringLiteral("Settings"));
+    if (!services_.backup) {
+        services_.backup = backup_tab_control(*backup_tab_);
+    }
 
     connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
 }
@@ -234,14 +244,6 @@ void KestrovaGUI::quit_now(const char* log_message) {
 
 void KestrovaGUI::show_about_dialog() {
     services_.dialogs->message(this, about_dialog_request());
-}
-
-void KestrovaGUI::run_manual_backup() {
-    // Wired to the Backup tab together with the daily scheduler.
-}
-
-void KestrovaGUI::backup_and_shutdown() {
-    // Wired to the Backup tab together with backup-and-shutdown.
 }
 
 }  // namespace kestrova

@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 
+#include "app/backup_control.h"
 #include "app/clock.h"
 #include "app/settings.h"
+#include "app/timers.h"
 #include "app/tray_icon.h"
 #include "app/user_dialogs.h"
 
@@ -26,6 +28,7 @@ class logger;
 
 namespace kestrova {
 
+class BackupScheduler;
 class BackupTab;
 class RecoveryTab;
 class SettingsTab;
@@ -48,6 +51,11 @@ struct WindowServices {
     // Folder holding "icon.ico" and "kvx_icon.png"; default: the
     // executable's folder.
     std::filesystem::path resource_folder;
+    // The daily scheduler's timers; default: QTimers parented to the window.
+    TimerFactory make_timer;
+    // Where backups are started and stopped; default: the window's Backup
+    // tab.
+    std::shared_ptr<BackupControl> backup;
 };
 
 // The folder beside the executable that holds the program's images.
@@ -78,11 +86,25 @@ public:
     const QString& backup_directory() const { return backup_directory_; }
     const QString& db_path() const { return db_path_; }
 
+    // Sets the Backup tab's `shutdown_pending` and starts its backup, with no
+    // question and without touching `last_backup_date` (the backup-and-shutdown
+    // start and the tray).
+    void start_backup_and_shutdown();
+
 public slots:
     void on_tab_changed(int index);
     void quit_application();
     void show_about_dialog();
 
+    // The daily scheduler. The Settings tab sets it up again after every
+    // save, which applies the saved on/off state and never adds a timer.
+    void setup_backup_timer();
+    void start_backup_timer();
+    void check_backup_schedule();
+
+    // Records today as `last_backup_date`, then asks the Backup tab for a
+    // backup; the only writer of `last_backup_date`.
+    void run_backup();
     // The tray's "Run Backup Now" and "Backup and Shutdown".
     void run_manual_backup();
     void backup_and_shutdown();
@@ -115,6 +137,7 @@ private:
     SettingsTab* settings_tab_ = nullptr;
     TrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
+    std::unique_ptr<BackupScheduler> scheduler_;
 
     QString source_directory_;
     QString backup_directory_;

@@ -1,0 +1,27 @@
+#include "app/backup_control.h"
+
+#include "tabs/backup_tab.h"
+
+namespace kestrova {
+namespace {
+
+class BackupTabControl final : public BackupControl {
+public:
+    explicit BackupTabControl(BackupTab& tab) : tab_(tab) {}
+
+    void run_backup() override { tab_.run_backup(); }
+    void set_shutdown_pending() override { tab_.shutdown_pending = true; }
+    bool is_backup_running() const override { return tab_.is_backup_running(); }
+    void cancel_for_quit() override { tab_.cancel_for_quit(); }
+
+private:
+    BackupTab& tab_;
+};
+
+}  // namespace
+
+std::shared_ptr<BackupControl> backup_tab_control(BackupTab& tab) {
+    return std::make_shared<BackupTabControl>(tab);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the main window asks of the Backup tab: the scheduler, the tray,
+// start-up and quitting all start or stop backups through this, so that
+// tests can stand in for the tab.
+
+#include <memory>
+
+namespace kestrova {
+
+class BackupTab;
+
+class BackupControl {
+public:
+    virtual ~BackupControl() = default;
+
+    // Starts a backup as the tab's own button does; the tab itself refuses
+    // (with its own message) while one runs or the configuration is missing.
+    virtual void run_backup() = 0;
+    // Shut the computer down after the next backup, if it succeeds.
+    virtual void set_shutdown_pending() = 0;
+    virtual bool is_backup_running() const = 0;
+    // Stops a running backup without asking: the application is quitting.
+    virtual void cancel_for_quit() = 0;
+};
+
+// The real Backup tab, which must outlive the returned object.
+std::shared_ptr<BackupControl> backup_tab_control(BackupTab& tab);
+
+}  // namespace kestrova

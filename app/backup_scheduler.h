@@ -1,0 +1,68 @@
+#pragma once
+
+// The daily scheduler: after a start delay it checks once a minute whether
+// the configured hour and minute have come and today's backup has not run
+// yet, and then starts it. There is no catch-up: a day whose scheduled
+// minute no check falls into has no scheduled backup.
+//
+// A repeated set-up (the Settings tab sets up again after every save) never
+// adds a timer: with the schedule enabled it keeps the timer that is already
+// waiting or ticking, since every check reads the time afresh, and only
+// arms a start delay when there is none; with the schedule disabled it stops
+// the timer.
+
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "app/timers.h"
+
+namespace spdlog {
+class logger;
+}
+
+namespace kestrova {
+
+class AppSettings;
+class Clock;
+
+inline constexpr std::chrono::milliseconds kSchedulerStartDelay{60'000};
+inline constexpr std::chrono::milliseconds kSchedulerTick{60'000};
+
+class BackupScheduler {
+public:
+    // `run_backup` starts the day's backup (and records its date). The
+    // settings and the clock must outlive the scheduler.
+    BackupScheduler(AppSettings& settings, const Clock& clock,
+                    std::shared_ptr<spdlog::logger> logger, TimerFactory make_timer,
+                    std::function<void()> run_backup);
+    ~BackupScheduler();
+    BackupScheduler(const BackupScheduler&) = delete;
+    BackupScheduler& operator=(const BackupScheduler&) = delete;
+
+    // Applies the saved on/off state (see above).
+    void setup();
+    // The end of the start delay: from now on check every minute.
+    void start_ticking();
+    // One check; runs the backup in the scheduled minute, once a day.
+    void check();
+
+    bool waiting_to_start() const { return start_delay_ != nullptr; }
+    bool ticking() const { return tick_ != nullptr; }
+
+private:
+    QString schedule_text() const;
+    void stop();
+
+    AppSettings& settings_;
+    const Clock& clock_;
+    std::shared_ptr<spdlog::logger> logger_;
+    TimerFactory make_timer_;
+    std::function<void()> run_backup_;
+    // At most one of the two exists at a time.
+    std::unique_ptr<TimerHandle> start_delay_;
+    std::unique_ptr<TimerHandle> tick_;
+};
+
+}  // namespace kestrova

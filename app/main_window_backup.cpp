@@ -1,0 +1,65 @@
+// The main window's backup entry points: the daily scheduler and the tray's
+// two backup actions.
+#include <QTabWidget>
+#include <exception>
+
+#include "app/backup_scheduler.h"
+#include "app/main_window.h"
+#include "app/tab_index.h"
+#include "engine/logging.h"
+
+namespace kestrova {
+
+void KestrovaGUI::setup_backup_timer() {
+    if (scheduler_ != nullptr) {
+        scheduler_->setup();
+    }
+}
+
+void KestrovaGUI::start_backup_timer() {
+    if (scheduler_ != nullptr) {
+        scheduler_->start_ticking();
+    }
+}
+
+void KestrovaGUI::check_backup_schedule() {
+    if (scheduler_ != nullptr) {
+        scheduler_->check();
+    }
+}
+
+void KestrovaGUI::run_backup() {
+    try {
+        // Stored first: a start that the tab refuses still counts as the
+        // day's backup, so the scheduler does not try again that day.
+        settings_.set_last_backup_date(services_.clock->today_text());
+        services_.backup->run_backup();
+    } catch (const std::exception& error) {
+        logger_->error("Backup failed: {}", error.what());
+        services_.dialogs->critical(this, QStringLiteral("Backup Error"),
+                                    QStringLiteral("Backup failed: %1").arg(error.what()));
+    } catch (...) {
+        logger_->error("Backup failed: unknown error");
+        services_.dialogs->critical(this, QStringLiteral("Backup Error"),
+                                    QStringLiteral("Backup failed: unknown error"));
+    }
+}
+
+void KestrovaGUI::run_manual_backup() {
+    logger_->info("Manual backup triggered");
+    run_backup();
+}
+
+void KestrovaGUI::backup_and_shutdown() {
+    logger_->info("Backup and shutdown triggered from system tray");
+    show();
+    tab_widget_->setCurrentIndex(tab_position(TabIndex::backup));
+    start_backup_and_shutdown();
+}
+
+void KestrovaGUI::start_backup_and_shutdown() {
+    services_.backup->set_shutdown_pending();
+    services_.backup->run_backup();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,52 @@
+// The main window's backup entry points: its own run_backup and the tray's
+// "Backup and Shutdown".
+#include <QAction>
+#include <QTabWidget>
+#include <stdexcept>
+
+#include "app/tab_index.h"
+#include "tests/app/support/backup_window_fixture.h"
+
+namespace kestrova {
+namespace {
+
+using MainWindowBackupTest = test::BackupWindowTest;
+
+TEST_F(MainWindowBackupTest, FailedStartIsLoggedAndShownAndStillCountsAsTheDaysBackup) {
+    backup_->on_run = [] { throw std::runtime_error("backup root vanished"); };
+    const auto window = make_window(QTime(10, 0));
+    window->run_backup();
+
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    const MessageRequest& shown = dialogs_->last_request().message;
+    EXPECT_EQ(shown.kind, MessageKind::critical);
+    EXPECT_EQ(shown.title, "Backup Error");
+    EXPECT_EQ(shown.text, "Backup failed: backup root vanished");
+    EXPECT_TRUE(logged(" - KestrovaGUI - ERROR - Backup failed: backup root vanished"));
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-07");
+}
+
+TEST_F(MainWindowBackupTest, TrayBackupAndShutdownShowsTheBackupTabAndAsksNothing) {
+    settings_store().setValue("last_backup_date", "2025-03-01");
+    const auto window = make_window();
+    window->tab_widget()->setCurrentIndex(tab_position(TabIndex::settings));
+    window->hide();
+    bool visible_at_start = false;
+    int tab_at_start = -1;
+    backup_->on_run = [&] {
+        visible_at_start = window->isVisible();
+        tab_at_start = window->tab_widget()->currentIndex();
+    };
+
+    tray().menu_action("Backup and Shutdown")->trigger();
+
+    EXPECT_EQ(backup_->calls, (std::vector<std::string>{"set_shutdown_pending", "run_backup"}));
+    EXPECT_TRUE(visible_at_start);
+    EXPECT_EQ(tab_at_start, tab_position(TabIndex::backup));
+    EXPECT_TRUE(dialogs_->requests().empty()) << "no confirmation question";
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-01");
+    EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Backup and shutdown triggered from system tray"));
+}
+
+}  // namespace
+}  // namespace kestrova
