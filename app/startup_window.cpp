@@ -9,7 +9,6 @@
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/version.h"
-#include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
@@ -32,10 +31,7 @@ public:
     void select_tab(TabIndex tab) override {
         gui_->tab_widget()->setCurrentIndex(tab_position(tab));
     }
-    void start_backup_and_shutdown() override {
-        gui_->backup_tab()->shutdown_pending = true;
-        gui_->backup_tab()->run_backup();
-    }
+    void start_backup_and_shutdown() override { gui_->start_backup_and_shutdown(); }
     void open_file_versions(const std::filesystem::path& file) override {
         gui_->recovery_tab()->open_file_from_context_menu(file);
     }

@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
+#include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
 #include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/test_environment.h"
@@ -151,8 +152,10 @@ protected:
         store.sync();
     }
 
-    std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {}) {
+    std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {},
+                                          std::shared_ptr<BackupControl> backup = {}) {
         WindowServices services;
+        services.backup = std::move(backup);
         services.dialogs = dialogs_;
         services.make_tray = tray_.factory();
         services.first_run_wizard = std::move(wizard);
@@ -177,6 +180,34 @@ TEST_F(StartupMainWindowTest, BackupAndShutdownReachesTheBackupTab) {
     EXPECT_TRUE(raw->backup_tab()->shutdown_pending);
     EXPECT_EQ(raw->backup_tab()->run_backup_calls(), 1);
     EXPECT_EQ(dialogs_->requests().size(), 0u) << "no confirmation question";
+}
+
+TEST_F(StartupMainWindowTest, BackupAndShutdownStartsOnceTheWindowIsShownOnTheBackupTab) {
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+        .setValue("last_backup_date", "2025-03-01");
+    const auto backup = std::make_shared<test::FakeBackupControl>();
+    auto gui = make_gui({}, backup);
+    KestrovaGUI* raw = gui.get();
+    raw->tab_widget()->setCurrentIndex(tab_position(TabIndex::recovery));
+    bool visible_at_start = false;
+    int tab_at_start = -1;
+    backup->on_run = [&] {
+        visible_at_start = raw->isVisible();
+        tab_at_start = raw->tab_widget()->currentIndex();
+    };
+    const auto window = wrap_main_window(std::move(gui));
+    const auto splash = shown_splash();
+    enter_start_mode(*window, *splash, {"/x", true, false, {}});
+
+    EXPECT_EQ(backup->calls, (std::vector<std::string>{"set_shutdown_pending", "run_backup"}));
+    EXPECT_TRUE(visible_at_start);
+    EXPECT_EQ(tab_at_start, tab_position(TabIndex::backup));
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_EQ(dialogs_->requests().size(), 0u) << "no confirmation question";
+    EXPECT_EQ(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+                  .value("last_backup_date")
+                  .toString(),
+              "2025-03-01");
 }
 
 TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) {
