@@ -239,6 +239,7 @@ void KestrovaGUI::quit_now(const char* log_message) {
     // the way out) is accepted without asking again.
     quitting_ = true;
     logger_->info(log_message);
+    cancel_backup_for_quit();
     services_.exit_application(0);
 }
 

@@ -124,6 +124,7 @@ private:
     void show_window_from_tray();
     void load_configuration();
     void quit_now(const char* log_message);
+    void cancel_backup_for_quit();
 
     WindowServices services_;
     AppSettings settings_;

@@ -1,5 +1,5 @@
-// The main window's backup entry points: the daily scheduler and the tray's
-// two backup actions.
+// The main window's backup entry points: the daily scheduler, the tray's
+// two backup actions, and stopping a backup when the application quits.
 #include <QTabWidget>
 #include <exception>
 
@@ -60,6 +60,15 @@ void KestrovaGUI::backup_and_shutdown() {
 void KestrovaGUI::start_backup_and_shutdown() {
     services_.backup->set_shutdown_pending();
     services_.backup->run_backup();
+}
+
+void KestrovaGUI::cancel_backup_for_quit() {
+    // The worker stops between folders; the session it leaves "in_progress"
+    // is marked interrupted by the next run.
+    if (services_.backup != nullptr && services_.backup->is_backup_running()) {
+        logger_->info("Cancelling the running backup before quitting");
+        services_.backup->cancel_for_quit();
+    }
 }
 
 }  // namespace kestrova

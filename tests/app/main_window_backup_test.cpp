@@ -1,6 +1,7 @@
-// The main window's backup entry points: its own run_backup and the tray's
-// "Backup and Shutdown".
+// The main window's backup entry points: its own run_backup, the tray's
+// "Backup and Shutdown", and a backup running when the application quits.
 #include <QAction>
+#include <QCoreApplication>
 #include <QTabWidget>
 #include <stdexcept>
 
@@ -46,6 +47,50 @@ TEST_F(MainWindowBackupTest, TrayBackupAndShutdownShowsTheBackupTabAndAsksNothin
     EXPECT_TRUE(dialogs_->requests().empty()) << "no confirmation question";
     EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-01");
     EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Backup and shutdown triggered from system tray"));
+}
+
+TEST_F(MainWindowBackupTest, QuittingStopsARunningBackupBeforeTheEventLoopEnds) {
+    enum class Quit { close_answered_no, tray_exit_confirmed };
+    struct Case {
+        const char* name;
+        Quit quit;
+        bool running;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"close, backup running", Quit::close_answered_no, true, {"cancel_for_quit", "exit 0"}},
+        {"close, idle", Quit::close_answered_no, false, {"exit 0"}},
+        {"tray exit, backup running",
+         Quit::tray_exit_confirmed,
+         true,
+         {"cancel_for_quit", "exit 0"}},
+        {"tray exit, idle", Quit::tray_exit_confirmed, false, {"exit 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        backup_->calls.clear();
+        backup_->running = c.running;
+        auto window = make_window();
+        window->show();
+        dialogs_->answer_message(c.quit == Quit::close_answered_no ? QMessageBox::No
+                                                                   : QMessageBox::Yes);
+        if (c.quit == Quit::close_answered_no) {
+            EXPECT_TRUE(window->close());
+        } else {
+            tray().menu_action("Exit")->trigger();
+        }
+        EXPECT_EQ(backup_->calls, c.calls);
+        EXPECT_EQ(logged(" - KestrovaGUI - INFO - Cancelling the running backup before quitting"),
+                  c.running);
+
+        // The way out: every window closes, then everything is torn down.
+        EXPECT_TRUE(window->close());
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(backup_->calls, c.calls) << "asked once only";
+    }
 }
 
 }  // namespace
