@@ -1,8 +1,9 @@
 // The shell's "open" verb: the application associated with the file's type.
 // Built only on Windows.
 
-#include <shellapi.h>
 #include <windows.h>
+// shellapi.h needs windows.h first.
+#include <shellapi.h>
 
 #include "platform/open_file.h"
 
