@@ -17,6 +17,7 @@
 #include "tabs/backup_worker.h"
 #include "tabs/history_rows.h"
 #include "tabs/live_log.h"
+#include "tabs/worker_relay.h"
 
 namespace kestrova {
 namespace {
@@ -58,6 +59,9 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 
 BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
     : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    progress_display_timer_.setSingleShot(true);
+    progress_display_timer_.setInterval(LiveLog::kAppendIntervalMs);
+    connect(&progress_display_timer_, &QTimer::timeout, this, &BackupTab::show_pending_progress);
     init_ui();
     load_backup_history();
 }
@@ -222,7 +226,15 @@ void BackupTab::save_column_widths() {
 }
 
 QString BackupTab::time_text() const {
-    return services_.clock->now().toString(QStringLiteral("HH:mm:ss"));
+    // Reading and formatting the local time costs more than the rest of a
+    // line; a run logs thousands of lines a second.
+    constexpr qint64 kTimeTextRefreshMs = 100;
+    if (time_text_.isEmpty() || !time_text_age_.isValid() ||
+        time_text_age_.elapsed() >= kTimeTextRefreshMs) {
+        time_text_ = services_.clock->now().toString(QStringLiteral("HH:mm:ss"));
+        time_text_age_.start();
+    }
+    return time_text_;
 }
 
 void BackupTab::add_log_line(const QString& text) {

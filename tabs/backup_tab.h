@@ -5,8 +5,10 @@
 // and the last twenty sessions. Every way of starting a backup ends in its
 // `run_backup`, which runs a BackupWorker.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <chrono>
 #include <filesystem>
@@ -33,6 +35,7 @@ class QVBoxLayout;
 namespace kestrova {
 
 class LiveLog;
+class WorkerRelay;
 
 // Runs the shutdown command and waits for it: nothing on success, else why
 // it failed.
@@ -106,6 +109,9 @@ public slots:
     void on_backup_progress_percent(int percent, const QString& status);
     void on_overall_progress(int current, int total, const QString& name);
     void on_file_progress(const QString& path, int percent);
+    // The bar and label updates of the last moments, shown now rather than
+    // at the next short interval.
+    void show_pending_progress();
     void on_backup_finished(bool success, const QString& message);
 
     void on_history_cell_double_clicked(int row, int column);
@@ -129,9 +135,19 @@ private:
     QString time_text() const;
     std::filesystem::path catalogue_file() const;
 
+    // The file bar and the current-file label change once per short
+    // interval, with the newest values: a run sends them for every file.
+    struct FileBarUpdate {
+        std::optional<int> maximum;
+        int value = 0;
+        QString label;
+    };
+    void schedule_progress_display();
+
     BackupTabServices services_;
     AppSettings settings_;
     QPointer<BackupWorker> worker_;
+    std::shared_ptr<WorkerRelay> relay_;
     int run_backup_calls_ = 0;
 
     QLabel* source_label_ = nullptr;
@@ -150,6 +166,13 @@ private:
     QLabel* current_file_label_ = nullptr;
     LiveLog* live_log_ = nullptr;
     QTableWidget* history_table_ = nullptr;
+
+    std::optional<FileBarUpdate> pending_file_bar_;
+    std::optional<QString> pending_current_file_;
+    QTimer progress_display_timer_;
+    // "HH:MM:SS" of the live log's lines, read again at most every 100 ms.
+    mutable QString time_text_;
+    mutable QElapsedTimer time_text_age_;
 };
 
 }  // namespace kestrova

@@ -11,6 +11,7 @@
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
 #include "tabs/live_log.h"
+#include "tabs/worker_relay.h"
 
 namespace kestrova {
 namespace {
@@ -50,6 +51,8 @@ void BackupTab::run_backup() {
     }
 
     live_log_->clear_log();
+    pending_file_bar_.reset();
+    pending_current_file_.reset();
     add_log_line(QStringLiteral("[%1] Starting backup...").arg(time_text()));
     add_log_line(QString());
 
@@ -69,11 +72,7 @@ void BackupTab::run_backup() {
     if (services_.run_options) {
         worker->set_run_options(*services_.run_options);
     }
-    connect(worker, &BackupWorker::progress, this, &BackupTab::on_backup_progress);
-    connect(worker, &BackupWorker::progress_percent, this, &BackupTab::on_backup_progress_percent);
-    connect(worker, &BackupWorker::overall_progress, this, &BackupTab::on_overall_progress);
-    connect(worker, &BackupWorker::file_progress, this, &BackupTab::on_file_progress);
-    connect(worker, &BackupWorker::finished, this, &BackupTab::on_backup_finished);
+    relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker_ = worker;
     worker->start();
@@ -99,7 +98,8 @@ void BackupTab::cancel_for_quit() {
     }
     // Nothing the worker still sends may reach a tab that is going away, or
     // open a result box while the application quits.
-    disconnect(worker_, nullptr, this, nullptr);
+    relay_->close();
+    relay_.reset();
     worker_->cancel();
     worker_ = nullptr;
 }
@@ -111,13 +111,11 @@ void BackupTab::on_backup_progress(const QString& message) {
 void BackupTab::on_backup_progress_percent(int percent, const QString& status) {
     const QStringList parts = status.split(kStatusSeparator);
     if (parts.size() >= 3) {
-        file_progress_->setMaximum(parts[2].toInt());
-        file_progress_->setValue(parts[1].toInt());
-        file_progress_label_->setText(parts[0]);
-        return;
+        pending_file_bar_ = FileBarUpdate{parts[2].toInt(), parts[1].toInt(), parts[0]};
+    } else {
+        pending_file_bar_ = FileBarUpdate{std::nullopt, percent, status};
     }
-    file_progress_->setValue(percent);
-    file_progress_label_->setText(status);
+    schedule_progress_display();
 }
 
 void BackupTab::on_overall_progress(int current, int total, const QString& name) {
@@ -127,8 +125,31 @@ void BackupTab::on_overall_progress(int current, int total, const QString& name)
 }
 
 void BackupTab::on_file_progress(const QString& path, int /*percent*/) {
-    current_file_label_->setText(QStringLiteral("Copying: ") + shortened_path(path));
-    current_file_label_->show();
+    pending_current_file_ = QStringLiteral("Copying: ") + shortened_path(path);
+    schedule_progress_display();
+}
+
+void BackupTab::schedule_progress_display() {
+    if (!progress_display_timer_.isActive()) {
+        progress_display_timer_.start();
+    }
+}
+
+void BackupTab::show_pending_progress() {
+    progress_display_timer_.stop();
+    if (pending_file_bar_) {
+        if (pending_file_bar_->maximum) {
+            file_progress_->setMaximum(*pending_file_bar_->maximum);
+        }
+        file_progress_->setValue(pending_file_bar_->value);
+        file_progress_label_->setText(pending_file_bar_->label);
+        pending_file_bar_.reset();
+    }
+    if (pending_current_file_) {
+        current_file_label_->setText(*pending_current_file_);
+        current_file_label_->show();
+        pending_current_file_.reset();
+    }
 }
 
 void BackupTab::on_backup_finished(bool success, const QString& message) {
@@ -136,6 +157,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
     add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
     add_log_line(QString());
     live_log_->flush();
+    show_pending_progress();
 
     for (QWidget* widget :
          std::initializer_list<QWidget*>{overall_label_, overall_progress_, file_progress_label_,

@@ -17,6 +17,8 @@ LiveLog::LiveLog(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setFont(live_log_font());
     setMaximumBlockCount(kMaximumLines);
+    // A log is never undone; an undo stack would keep every line.
+    setUndoRedoEnabled(false);
     append_timer_.setSingleShot(true);
     append_timer_.setInterval(kAppendIntervalMs);
     connect(&append_timer_, &QTimer::timeout, this, &LiveLog::flush);
@@ -24,7 +26,10 @@ LiveLog::LiveLog(QWidget* parent) : QPlainTextEdit(parent) {
 
 void LiveLog::append_line(const QString& line) {
     pending_.append(line);
-    if (!append_timer_.isActive()) {
+    // A flood is shown in chunks small enough not to hold the event loop.
+    if (pending_.size() >= kLinesPerAppend) {
+        flush();
+    } else if (!append_timer_.isActive()) {
         append_timer_.start();
     }
 }

@@ -18,8 +18,10 @@ class LiveLog final : public QPlainTextEdit {
 public:
     // Lines kept in view; older ones are dropped from the top.
     static constexpr int kMaximumLines = 20000;
-    // How long a line may wait to be shown.
+    // How long a line may wait to be shown, and how many lines are shown
+    // together at most (up to about 20 ms of work once the log is full).
     static constexpr int kAppendIntervalMs = 50;
+    static constexpr int kLinesPerAppend = 500;
 
     explicit LiveLog(QWidget* parent = nullptr);
 

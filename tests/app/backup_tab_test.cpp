@@ -229,11 +229,14 @@ TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
 TEST_F(BackupTabTest, ProgressSignalsDriveBarsAndLabels) {
     BackupTab tab(nullptr, services());
     tab.on_backup_progress_percent(3, "Copying files: 12/340|||12|||340");
+    tab.show_pending_progress();
     EXPECT_EQ(tab.file_progress()->maximum(), 340);
     EXPECT_EQ(tab.file_progress()->value(), 12);
     EXPECT_EQ(tab.file_progress()->text(), "3% - 12/340 files");
     EXPECT_EQ(tab.file_progress_label()->text(), "Copying files: 12/340");
     tab.on_backup_progress_percent(40, "Working");
+    EXPECT_EQ(tab.file_progress()->value(), 12) << "shown at the next interval";
+    ASSERT_TRUE(test::process_events_until([&] { return tab.file_progress()->value() == 40; }));
     EXPECT_EQ(tab.file_progress()->value(), 40);
     EXPECT_EQ(tab.file_progress_label()->text(), "Working");
 
@@ -245,10 +248,12 @@ TEST_F(BackupTabTest, ProgressSignalsDriveBarsAndLabels) {
     const QString middle(60, 'm');
     const QString tail(40, 't');
     tab.on_file_progress(head + middle + tail, 10);
+    tab.show_pending_progress();
     EXPECT_EQ(tab.current_file_label()->text(), "Copying: " + head + "..." + tail);
     EXPECT_FALSE(tab.current_file_label()->isHidden());
     const QString hundred(100, 'x');
     tab.on_file_progress(hundred, 10);
+    tab.show_pending_progress();
     EXPECT_EQ(tab.current_file_label()->text(), "Copying: " + hundred);
 }
 
