@@ -24,6 +24,9 @@ namespace {
 
 namespace style = backup_tab_style;
 
+constexpr int kLiveLogMinimumHeight = 150;
+constexpr int kHistoryMinimumHeight = 100;
+
 BackupTabServices with_defaults(BackupTabServices services, QWidget* parent) {
     // The main window's dialogs and clock, so that its tests reach the tab.
     if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
@@ -82,6 +85,8 @@ void BackupTab::init_ui() {
     auto* log_group = new QGroupBox(QStringLiteral("Backup Log"), this);
     auto* log_layout = new QVBoxLayout(log_group);
     live_log_ = new LiveLog(log_group);
+    // While the progress widgets are up, the history gives way, not the log.
+    live_log_->setMinimumHeight(kLiveLogMinimumHeight);
     log_layout->addWidget(live_log_);
     layout->addWidget(log_group, 1);
 
@@ -125,7 +130,8 @@ QWidget* BackupTab::make_status_group() {
 void BackupTab::make_buttons(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
     backup_button_ = new QPushButton(this);
-    shutdown_button_ = new QPushButton(QStringLiteral("Backup & Shutdown"), this);
+    // "&&" shows one "&" rather than making "S" a shortcut.
+    shutdown_button_ = new QPushButton(QStringLiteral("Backup && Shutdown"), this);
     shutdown_button_->setStyleSheet(QLatin1String(style::kShutdownButton));
     view_logs_button_ = new QPushButton(QStringLiteral("View Logs"), this);
     for (QPushButton* button : {backup_button_, shutdown_button_, view_logs_button_}) {
@@ -182,6 +188,9 @@ QWidget* BackupTab::make_history_group() {
     history_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     history_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history_table_->setAlternatingRowColors(true);
+    // The live log takes the spare height; the table keeps its own.
+    history_table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    history_table_->setMinimumHeight(kHistoryMinimumHeight);
     layout->addWidget(history_table_);
 
     // Restored first, so that restoring does not store the widths again.

@@ -83,7 +83,7 @@ TEST_F(BackupTabTest, IdleTabShowsTheConfigurationAnEmptyCatalogueAndNoProgress)
     EXPECT_EQ(tab.files_label()->text(), "Files: 0");
     EXPECT_EQ(tab.size_label()->text(), "Size: 0 B");
     EXPECT_EQ(tab.backup_button()->text(), "Run Backup Now");
-    EXPECT_EQ(tab.shutdown_button()->text(), "Backup & Shutdown");
+    EXPECT_EQ(tab.shutdown_button()->text(), "Backup && Shutdown") << "shown as one &";
     EXPECT_EQ(tab.view_logs_button()->text(), "View Logs");
     EXPECT_TRUE(tab.shutdown_button()->isEnabled());
     for (QWidget* widget : std::initializer_list<QWidget*>{
