@@ -91,8 +91,9 @@ public:
     int shown = 0;
 };
 
-// A world of its own, so that the tab's settings never touch the user's.
-void isolate() {
+// A world of its own, so that the tab's settings never touch the user's;
+// returns its folder.
+std::filesystem::path isolate() {
     char folder[] = "/tmp/kestrova-bench-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
         std::perror("mkdtemp");
@@ -104,13 +105,26 @@ void isolate() {
     }
     setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return folder;
 }
 
 }  // namespace
 
+int run();
+
 int main(int argc, char** argv) {
-    isolate();
-    QApplication application(argc, argv);
+    const std::filesystem::path world = isolate();
+    int status = 0;
+    {
+        const QApplication application(argc, argv);
+        status = run();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(world, ignored);
+    return status;
+}
+
+int run() {
     QCoreApplication::setOrganizationName("Kestrova");
     QCoreApplication::setApplicationName("Kestrova");
 

@@ -71,6 +71,10 @@ BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
 
 BackupTab::~BackupTab() {
     cancel_for_quit();
+    // A finished run's last signals may still wait in the relay.
+    if (relay_) {
+        relay_->close();
+    }
 }
 
 void BackupTab::init_ui() {
