@@ -130,10 +130,13 @@ void log_to_stderr(bool enabled) {
     }
 }
 
+std::filesystem::path application_log_file(const std::filesystem::path& appdata) {
+    return appdata / "Kestrova" / "kestrova_gui.log";
+}
+
 std::filesystem::path setup_application_logging(const std::filesystem::path& appdata) {
-    const std::filesystem::path folder = appdata / "Kestrova";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path file = folder / "kestrova_gui.log";
+    const std::filesystem::path file = application_log_file(appdata);
+    std::filesystem::create_directories(file.parent_path());
     log_to_file(file);
     log_to_stderr(true);
     return file;

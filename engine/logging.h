@@ -41,6 +41,9 @@ void log_to_file(const std::filesystem::path& file);
 // Adds (or removes) the standard error stream to the shared process sinks.
 void log_to_stderr(bool enabled);
 
+// The application's log file below `appdata`: "Kestrova/kestrova_gui.log".
+std::filesystem::path application_log_file(const std::filesystem::path& appdata);
+
 // The main window's set-up: creates the folder "Kestrova" under `appdata`,
 // logs to "kestrova_gui.log" in it and to standard error, and returns the
 // log file's path. Throws std::filesystem::filesystem_error when the folder

@@ -1,34 +1,178 @@
 #pragma once
 
-// The Backup tab. A plain placeholder until the backup tab itself is built:
-// it already carries the members that start-up and the main window use.
+// BackupTab, the first tab of the main window: where backups come from and
+// go to, a summary of the catalogue, the live progress of a running backup
+// and the last twenty sessions. Every way of starting a backup ends in its
+// `run_backup`, which runs a BackupWorker.
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/settings.h"
+#include "app/user_dialogs.h"
+#include "engine/catalogue/database_records.h"
+#include "engine/run/backup_run_options.h"
+#include "platform/shutdown.h"
+#include "tabs/backup_worker.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+class QVBoxLayout;
 
 namespace kestrova {
+
+class LiveLog;
+class WorkerRelay;
+
+// Runs the shutdown command and waits for it: nothing on success, else why
+// it failed.
+using ShutdownRunner =
+    std::function<std::optional<std::string>(const platform::ShutdownCommand& command)>;
+// Opens a file with its default application: nothing on success, else why
+// no application could be started.
+using FileOpener = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
+
+// What the tab talks to outside itself. Members left empty take the main
+// window's (when the tab's parent is the main window) or the production
+// defaults.
+struct BackupTabServices {
+    std::shared_ptr<UserDialogs> dialogs;
+    std::shared_ptr<Clock> clock;
+    ShutdownRunner run_shutdown;
+    FileOpener open_file;
+    // One tick of the shutdown countdown.
+    std::chrono::milliseconds countdown_tick{1000};
+    // Tests: limits and seams for every engine of every run.
+    std::optional<BackupRunOptions> run_options;
+};
 
 class BackupTab : public QWidget {
     Q_OBJECT
 
 public:
-    explicit BackupTab(QWidget* parent = nullptr);
+    explicit BackupTab(QWidget* parent = nullptr, BackupTabServices services = {});
+    // A backup still running is asked to stop and left to end by itself.
+    ~BackupTab() override;
 
-    // Set before `run_backup` to shut the computer down after a successful
-    // backup.
+    // Set before `run_backup` to shut the computer down after the next
+    // backup that succeeds; cleared when a backup finishes.
     bool shutdown_pending = false;
 
-    // Starts a backup; does nothing yet.
-    void run_backup();
+    // True while a backup worker is still running.
+    bool is_backup_running() const;
+    // The application is quitting: a running backup is asked to stop at the
+    // next folder, without a question, and no longer reports to this tab.
+    // The worker ends by itself and then deletes itself.
+    void cancel_for_quit();
+    // How often `run_backup` was called, whatever it then did.
     int run_backup_calls() const { return run_backup_calls_; }
 
-    // True while a backup worker is still running.
-    bool is_backup_running() const { return false; }
-    // Asks a running backup to stop at the next folder, without a question:
-    // the application is quitting.
-    void cancel_for_quit() {}
+    // Widgets (the Settings tab sets the backup label).
+    QLabel* source_label() const { return source_label_; }
+    QLabel* backup_label() const { return backup_label_; }
+    QLabel* last_backup_label() const { return last_backup_label_; }
+    QLabel* files_label() const { return files_label_; }
+    QLabel* size_label() const { return size_label_; }
+    QPushButton* backup_button() const { return backup_button_; }
+    QPushButton* shutdown_button() const { return shutdown_button_; }
+    QPushButton* view_logs_button() const { return view_logs_button_; }
+    QLabel* overall_label() const { return overall_label_; }
+    QProgressBar* overall_progress() const { return overall_progress_; }
+    QLabel* file_progress_label() const { return file_progress_label_; }
+    QProgressBar* file_progress() const { return file_progress_; }
+    QLabel* current_file_label() const { return current_file_label_; }
+    LiveLog* live_log() const { return live_log_; }
+    QTableWidget* history_table() const { return history_table_; }
+    BackupWorker* worker() const { return worker_; }
+
+public slots:
+    void run_backup();
+    void cancel_backup();
+    void view_logs();
+    void update_statistics();
+    void load_backup_history();
+
+    void on_backup_progress(const QString& message);
+    void on_backup_progress_percent(int percent, const QString& status);
+    void on_overall_progress(int current, int total, const QString& name);
+    void on_file_progress(const QString& path, int percent);
+    // The bar and label updates of the last moments, shown now rather than
+    // at the next short interval.
+    void show_pending_progress();
+    void on_backup_finished(bool success, const QString& message);
+
+    void on_history_cell_double_clicked(int row, int column);
+    void show_failed_files_dialog(qint64 session_id);
+    void copy_failed_files_to_clipboard(const std::vector<FailedFile>& failed_files);
+    void restore_column_widths();
+    void save_column_widths();
+
+    void run_backup_and_shutdown();
+    void show_shutdown_countdown();
+    void perform_shutdown();
 
 private:
+    void init_ui();
+    QWidget* make_status_group();
+    void make_buttons(QVBoxLayout* layout);
+    void make_progress_widgets(QVBoxLayout* layout);
+    QWidget* make_history_group();
+    void set_running_look(bool running);
+    void add_log_line(const QString& text);
+    QString time_text() const;
+    std::filesystem::path catalogue_file() const;
+
+    // The file bar and the current-file label change once per short
+    // interval, with the newest values: a run sends them for every file.
+    struct FileBarUpdate {
+        std::optional<int> maximum;
+        int value = 0;
+        QString label;
+    };
+    void schedule_progress_display();
+
+    BackupTabServices services_;
+    AppSettings settings_;
+    QPointer<BackupWorker> worker_;
+    std::shared_ptr<WorkerRelay> relay_;
     int run_backup_calls_ = 0;
+
+    QLabel* source_label_ = nullptr;
+    QLabel* backup_label_ = nullptr;
+    QLabel* last_backup_label_ = nullptr;
+    QLabel* files_label_ = nullptr;
+    QLabel* size_label_ = nullptr;
+    QPushButton* backup_button_ = nullptr;
+    QMetaObject::Connection backup_button_action_;
+    QPushButton* shutdown_button_ = nullptr;
+    QPushButton* view_logs_button_ = nullptr;
+    QLabel* overall_label_ = nullptr;
+    QProgressBar* overall_progress_ = nullptr;
+    QLabel* file_progress_label_ = nullptr;
+    QProgressBar* file_progress_ = nullptr;
+    QLabel* current_file_label_ = nullptr;
+    LiveLog* live_log_ = nullptr;
+    QTableWidget* history_table_ = nullptr;
+
+    std::optional<FileBarUpdate> pending_file_bar_;
+    std::optional<QString> pending_current_file_;
+    QTimer progress_display_timer_;
+    // "HH:MM:SS" of the live log's lines, read again at most every 100 ms.
+    mutable QString time_text_;
+    mutable QElapsedTimer time_text_age_;
 };
 
 }  // namespace kestrova

@@ -179,7 +179,11 @@ TEST_F(StartupMainWindowTest, BackupAndShutdownReachesTheBackupTab) {
     EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::backup));
     EXPECT_TRUE(raw->backup_tab()->shutdown_pending);
     EXPECT_EQ(raw->backup_tab()->run_backup_calls(), 1);
-    EXPECT_EQ(dialogs_->requests().size(), 0u) << "no confirmation question";
+    // No confirmation question: the only box is the tab's refusal, as no
+    // folders are configured here, which keeps the shutdown request.
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.kind, MessageKind::critical);
+    EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
 }
 
 TEST_F(StartupMainWindowTest, BackupAndShutdownStartsOnceTheWindowIsShownOnTheBackupTab) {

@@ -1,0 +1,9 @@
+#include "platform/shutdown.h"
+
+namespace kestrova::platform {
+
+ShutdownCommand system_shutdown_command() {
+    return {"systemctl", {"poweroff"}};
+}
+
+}  // namespace kestrova::platform

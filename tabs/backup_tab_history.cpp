@@ -1,0 +1,127 @@
+// The Backup tab's reads of the catalogue: the statistics, the history
+// table and the failed files of one session.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QTableWidget>
+#include <exception>
+
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "tabs/backup_tab.h"
+#include "tabs/failed_files_dialog.h"
+#include "tabs/history_rows.h"
+
+namespace kestrova {
+namespace {
+
+constexpr int kSessionIdRole = Qt::UserRole;
+
+bool catalogue_exists(const std::filesystem::path& file) {
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
+}  // namespace
+
+void BackupTab::update_statistics() {
+    if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
+        return;
+    }
+    try {
+        BackupDatabase db(catalogue_file());
+        const BackupStatistics stats = db.get_backup_statistics();
+        db.close();
+        last_backup_label_->setText(QStringLiteral("Last Backup: ") +
+                                    (stats.last_backup_date
+                                         ? QString::fromStdString(*stats.last_backup_date)
+                                         : QStringLiteral("Never")));
+        files_label_->setText(QStringLiteral("Files: ") +
+                              history::with_thousands_separators(stats.total_files));
+        size_label_->setText(
+            QStringLiteral("Size: ") +
+            QString::fromStdString(format_bytes(static_cast<double>(stats.current_storage_bytes))));
+    } catch (const std::exception& error) {
+        logging::get(logging::kRootLogger)->error("Error updating statistics: {}", error.what());
+    }
+}
+
+void BackupTab::load_backup_history() {
+    if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
+        return;
+    }
+    try {
+        BackupDatabase db(catalogue_file());
+        const std::vector<BackupSession> sessions = db.get_backup_sessions(history::kSessionLimit);
+        db.close();
+        history_table_->setRowCount(static_cast<int>(sessions.size()));
+        for (int row = 0; row < static_cast<int>(sessions.size()); ++row) {
+            const BackupSession& session = sessions[static_cast<std::size_t>(row)];
+            const auto texts = history::cell_texts(session);
+            for (int column = 0; column < history::kColumnCount; ++column) {
+                auto* item = new QTableWidgetItem(texts[static_cast<std::size_t>(column)]);
+                if (column == history::kFailedColumn && session.files_failed > 0) {
+                    item->setData(kSessionIdRole, QVariant::fromValue<qint64>(session.id));
+                    QFont font = item->font();
+                    font.setUnderline(true);
+                    item->setFont(font);
+                }
+                history_table_->setItem(row, column, item);
+            }
+        }
+    } catch (const std::exception& error) {
+        logging::get(logging::kRootLogger)->error("Error loading backup history: {}", error.what());
+    }
+}
+
+void BackupTab::on_history_cell_double_clicked(int row, int column) {
+    if (column != history::kFailedColumn) {
+        return;
+    }
+    const QTableWidgetItem* item = history_table_->item(row, column);
+    if (item == nullptr) {
+        return;
+    }
+    bool is_number = false;
+    const long long failed = item->text().toLongLong(&is_number);
+    const QVariant session_id = item->data(kSessionIdRole);
+    if (!is_number || failed <= 0 || !session_id.isValid()) {
+        return;
+    }
+    show_failed_files_dialog(session_id.value<qint64>());
+}
+
+void BackupTab::show_failed_files_dialog(qint64 session_id) {
+    if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
+        return;
+    }
+    try {
+        BackupDatabase db(catalogue_file());
+        const std::vector<FailedFile> failed_files = db.get_failed_files(session_id);
+        db.close();
+        if (failed_files.empty()) {
+            services_.dialogs->information(
+                this, QStringLiteral("No Failed Files"),
+                QStringLiteral("No failed files recorded for this backup session."));
+            return;
+        }
+        FailedFilesDialog dialog(failed_files, this);
+        connect(&dialog, &FailedFilesDialog::copy_requested, this,
+                [this, &failed_files] { copy_failed_files_to_clipboard(failed_files); });
+        services_.dialogs->run_modal(dialog);
+    } catch (const std::exception& error) {
+        logging::get(logging::kRootLogger)->error("Error showing failed files: {}", error.what());
+        services_.dialogs->critical(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Failed to load failed files list: ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void BackupTab::copy_failed_files_to_clipboard(const std::vector<FailedFile>& failed_files) {
+    QApplication::clipboard()->setText(failed_files_clipboard_text(failed_files));
+    services_.dialogs->information(this, QStringLiteral("Copied"),
+                                   QStringLiteral("Failed files list copied to clipboard."));
+}
+
+}  // namespace kestrova

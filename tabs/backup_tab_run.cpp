@@ -1,0 +1,211 @@
+// The Backup tab's runs: starting and cancelling a worker, showing its
+// progress and its result, and opening the log file.
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/icon_file.h"
+#include "engine/logging.h"
+#include "platform/standard_folders.h"
+#include "tabs/backup_tab.h"
+#include "tabs/backup_worker.h"
+#include "tabs/live_log.h"
+#include "tabs/worker_relay.h"
+
+namespace kestrova {
+namespace {
+
+constexpr qsizetype kLongestShownPath = 100;
+constexpr qsizetype kShownPathHead = 50;
+constexpr qsizetype kShownPathTail = 40;
+const QString kStatusSeparator = QStringLiteral("|||");
+
+// Long paths keep their beginning and their end.
+QString shortened_path(const QString& path) {
+    if (path.size() <= kLongestShownPath) {
+        return path;
+    }
+    return path.left(kShownPathHead) + QStringLiteral("...") + path.right(kShownPathTail);
+}
+
+}  // namespace
+
+bool BackupTab::is_backup_running() const {
+    return worker_ != nullptr && worker_->isRunning();
+}
+
+void BackupTab::run_backup() {
+    ++run_backup_calls_;
+    if (is_backup_running()) {
+        services_.dialogs->warning(this, QStringLiteral("Backup Running"),
+                                   QStringLiteral("A backup is already in progress."));
+        return;
+    }
+    const QString source = settings_.source_directory();
+    const QString backup = settings_.backup_directory();
+    if (source.isEmpty() || backup.isEmpty()) {
+        services_.dialogs->critical(this, QStringLiteral("Configuration Error"),
+                                    QStringLiteral("Source or backup directory not configured."));
+        return;
+    }
+
+    live_log_->clear_log();
+    pending_file_bar_.reset();
+    pending_current_file_.reset();
+    add_log_line(QStringLiteral("[%1] Starting backup...").arg(time_text()));
+    add_log_line(QString());
+
+    overall_label_->show();
+    overall_progress_->show();
+    file_progress_->setValue(0);
+    file_progress_->show();
+    file_progress_label_->setText(QStringLiteral("Initializing backup..."));
+    file_progress_label_->show();
+    set_running_look(true);
+
+    // Parentless: a worker that outlives the tab (the application quitting)
+    // must never be destroyed while its thread runs, so it deletes itself
+    // once its thread has ended.
+    auto* worker =
+        new BackupWorker(source, backup, path_to_qstring(catalogue_file()), true, nullptr);
+    if (services_.run_options) {
+        worker->set_run_options(*services_.run_options);
+    }
+    relay_ = WorkerRelay::connect(worker, this);
+    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker_ = worker;
+    worker->start();
+}
+
+void BackupTab::cancel_backup() {
+    const QMessageBox::StandardButton answer = services_.dialogs->question(
+        this, QStringLiteral("Cancel Backup"),
+        QStringLiteral("Are you sure you want to cancel the running backup?\n\n"
+                       "Progress will be lost and the backup will be marked as incomplete."),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes || !is_backup_running()) {
+        return;
+    }
+    worker_->cancel();
+    add_log_line(QString());
+    add_log_line(QStringLiteral("[%1] ⚠️ Cancelling backup...").arg(time_text()));
+}
+
+void BackupTab::cancel_for_quit() {
+    if (!is_backup_running()) {
+        return;
+    }
+    // Nothing the worker still sends may reach a tab that is going away, or
+    // open a result box while the application quits.
+    relay_->close();
+    relay_.reset();
+    worker_->cancel();
+    worker_ = nullptr;
+}
+
+void BackupTab::on_backup_progress(const QString& message) {
+    add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
+}
+
+void BackupTab::on_backup_progress_percent(int percent, const QString& status) {
+    const QStringList parts = status.split(kStatusSeparator);
+    if (parts.size() >= 3) {
+        pending_file_bar_ = FileBarUpdate{parts[2].toInt(), parts[1].toInt(), parts[0]};
+    } else {
+        pending_file_bar_ = FileBarUpdate{std::nullopt, percent, status};
+    }
+    schedule_progress_display();
+}
+
+void BackupTab::on_overall_progress(int current, int total, const QString& name) {
+    overall_progress_->setMaximum(total);
+    overall_progress_->setValue(current);
+    overall_label_->setText(QStringLiteral("Backing up: ") + name);
+}
+
+void BackupTab::on_file_progress(const QString& path, int /*percent*/) {
+    pending_current_file_ = QStringLiteral("Copying: ") + shortened_path(path);
+    schedule_progress_display();
+}
+
+void BackupTab::schedule_progress_display() {
+    if (!progress_display_timer_.isActive()) {
+        progress_display_timer_.start();
+    }
+}
+
+void BackupTab::show_pending_progress() {
+    progress_display_timer_.stop();
+    if (pending_file_bar_) {
+        if (pending_file_bar_->maximum) {
+            file_progress_->setMaximum(*pending_file_bar_->maximum);
+        }
+        file_progress_->setValue(pending_file_bar_->value);
+        file_progress_label_->setText(pending_file_bar_->label);
+        pending_file_bar_.reset();
+    }
+    if (pending_current_file_) {
+        current_file_label_->setText(*pending_current_file_);
+        current_file_label_->show();
+        pending_current_file_.reset();
+    }
+}
+
+void BackupTab::on_backup_finished(bool success, const QString& message) {
+    add_log_line(QString());
+    add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
+    add_log_line(QString());
+    live_log_->flush();
+    show_pending_progress();
+
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{overall_label_, overall_progress_, file_progress_label_,
+                                         file_progress_, current_file_label_}) {
+        widget->hide();
+    }
+    set_running_look(false);
+    update_statistics();
+    load_backup_history();
+
+    if (shutdown_pending) {
+        shutdown_pending = false;
+        if (success) {
+            show_shutdown_countdown();
+        } else {
+            services_.dialogs->warning(
+                this, QStringLiteral("Backup Failed"),
+                QStringLiteral(
+                    "Backup completed with errors. Computer will NOT be shut down.\n\n") +
+                    message);
+        }
+        return;
+    }
+    if (success) {
+        services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
+    } else {
+        services_.dialogs->warning(this, QStringLiteral("Backup Error"), message);
+    }
+}
+
+void BackupTab::view_logs() {
+    const std::filesystem::path log_file =
+        logging::application_log_file(platform::appdata_folder());
+    std::error_code error;
+    if (!std::filesystem::exists(log_file, error)) {
+        services_.dialogs->information(
+            this, QStringLiteral("No Logs"),
+            QStringLiteral("No log file found at:\n") + path_to_qstring(log_file));
+        return;
+    }
+    if (const std::optional<std::string> failure = services_.open_file(log_file)) {
+        logging::get(logging::kRootLogger)->warn("Could not open the log file: {}", *failure);
+        services_.dialogs->information(
+            this, QStringLiteral("View Logs"),
+            QStringLiteral("No application could be found to open the log file.\n"
+                           "You can open it yourself at:\n") +
+                path_to_qstring(log_file));
+    }
+}
+
+}  // namespace kestrova

@@ -1,0 +1,42 @@
+#pragma once
+
+// One backup engine run for the worker, with a log sink attached to the
+// engine's logger for exactly the length of the run. Kept free of Qt: the
+// engine's headers use names that Qt defines as macros.
+
+#include <spdlog/sinks/sink.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/run/backup_run_options.h"
+
+namespace kestrova {
+
+struct EngineRun {
+    std::filesystem::path db_path;
+    std::filesystem::path source;
+    std::filesystem::path backup_root;
+    std::vector<std::string> patterns;
+    std::optional<std::int64_t> max_file_size_mb;
+    // (relative path text, percent) of the file being copied.
+    std::function<void(const std::string&, int)> file_progress;
+    BackupRunOptions options;
+    // Attached just before the run and detached right after it, also when
+    // the run throws.
+    std::shared_ptr<spdlog::sinks::sink> bridge;
+    // Called once the bridge is attached, before the run starts.
+    std::function<void()> before_run;
+};
+
+// Constructs the engine (no folder exclusions), runs it and closes it.
+// True when the engine reported success. A catalogue that cannot be opened,
+// or any failure the run raises, reaches the caller as an exception.
+bool run_engine_once(const EngineRun& run);
+
+}  // namespace kestrova

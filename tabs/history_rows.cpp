@@ -1,0 +1,51 @@
+#include "tabs/history_rows.h"
+
+#include <QDateTime>
+
+#include "engine/catalogue/format_bytes.h"
+
+namespace kestrova::history {
+
+QStringList column_headers() {
+    return {QStringLiteral("Date & Time"), QStringLiteral("Source Path"), QStringLiteral("Added"),
+            QStringLiteral("Modified"),    QStringLiteral("Deleted"),     QStringLiteral("Failed"),
+            QStringLiteral("Size"),        QStringLiteral("Status")};
+}
+
+QString format_created_at(const QString& created_at) {
+    if (!created_at.contains(QLatin1Char('T')) && !created_at.contains(QLatin1Char(' '))) {
+        return created_at + QStringLiteral(" (time unknown)");
+    }
+    QString iso = created_at;
+    iso.replace(QLatin1Char(' '), QLatin1Char('T'));
+    const QDateTime stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (!stamp.isValid()) {
+        return created_at;
+    }
+    // With "AP" in the format, "hh" is the 12-hour clock; AM and PM are
+    // English whatever the locale.
+    return stamp.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss AP"));
+}
+
+std::array<QString, kColumnCount> cell_texts(const BackupSession& session) {
+    return {format_created_at(QString::fromStdString(session.created_at)),
+            QString::fromStdString(session.source_directory),
+            QString::number(session.files_added),
+            QString::number(session.files_modified),
+            QString::number(session.files_deleted),
+            QString::number(session.files_failed),
+            QString::fromStdString(format_bytes(static_cast<double>(session.total_size_bytes))),
+            QString::fromStdString(session.status).toUpper()};
+}
+
+QString with_thousands_separators(long long value) {
+    const auto magnitude = value < 0 ? 0ULL - static_cast<unsigned long long>(value)
+                                     : static_cast<unsigned long long>(value);
+    QString digits = QString::number(magnitude);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, QLatin1Char(','));
+    }
+    return value < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+}  // namespace kestrova::history

@@ -1,0 +1,66 @@
+#include "tabs/shutdown_countdown_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrova {
+namespace {
+
+constexpr int kMinimumWidth = 400;
+
+}  // namespace
+
+QString countdown_text(int seconds) {
+    return QStringLiteral("Computer will shutdown in %1 seconds...").arg(seconds);
+}
+
+ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick, QWidget* parent)
+    : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Shutting Down"));
+    setModal(true);
+    setMinimumWidth(kMinimumWidth);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* heading = new QLabel(QStringLiteral("Backup Complete!"), this);
+    heading->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
+    layout->addWidget(heading);
+    countdown_label_ = new QLabel(countdown_text(kSeconds), this);
+    countdown_label_->setFont(QFont(QStringLiteral("Arial"), 12));
+    layout->addWidget(countdown_label_);
+
+    auto* buttons = new QDialogButtonBox(this);
+    cancel_button_ =
+        buttons->addButton(QStringLiteral("Cancel Shutdown"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    timer_.setInterval(tick);
+    connect(&timer_, &QTimer::timeout, this, &ShutdownCountdownDialog::tick);
+}
+
+void ShutdownCountdownDialog::start() {
+    remaining_ = kSeconds;
+    countdown_label_->setText(countdown_text(remaining_));
+    timer_.start();
+}
+
+void ShutdownCountdownDialog::done(int result) {
+    timer_.stop();
+    QDialog::done(result);
+}
+
+void ShutdownCountdownDialog::tick() {
+    --remaining_;
+    if (remaining_ <= 0) {
+        // Accepting stops the timer before the shutdown runs: a message box
+        // it may open must not let the countdown tick on.
+        accept();
+        emit countdown_elapsed();
+        return;
+    }
+    countdown_label_->setText(countdown_text(remaining_));
+}
+
+}  // namespace kestrova

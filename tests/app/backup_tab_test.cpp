@@ -1,0 +1,397 @@
+#include "tabs/backup_tab.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include "app/icon_file.h"
+#include "engine/catalogue/database.h"
+#include "tabs/failed_files_dialog.h"
+#include "tabs/live_log.h"
+#include "tests/app/support/backup_world.h"
+#include "tests/app/support/fake_clock.h"
+#include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/eventually.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+using test::DialogRequestType;
+using ::testing::HasSubstr;
+
+class BackupTabTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::configure_settings({}, {}); }
+
+    BackupTabServices services() {
+        BackupTabServices result;
+        result.dialogs = dialogs_;
+        result.clock = clock_;
+        result.open_file = [this](const std::filesystem::path& file) {
+            opened_.push_back(file);
+            return open_failure_;
+        };
+        result.run_shutdown = [](const platform::ShutdownCommand&) -> std::optional<std::string> {
+            ADD_FAILURE() << "no test here shuts down";
+            return std::nullopt;
+        };
+        return result;
+    }
+
+    bool wait_until_idle(BackupTab& tab) {
+        return test::process_events_until([&] {
+            return !tab.is_backup_running() && tab.backup_button()->text() == "Run Backup Now";
+        });
+    }
+
+    std::vector<std::pair<MessageKind, QString>> boxes() const {
+        std::vector<std::pair<MessageKind, QString>> result;
+        for (const auto& request : dialogs_->requests()) {
+            if (request.type == DialogRequestType::message) {
+                result.emplace_back(request.message.kind, request.message.title);
+            }
+        }
+        return result;
+    }
+
+    std::shared_ptr<test::ScriptedDialogs> dialogs_ = std::make_shared<test::ScriptedDialogs>();
+    std::shared_ptr<test::FakeClock> clock_ =
+        std::make_shared<test::FakeClock>(QDateTime(QDate(2025, 3, 7), QTime(14, 5, 9)));
+    std::vector<std::filesystem::path> opened_;
+    std::optional<std::string> open_failure_;
+};
+
+TEST_F(BackupTabTest, IdleTabShowsTheConfigurationAnEmptyCatalogueAndNoProgress) {
+    test::configure_settings("/data/source", "/media/none");
+    BackupTab tab(nullptr, services());
+
+    EXPECT_EQ(tab.source_label()->text(), "/data/source");
+    EXPECT_EQ(tab.backup_label()->text(), "/media/none");
+    EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: Never");
+    EXPECT_EQ(tab.files_label()->text(), "Files: 0");
+    EXPECT_EQ(tab.size_label()->text(), "Size: 0 B");
+    EXPECT_EQ(tab.backup_button()->text(), "Run Backup Now");
+    EXPECT_EQ(tab.shutdown_button()->text(), "Backup && Shutdown") << "shown as one &";
+    EXPECT_EQ(tab.view_logs_button()->text(), "View Logs");
+    EXPECT_TRUE(tab.shutdown_button()->isEnabled());
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             tab.overall_label(), tab.overall_progress(), tab.file_progress_label(),
+             tab.file_progress(), tab.current_file_label()}) {
+        EXPECT_TRUE(widget->isHidden());
+    }
+    EXPECT_EQ(tab.overall_progress()->format(), "Folder %v of %m");
+    EXPECT_EQ(tab.overall_progress()->maximum(), 1);
+    EXPECT_EQ(tab.file_progress()->format(), "%p% - %v/%m files");
+    EXPECT_EQ(tab.file_progress()->maximum(), 100);
+    EXPECT_TRUE(tab.live_log()->isReadOnly());
+    EXPECT_TRUE(QFontInfo(tab.live_log()->font()).fixedPitch());
+
+    QTableWidget* table = tab.history_table();
+    EXPECT_EQ(table->rowCount(), 0);
+    QStringList headers;
+    std::vector<int> widths;
+    for (int column = 0; column < table->columnCount(); ++column) {
+        headers.append(table->horizontalHeaderItem(column)->text());
+        widths.push_back(table->columnWidth(column));
+    }
+    EXPECT_EQ(headers, QStringList({"Date & Time", "Source Path", "Added", "Modified", "Deleted",
+                                    "Failed", "Size", "Status"}));
+    EXPECT_EQ(widths, (std::vector<int>{150, 300, 70, 80, 70, 70, 90, 90}));
+    EXPECT_TRUE(dialogs_->requests().empty());
+}
+
+TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheResult) {
+    const test::BackupWorld world = test::make_backup_world(2);
+    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+    BackupTabServices with_gate = services();
+    with_gate.run_options = test::gated_run_options(gate, 4321);
+    BackupTab tab(nullptr, with_gate);
+
+    tab.run_backup();
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+    EXPECT_TRUE(tab.is_backup_running());
+    EXPECT_EQ(tab.backup_button()->text(), "Cancel Backup");
+    EXPECT_TRUE(tab.backup_button()->isEnabled());
+    EXPECT_FALSE(tab.shutdown_button()->isEnabled());
+    EXPECT_FALSE(tab.overall_progress()->isHidden());
+    EXPECT_FALSE(tab.file_progress()->isHidden());
+    EXPECT_EQ(tab.file_progress_label()->text(), "Initializing backup...");
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return tab.live_log()->contents().contains("Initializing backup engine..."); }));
+    EXPECT_TRUE(tab.live_log()->contents().startsWith(
+        "[14:05:09] Starting backup...\n\n[14:05:09] Initializing backup engine...\n"));
+
+    // A scheduled start meanwhile is refused and leaves the run alone.
+    BackupWorker* running = tab.worker();
+    tab.run_backup();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.text, "A backup is already in progress.");
+    EXPECT_EQ(boxes()[0], std::pair(MessageKind::warning, QString("Backup Running")));
+    EXPECT_EQ(tab.worker(), running);
+
+    gate->open();
+    ASSERT_TRUE(wait_until_idle(tab));
+    ASSERT_TRUE(test::process_events_until([&] { return boxes().size() == 2; }));
+    EXPECT_EQ(boxes()[1], std::pair(MessageKind::information, QString("Backup Complete")));
+    EXPECT_EQ(dialogs_->last_request().message.text, "All folders backed up successfully!");
+    EXPECT_TRUE(tab.shutdown_button()->isEnabled());
+    EXPECT_TRUE(tab.overall_progress()->isHidden());
+    EXPECT_TRUE(tab.current_file_label()->isHidden());
+    EXPECT_EQ(tab.overall_progress()->maximum(), 2);
+    EXPECT_EQ(tab.overall_label()->text(), "Backing up: folder2");
+    EXPECT_EQ(tab.files_label()->text(), "Files: 5");
+    EXPECT_THAT(tab.last_backup_label()->text().toStdString(), HasSubstr("Last Backup: 20"));
+    EXPECT_EQ(tab.history_table()->rowCount(), 2);
+    EXPECT_EQ(tab.history_table()->item(0, 7)->text(), "COMPLETED");
+
+    const QString log = tab.live_log()->contents();
+    EXPECT_THAT(log.toStdString(), HasSubstr("[14:05:09] \n[1/2] Backing up: "));
+    EXPECT_THAT(log.toStdString(), HasSubstr("[14:05:09] PROGRESS:"));
+    EXPECT_TRUE(log.endsWith("\n\n[14:05:09] All folders backed up successfully!\n"));
+}
+
+TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
+    const test::BackupWorld world = test::make_backup_world(2);
+    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+    BackupTabServices with_gate = services();
+    with_gate.run_options = test::gated_run_options(gate, 4321);
+    BackupTab tab(nullptr, with_gate);
+    tab.run_backup();
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+
+    dialogs_->answer_message(QMessageBox::No);
+    tab.backup_button()->click();
+    const MessageRequest question = dialogs_->last_request().message;
+    EXPECT_EQ(question.kind, MessageKind::question);
+    EXPECT_EQ(question.title, "Cancel Backup");
+    EXPECT_EQ(question.text,
+              "Are you sure you want to cancel the running backup?\n\n"
+              "Progress will be lost and the backup will be marked as incomplete.");
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.default_button, QMessageBox::No);
+    EXPECT_FALSE(tab.worker()->cancel_requested());
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    tab.backup_button()->click();
+    EXPECT_TRUE(tab.worker()->cancel_requested());
+    EXPECT_EQ(tab.backup_button()->text(), "Cancel Backup");
+    EXPECT_TRUE(tab.live_log()->contents().endsWith(
+        "[14:05:09] Backup cancellation requested...\n\n[14:05:09] ⚠️ Cancelling backup..."));
+
+    gate->open();
+    ASSERT_TRUE(wait_until_idle(tab));
+    ASSERT_TRUE(test::process_events_until([&] { return boxes().size() == 3; }));
+    EXPECT_EQ(boxes()[2], std::pair(MessageKind::warning, QString("Backup Error")));
+    EXPECT_EQ(dialogs_->last_request().message.text, "Backup cancelled by user.");
+    EXPECT_EQ(tab.history_table()->rowCount(), 1) << "the second folder never started";
+}
+
+TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
+    struct Case {
+        const char* name;
+        QString source;
+        QString backup;
+    };
+    const Case cases[] = {{"no source", "", "/media/b"}, {"no backup", "/", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        test::configure_settings(c.source, c.backup);
+        BackupTab tab(nullptr, services());
+        dialogs_->answer_message(QMessageBox::Yes);
+        tab.shutdown_button()->click();
+        ASSERT_EQ(boxes().size(), 2u);
+        EXPECT_EQ(boxes()[1], std::pair(MessageKind::critical, QString("Configuration Error")));
+        EXPECT_EQ(dialogs_->last_request().message.text,
+                  "Source or backup directory not configured.");
+        EXPECT_TRUE(tab.shutdown_pending);
+        EXPECT_FALSE(tab.is_backup_running());
+        EXPECT_EQ(tab.backup_button()->text(), "Run Backup Now");
+    }
+}
+
+TEST_F(BackupTabTest, ProgressSignalsDriveBarsAndLabels) {
+    BackupTab tab(nullptr, services());
+    tab.on_backup_progress_percent(3, "Copying files: 12/340|||12|||340");
+    tab.show_pending_progress();
+    EXPECT_EQ(tab.file_progress()->maximum(), 340);
+    EXPECT_EQ(tab.file_progress()->value(), 12);
+    EXPECT_EQ(tab.file_progress()->text(), "3% - 12/340 files");
+    EXPECT_EQ(tab.file_progress_label()->text(), "Copying files: 12/340");
+    tab.on_backup_progress_percent(40, "Working");
+    EXPECT_EQ(tab.file_progress()->value(), 12) << "shown at the next interval";
+    ASSERT_TRUE(test::process_events_until([&] { return tab.file_progress()->value() == 40; }));
+    EXPECT_EQ(tab.file_progress()->value(), 40);
+    EXPECT_EQ(tab.file_progress_label()->text(), "Working");
+
+    tab.on_overall_progress(2, 3, "");
+    EXPECT_EQ(tab.overall_progress()->text(), "Folder 2 of 3");
+    EXPECT_EQ(tab.overall_label()->text(), "Backing up: ");
+
+    const QString head(50, 'h');
+    const QString middle(60, 'm');
+    const QString tail(40, 't');
+    tab.on_file_progress(head + middle + tail, 10);
+    tab.show_pending_progress();
+    EXPECT_EQ(tab.current_file_label()->text(), "Copying: " + head + "..." + tail);
+    EXPECT_FALSE(tab.current_file_label()->isHidden());
+    const QString hundred(100, 'x');
+    tab.on_file_progress(hundred, 10);
+    tab.show_pending_progress();
+    EXPECT_EQ(tab.current_file_label()->text(), "Copying: " + hundred);
+}
+
+// Sets a session's creation time, counters and status through SQL: no
+// catalogue operation writes a chosen `created_at`.
+void set_session_row(const std::filesystem::path& catalogue, std::int64_t id,
+                     const std::string& created_at, int failed, const std::string& status) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogue.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "UPDATE backup_sessions SET created_at = '" + created_at +
+        "', files_failed = " + std::to_string(failed) + ", status = '" + status +
+        "', files_added = 7, total_size_bytes = 1536 WHERE id = " + std::to_string(id);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailedCells) {
+    const test::BackupWorld world = test::make_backup_world(0);
+    std::vector<std::int64_t> ids;
+    {
+        BackupDatabase db(world.catalogue());
+        for (int i = 0; i < 23; ++i) {
+            ids.push_back(db.create_backup_session("2025-01-01", "/b", "/src" + std::to_string(i)));
+        }
+        db.add_failed_file(ids[22], "z/last.txt", "Copy stalled");
+        db.add_failed_file(ids[22], "a/first.txt", "Permission denied");
+        db.add_failed_file(ids[22], "m/mid.txt", "Copy missing");
+    }
+    for (int i = 0; i < 20; ++i) {
+        set_session_row(world.catalogue(), ids[static_cast<std::size_t>(i)],
+                        "2025-01-" + std::to_string(10 + i) + " 08:00:00", 0, "completed");
+    }
+    set_session_row(world.catalogue(), ids[20], "2025-03-07", 0, "interrupted");
+    set_session_row(world.catalogue(), ids[21], "2025-03-07 00:30:00", 0, "in_progress");
+    set_session_row(world.catalogue(), ids[22], "2025-03-07 14:05:09", 3, "failed");
+    test::configure_settings("/", path_to_qstring(world.backup));
+
+    BackupTab tab(nullptr, services());
+    QTableWidget* table = tab.history_table();
+    ASSERT_EQ(table->rowCount(), 20);
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            cells.append(table->item(r, c)->text());
+        }
+        return cells;
+    };
+    EXPECT_EQ(row(0), QStringList({"2025-03-07 02:05:09 PM", "/src22", "7", "0", "0", "3",
+                                   "1.50 KB", "FAILED"}));
+    EXPECT_EQ(row(1)[0], "2025-03-07 12:30:00 AM");
+    EXPECT_EQ(row(1)[7], "IN_PROGRESS");
+    EXPECT_EQ(row(2)[0], "2025-03-07 (time unknown)");
+    EXPECT_EQ(row(2)[7], "INTERRUPTED");
+    EXPECT_EQ(row(19)[0], "2025-01-13 08:00:00 AM") << "the three oldest are left out";
+
+    EXPECT_TRUE(table->item(0, 5)->font().underline());
+    EXPECT_EQ(table->item(0, 5)->data(Qt::UserRole).value<qint64>(), ids[22]);
+    EXPECT_FALSE(table->item(1, 5)->font().underline());
+    EXPECT_FALSE(table->item(1, 5)->data(Qt::UserRole).isValid());
+
+    // A Failed cell of 0, and any other column, open nothing.
+    tab.on_history_cell_double_clicked(1, 5);
+    tab.on_history_cell_double_clicked(0, 4);
+    tab.on_history_cell_double_clicked(25, 5);
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    QString report;
+    dialogs_->answer_modal(QDialog::Accepted, [&](QDialog& dialog) {
+        auto& failed = dynamic_cast<FailedFilesDialog&>(dialog);
+        EXPECT_GE(failed.minimumWidth(), 800);
+        EXPECT_GE(failed.minimumHeight(), 600);
+        EXPECT_EQ(failed.report_view()->font().family(), "Courier New");
+        report = failed.report_view()->toPlainText();
+        failed.copy_button()->click();
+    });
+    tab.on_history_cell_double_clicked(0, 5);
+    ASSERT_EQ(dialogs_->requests().size(), 2u);
+    EXPECT_EQ(dialogs_->requests()[0].caption, "Failed Files (3 files)");
+    const auto failed_files = BackupDatabase(world.catalogue()).get_failed_files(ids[22]);
+    ASSERT_EQ(failed_files.size(), 3u);
+    const auto time = [&](int i) {
+        return QString::fromStdString(failed_files[static_cast<std::size_t>(i)].created_at);
+    };
+    EXPECT_EQ(report, "Failed Files Report\n" + QString(80, '=') + "\n\n" +
+                          "1. a/first.txt\n   Error: Permission denied\n   Time: " + time(0) +
+                          "\n\n2. m/mid.txt\n   Error: Copy missing\n   Time: " + time(1) +
+                          "\n\n3. z/last.txt\n   Error: Copy stalled\n   Time: " + time(2) +
+                          "\n\n");
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Failed Files:\n\na/first.txt\nm/mid.txt\nz/last.txt\n");
+    EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("Copied")));
+    EXPECT_EQ(dialogs_->last_request().message.text, "Failed files list copied to clipboard.");
+
+    dialogs_->reset();
+    tab.show_failed_files_dialog(ids[0]);
+    EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Failed Files")));
+}
+
+TEST_F(BackupTabTest, ResizingOneColumnStoresAllEightWidthsWhichTheNextTabRestores) {
+    {
+        BackupTab tab(nullptr, services());
+        tab.history_table()->setColumnWidth(2, 123);
+    }
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+    const int expected[] = {150, 300, 123, 80, 70, 70, 90, 90};
+    for (int column = 0; column < 8; ++column) {
+        EXPECT_EQ(store.value(QString("history_column_%1_width").arg(column)).toInt(),
+                  expected[column]);
+    }
+    BackupTab again(nullptr, services());
+    EXPECT_EQ(again.history_table()->columnWidth(2), 123);
+}
+
+TEST_F(BackupTabTest, ViewLogsOpensTheLogFileOrSaysWhereItIs) {
+    const std::filesystem::path log_file =
+        qstring_to_path(qEnvironmentVariable("APPDATA")) / "Kestrova" / "kestrova_gui.log";
+    std::filesystem::remove(log_file);
+    BackupTab tab(nullptr, services());
+
+    tab.view_logs_button()->click();
+    EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Logs")));
+    EXPECT_EQ(dialogs_->last_request().message.text,
+              "No log file found at:\n" + path_to_qstring(log_file));
+    EXPECT_TRUE(opened_.empty());
+
+    test::write_file(log_file, "a line\n");
+    dialogs_->reset();
+    tab.view_logs();
+    EXPECT_EQ(opened_, std::vector<std::filesystem::path>{log_file});
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    open_failure_ = "cannot start xdg-open: No such file or directory";
+    tab.view_logs();
+    EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("View Logs")));
+    EXPECT_TRUE(dialogs_->last_request().message.text.endsWith(":\n" + path_to_qstring(log_file)));
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,232 @@
+#include "tabs/backup_worker.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <tuple>
+#include <vector>
+
+#include "app/icon_file.h"
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "engine/run/backup_root_lock.h"
+#include "tabs/progress_line.h"
+#include "tabs/signal_handler.h"
+#include "tests/app/support/backup_world.h"
+#include "tests/support/eventually.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova {
+namespace {
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// ---- The progress bridge -------------------------------------------------
+
+TEST(ProgressBridgeTest, ReadsProgressLinesAsThePartsBeforeTheSecondColon) {
+    struct Case {
+        const char* message;
+        std::optional<ProgressUpdate> expected;
+    };
+    const Case cases[] = {
+        {"PROGRESS:12/340:3", ProgressUpdate{3, "Copying files: 12/340|||12|||340"}},
+        {"INDEXING:100/250:40", ProgressUpdate{40, "Indexing files: 100/250|||100|||250"}},
+        {"Copy PROGRESS:5/10:50:extra:x", ProgressUpdate{50, "Copying files: 5/10|||5|||10"}},
+        {"PROGRESS:1/2/3:7", ProgressUpdate{7, "Copying files: 1/2/3|||1|||2"}},
+        {"INDEXING:9/9:100 PROGRESS:1/2:50", ProgressUpdate{50, "Copying files: 1/2|||1|||2"}},
+        {"PROGRESS: 4/ 8: 50", ProgressUpdate{50, "Copying files:  4/ 8|||4|||8"}},
+        // Malformed: the live log gets the text, the bar nothing.
+        {"PROGRESS:12/340", std::nullopt},
+        {"PROGRESS:12:3", std::nullopt},
+        {"PROGRESS:a/340:3", std::nullopt},
+        {"PROGRESS:1/2:x", std::nullopt},
+        {"PROGRESS:99999999999/2:1", std::nullopt},
+        {"PROGRESS:1/2 INDEXING:3/4:5", std::nullopt},
+        {"Scanning source directory...", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(parse_progress_line(c.message), c.expected);
+    }
+}
+
+TEST(ProgressBridgeTest, ForwardsEveryEngineMessageAsTextOnlyWhileAttached) {
+    std::vector<std::string> lines;
+    std::vector<std::pair<int, std::string>> percents;
+    auto bridge = std::make_shared<SignalHandler>(
+        [&](const QString& line) { lines.push_back(line.toStdString()); },
+        [&](int percent, const QString& status) {
+            percents.emplace_back(percent, status.toStdString());
+        });
+    const auto engine_logger = logging::get(logging::kEngineLogger);
+    engine_logger->info("before");
+    logging::attach_sink(logging::kEngineLogger, bridge);
+    engine_logger->info("PROGRESS:{}/{}:{}", 12, 340, 3);
+    engine_logger->warn("Skipped (stalled): {}", "x.bin");
+    engine_logger->debug("below the minimum level");
+    logging::get(logging::kGuiLogger)->info("another logger");
+    logging::detach_sink(logging::kEngineLogger, bridge);
+    engine_logger->info("after");
+
+    EXPECT_THAT(lines, ElementsAre("PROGRESS:12/340:3", "Skipped (stalled): x.bin"));
+    EXPECT_THAT(percents,
+                ElementsAre(std::pair(3, std::string("Copying files: 12/340|||12|||340"))));
+}
+
+// ---- The worker ----------------------------------------------------------
+
+// Everything a worker emits, in the order the GUI thread receives it.
+struct Recorder {
+    QStringList lines;
+    std::vector<std::tuple<int, int, QString>> folders;
+    QStringList files;
+    int percents = 0;
+    std::vector<std::pair<bool, QString>> finished;
+
+    void listen(BackupWorker& worker, QObject* context) {
+        QObject::connect(&worker, &BackupWorker::progress, context,
+                         [this](const QString& line) { lines.append(line); });
+        QObject::connect(
+            &worker, &BackupWorker::overall_progress, context,
+            [this](int i, int n, const QString& name) { folders.emplace_back(i, n, name); });
+        QObject::connect(&worker, &BackupWorker::file_progress, context,
+                         [this](const QString& path, int) { files.append(path); });
+        QObject::connect(&worker, &BackupWorker::progress_percent, context,
+                         [this](int, const QString&) { ++percents; });
+        QObject::connect(
+            &worker, &BackupWorker::finished, context,
+            [this](bool ok, const QString& message) { finished.emplace_back(ok, message); });
+    }
+};
+
+bool run_to_end(BackupWorker& worker, const Recorder& recorder) {
+    return test::process_events_until(
+        [&] { return worker.isFinished() && !recorder.finished.empty(); });
+}
+
+TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStartsNoThird) {
+    const test::BackupWorld world = test::make_backup_world(3);
+    // folder2 gets a file whose copy waits at the gate.
+    test::write_file(qstring_to_path(world.folders[1]) / "held.bin", std::string(4321, 'h'));
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+
+    QObject context;
+    Recorder recorder;
+    BackupWorker worker("/", path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
+                        true);
+    worker.set_run_options(test::gated_run_options(gate, 4321));
+    recorder.listen(worker, &context);
+    worker.start();
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+    worker.cancel();
+    gate->open();
+    ASSERT_TRUE(run_to_end(worker, recorder));
+
+    EXPECT_THAT(recorder.finished,
+                ElementsAre(std::pair(false, QString("Backup cancelled by user."))));
+    EXPECT_THAT(recorder.folders, ElementsAre(std::tuple(1, 3, QString("folder1")),
+                                              std::tuple(2, 3, QString("folder2"))));
+    // The request's own line is delivered at once, ahead of the worker's
+    // queued ones.
+    EXPECT_EQ(recorder.lines.front(), "Backup cancellation requested...");
+    ASSERT_GE(recorder.lines.size(), 4);
+    EXPECT_EQ(recorder.lines.mid(1, 3),
+              QStringList({"Initializing backup engine...", "Backing up 3 selected folders...",
+                           "Selected folders: " + world.folders.join(", ")}));
+    EXPECT_THAT(recorder.lines, Contains("\n[2/3] Backing up: " + world.folders[1]));
+    EXPECT_FALSE(recorder.lines.join('\n').contains("[3/3]"));
+    EXPECT_EQ(recorder.lines.back(), "Backup cancelled by user.");
+    // The engine's own messages reach the log, progress lines included.
+    EXPECT_TRUE(recorder.lines.join('\n').contains("PROGRESS:"));
+    EXPECT_GT(recorder.percents, 0);
+    EXPECT_THAT(recorder.files, Contains("held.bin"));
+
+    BackupDatabase db(world.catalogue());
+    const auto sessions = db.get_backup_sessions();
+    ASSERT_EQ(sessions.size(), 2u) << "folder2 completed, folder3 never started";
+    for (const auto& session : sessions) {
+        EXPECT_EQ(session.status, "completed");
+        EXPECT_THAT(session.source_directory, Not(HasSubstr("folder3")));
+    }
+}
+
+TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    const QString backup = path_to_qstring(world.backup);
+    const QString missing = path_to_qstring(world.root / "no-such-folder");
+    struct Case {
+        const char* name;
+        QString source;
+        QString backup;
+        QStringList folders;
+        bool hold_root_lock;
+        std::pair<bool, QString> expected;
+        QString expected_line;
+    };
+    const Case cases[] = {
+        {"single source",
+         world.folders[0],
+         backup,
+         {},
+         false,
+         {true, "Backup completed successfully!"},
+         "Starting backup operation..."},
+        {"all folders",
+         "/",
+         backup,
+         world.folders,
+         false,
+         {true, "All folders backed up successfully!"},
+         "\n[1/1] Backing up: " + world.folders[0]},
+        {"one folder fails, the next still runs",
+         "/",
+         backup,
+         {missing, world.folders[0]},
+         false,
+         {false, "Backup completed with some errors. Check the log."},
+         "⚠️ Warning: Backup of " + missing + " completed with errors"},
+        {"another run holds the backup root",
+         world.folders[0],
+         backup,
+         {},
+         true,
+         {false, "Backup completed with errors. Check the log."},
+         "Starting backup operation..."},
+        {"catalogue cannot be opened",
+         world.folders[0],
+         missing,
+         {},
+         false,
+         {false, "Backup failed: "},
+         "Initializing backup engine..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::configure_settings(c.source, c.backup, c.folders);
+        BackupRootLock other_run;
+        if (c.hold_root_lock) {
+            ASSERT_EQ(other_run.try_acquire(world.backup), BackupRootLock::Outcome::acquired);
+        }
+        QObject context;
+        Recorder recorder;
+        BackupWorker worker(c.source, c.backup,
+                            path_to_qstring(qstring_to_path(c.backup) / "kestrova.db"), true);
+        recorder.listen(worker, &context);
+        worker.start();
+        ASSERT_TRUE(run_to_end(worker, recorder));
+        ASSERT_EQ(recorder.finished.size(), 1u);
+        EXPECT_EQ(recorder.finished[0].first, c.expected.first);
+        EXPECT_TRUE(recorder.finished[0].second.startsWith(c.expected.second))
+            << recorder.finished[0].second.toStdString();
+        EXPECT_THAT(recorder.lines, Contains(c.expected_line));
+        EXPECT_THAT(recorder.lines, Not(Contains("Backup cancelled by user.")));
+    }
+}
+
+}  // namespace
+}  // namespace kestrova

@@ -1,0 +1,52 @@
+#include "tests/app/support/backup_world.h"
+
+#include "app/catalogue_path.h"
+#include "app/icon_file.h"
+#include "tests/support/test_environment.h"
+
+namespace kestrova::test {
+
+BackupRunOptions gated_run_options(const std::shared_ptr<CopyGate>& gate,
+                                   std::uint64_t gated_size) {
+    BackupRunOptions options;
+    options.copy_stall_timeout_seconds = 600;
+    options.copy_primitive = [gate, gated_size](const CopyStreams& streams, std::string* digest) {
+        if (streams.source_size == gated_size) {
+            gate->wait();
+        }
+        return copy_bytes(streams, digest);
+    };
+    return options;
+}
+
+std::filesystem::path BackupWorld::catalogue() const {
+    return catalogue_path(backup);
+}
+
+BackupWorld make_backup_world(int folder_count) {
+    BackupWorld world;
+    world.root = make_scratch_dir("backup-world");
+    world.backup = world.root / "backup";
+    std::filesystem::create_directories(world.backup);
+    for (int i = 1; i <= folder_count; ++i) {
+        const std::filesystem::path folder = world.root / ("folder" + std::to_string(i));
+        // Names of their own: the catalogue knows a file by its path below
+        // its folder, whichever folder it came from.
+        write_file(folder / ("a" + std::to_string(i) + ".txt"), "alpha");
+        write_file(folder / ("sub" + std::to_string(i)) / "b.txt", "beta");
+        world.folders.append(path_to_qstring(folder));
+    }
+    return world;
+}
+
+void configure_settings(const QString& source, const QString& backup, const QStringList& folders) {
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+    store.clear();
+    store.setValue("setup_complete", true);
+    store.setValue("source_directory", source);
+    store.setValue("backup_directory", backup);
+    store.setValue("included_folders", folders.join(','));
+    store.sync();
+}
+
+}  // namespace kestrova::test
