@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
 
 #include "app/icon_file.h"
 #include "engine/catalogue/database.h"
@@ -49,13 +52,20 @@ protected:
             EXPECT_EQ(countdown.cancel_button()->text(), "Cancel Shutdown");
             labels_.append(countdown.countdown_label()->text());
             QObject::connect(&countdown, &QDialog::finished, [this] { finished_ = true; });
-            ASSERT_TRUE(test::process_events_until([&] {
+            // One pass of the event loop at a time: a pass fires the tick
+            // at most once, so no label goes unseen however slow the
+            // machine is.
+            QElapsedTimer waited;
+            waited.start();
+            while (!finished_ && waited.elapsed() < 20000) {
+                QCoreApplication::processEvents();
                 const QString shown = countdown.countdown_label()->text();
                 if (labels_.back() != shown) {
                     labels_.append(shown);
                 }
-                return finished_;
-            }));
+                QThread::msleep(1);
+            }
+            ASSERT_TRUE(finished_);
             EXPECT_EQ(countdown.result(), QDialog::Accepted);
         });
     }
