@@ -18,33 +18,12 @@
 #include <string>
 
 #include "engine/run/backup_run_options.h"
+#include "tests/support/gate.h"
 
 namespace kestrova::test {
 
 // Holds every copy that reaches it until opened.
-class CopyGate {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.wait(lock, [this] { return open_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool has_waiter() {
-        std::lock_guard lock(mutex_);
-        return waiting_ > 0;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
-};
+using CopyGate = Gate;
 
 // Run options whose copies of files of exactly `gated_size` bytes wait at
 // `gate`; every other copy goes through at once.

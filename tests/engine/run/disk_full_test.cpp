@@ -39,18 +39,6 @@ using ::testing::StartsWith;
 
 constexpr std::size_t kMiB = 1024 * 1024;
 
-std::vector<fs::path> temporary_copies_below(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end;
-         walk.increment(error)) {
-        if (is_temporary_copy_name(platform::path_text(walk->path().filename()))) {
-            found.push_back(walk->path());
-        }
-    }
-    return found;
-}
-
 std::vector<std::string> integrity_of(const fs::path& catalogue) {
     RawConnection raw(catalogue);
     return raw.column("PRAGMA integrity_check");

@@ -6,10 +6,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <future>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/file_system.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/support/gate.h"
 
 namespace kestrova::test {
 namespace {
@@ -27,44 +26,6 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
-
-// A gate that a copy primitive waits at until the test opens it.
-class Gate {
-public:
-    void wait() {
-        std::unique_lock lock(mutex_);
-        ++waiting_;
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return open_; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    bool has_waiter() {
-        std::lock_guard lock(mutex_);
-        return waiting_ > 0;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
-};
-
-std::vector<fs::path> temporary_copies_below(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end;
-         walk.increment(error)) {
-        if (is_temporary_copy_name(platform::path_text(walk->path().filename()))) {
-            found.push_back(walk->path());
-        }
-    }
-    return found;
-}
 
 class RunGuardTest : public RunTest {};
 

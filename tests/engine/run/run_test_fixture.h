@@ -15,9 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/catalogue/database.h"
+#include "engine/copy/stall_guarded_copy.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
@@ -53,6 +55,20 @@ private:
 inline void set_modified(const std::filesystem::path& file, std::time_t seconds) {
     const timeval times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimes(file.c_str(), times), 0);
+}
+
+// The temporary files of unfinished copies anywhere below `folder`.
+inline std::vector<std::filesystem::path> temporary_copies_below(
+    const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator walk(folder, error), end;
+         !error && walk != end; walk.increment(error)) {
+        if (is_temporary_copy_name(platform::path_text(walk->path().filename()))) {
+            found.push_back(walk->path());
+        }
+    }
+    return found;
 }
 
 class RunTest : public ::testing::Test {
