@@ -14,4 +14,6 @@ void RecoveryTab::load_file_tree() {
 
 void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& /*file*/) {}
 
+void RecoveryTab::remove_comparison_folders() {}
+
 }  // namespace kestrova

@@ -20,6 +20,9 @@ public:
     // Shows the versions of `file`; does nothing yet.
     void open_file_from_context_menu(const std::filesystem::path& file);
 
+    // Deletes the comparison folders made so far (on the way out).
+    void remove_comparison_folders();
+
 private:
     int load_file_tree_calls_ = 0;
 };

@@ -157,6 +157,15 @@ public:
     DirectoryTree get_directory_tree(bool include_deleted = false);
     BackupStatistics get_backup_statistics();
 
+    // ---- What the Recovery tab looks up ----
+    // The files (deleted ones included) whose relative path, with ASCII
+    // letters folded, ends with `suffix` or equals it, by id. Every
+    // character of `suffix` is literal: "%" and "_" are no wildcards.
+    std::vector<FileMatch> find_files_by_path_suffix(const std::string& suffix);
+    // The source folder recorded by the session that stored the version;
+    // nothing when the version or its session is unknown.
+    std::optional<std::string> get_version_source_directory(std::int64_t version_id);
+
     // ---- Configuration entries ----
     // value_type is "string", "int", "bool" or "json".
     void set_config(const std::string& key, const std::string& value,

@@ -135,6 +135,12 @@ struct FileNode {
     std::string source_directory;
 };
 
+// A file found by the end of its relative path.
+struct FileMatch {
+    std::int64_t id = 0;
+    std::string relative_path;
+};
+
 // One entry of the directory tree: a file node when `file` is set, otherwise
 // a folder whose entries are `children`, keyed by path component.
 struct DirectoryNode {
