@@ -6,6 +6,7 @@
 // change of encoding. The second launch writes it; the running instance's
 // command watcher takes it (reads and deletes it).
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,11 +33,23 @@ struct CommandWriteResult {
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
                                                std::string_view file_path);
 
+// What identifies a command file that could not be deleted: a caller acts
+// on it once, and again only when a new request replaced it.
+struct CommandStamp {
+    std::string content;
+    std::int64_t modified_ns = 0;
+
+    bool operator==(const CommandStamp&) const = default;
+};
+
 struct CommandTakeResult {
-    bool present = false;  // a command file was found (and removed)
+    bool present = false;  // a command file was found
     // The path of a view-versions request; empty for any other content.
     std::optional<std::filesystem::path> view_versions;
     std::string error;  // why the file could not be read
+    // Set when the file was read where it is because it could not be
+    // removed (a read-only folder, for example).
+    std::optional<CommandStamp> left_in_place;
 
     bool ok() const { return error.empty(); }
 };
@@ -45,7 +58,8 @@ struct CommandTakeResult {
 // deletes it. The content is stripped of white space at both ends; when it
 // starts with "view-versions:", the path is everything after the first ":".
 // Any other content is dropped. A request written while this call runs is
-// left for the next one.
+// left for the next one. A file that cannot be moved is read in place and
+// reported in `left_in_place`.
 CommandTakeResult take_command(const std::filesystem::path& runtime_folder);
 
 // Parses a command text as `take_command` does.

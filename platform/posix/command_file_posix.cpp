@@ -41,6 +41,58 @@ void remove_taken(const std::filesystem::path& taken) {
     std::filesystem::remove(taken, ignored);
 }
 
+// Reads the command file at `at` (shown as `file` in errors) and parses it;
+// fills `stamp` with the raw content and modification time when asked.
+CommandTakeResult read_command(const std::filesystem::path& at, const std::filesystem::path& file,
+                               CommandStamp* stamp) {
+    CommandTakeResult result;
+    const int fd = ::open(at.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            return result;
+        }
+        result.present = true;
+        result.error = failure("cannot read the command file", file, errno);
+        return result;
+    }
+    result.present = true;
+    struct stat info {};
+    std::string content;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        result.error = "the command file " + file.string() + " is not a regular file";
+    } else {
+        std::array<char, 65536> buffer{};
+        for (;;) {
+            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count < 0) {
+                result.error = failure("cannot read the command file", file, errno);
+                break;
+            }
+            if (count == 0) {
+                break;
+            }
+            content.append(buffer.data(), static_cast<std::size_t>(count));
+            if (content.size() > kMaxCommandBytes) {
+                result.error = "the command file " + file.string() + " is too large";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (result.error.empty()) {
+        result.view_versions = parse_view_versions_command(content);
+        if (stamp != nullptr) {
+            stamp->modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                                 info.st_mtim.tv_nsec;
+            stamp->content = std::move(content);
+        }
+    }
+    return result;
+}
+
 }  // namespace
 
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
@@ -77,49 +129,20 @@ CommandTakeResult take_command(const std::filesystem::path& runtime_folder) {
     // for the next call instead of being deleted unread.
     const std::filesystem::path taken =
         runtime_folder / (".kestrova_command.taken." + std::to_string(::getpid()));
-    if (::rename(file.c_str(), taken.c_str()) != 0) {
-        if (errno == ENOENT) {
-            return {};
-        }
-        return {false, std::nullopt, failure("cannot take the command file", file, errno)};
-    }
-    CommandTakeResult result;
-    result.present = true;
-    const int fd = ::open(taken.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        result.error = failure("cannot read the command file", file, errno);
+    if (::rename(file.c_str(), taken.c_str()) == 0) {
+        CommandTakeResult result = read_command(taken, file, nullptr);
         remove_taken(taken);
         return result;
     }
-    struct stat info {};
-    std::string content;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.error = "the command file " + file.string() + " is not a regular file";
-    } else {
-        std::array<char, 65536> buffer{};
-        for (;;) {
-            const ssize_t count = ::read(fd, buffer.data(), buffer.size());
-            if (count < 0 && errno == EINTR) {
-                continue;
-            }
-            if (count < 0) {
-                result.error = failure("cannot read the command file", file, errno);
-                break;
-            }
-            if (count == 0) {
-                break;
-            }
-            content.append(buffer.data(), static_cast<std::size_t>(count));
-            if (content.size() > kMaxCommandBytes) {
-                result.error = "the command file " + file.string() + " is too large";
-                break;
-            }
-        }
+    if (errno == ENOENT) {
+        return {};
     }
-    ::close(fd);
-    remove_taken(taken);
-    if (result.error.empty()) {
-        result.view_versions = parse_view_versions_command(content);
+    // It cannot be moved, so it cannot be deleted either: read it where it
+    // is and say so, so that the caller acts on it only once.
+    CommandStamp stamp;
+    CommandTakeResult result = read_command(file, file, &stamp);
+    if (result.present && result.ok()) {
+        result.left_in_place = std::move(stamp);
     }
     return result;
 }

@@ -1,7 +1,13 @@
 #include "platform/command_file.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <string>
 
@@ -117,6 +123,34 @@ TEST(CommandFile, TakeRefusesWhatIsNotAPlainFileAndClearsIt) {
     taken = take_command(folder);
     ASSERT_TRUE(taken.view_versions.has_value());
     EXPECT_EQ(taken.view_versions->string(), "/after");
+}
+
+TEST(CommandFile, AFileThatCannotBeRemovedIsReadInPlaceAndStamped) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a read-only folder needs root";
+    }
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+        GTEST_SKIP() << "no mount namespace of our own: " << std::strerror(errno);
+    }
+    const auto folder = test::make_scratch_dir("runtime");
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    ASSERT_TRUE(write_view_versions_request(folder, "/a/report.txt").ok());
+    ASSERT_EQ(::mount("tmpfs", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0)
+        << std::strerror(errno);
+
+    const auto first = take_command(folder);
+    const auto second = take_command(folder);
+    ::umount2(folder.c_str(), MNT_DETACH);
+
+    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_TRUE(first.view_versions.has_value());
+    EXPECT_EQ(first.view_versions->string(), "/a/report.txt");
+    ASSERT_TRUE(first.left_in_place.has_value());
+    EXPECT_EQ(first.left_in_place->content, "view-versions:/a/report.txt");
+    // The same file gives the same stamp, so a caller can tell it was seen.
+    ASSERT_TRUE(second.left_in_place.has_value());
+    EXPECT_EQ(*first.left_in_place, *second.left_in_place);
 }
 
 }  // namespace

@@ -2,12 +2,16 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "platform/comparison_tools.h"
+#include "platform/detached_program.h"
 #include "platform/open_file.h"
 #include "platform/shutdown.h"
+#include "platform/temporary_folders.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 
@@ -93,6 +97,71 @@ TEST(OpenFileTest, SaysWhyWhenNoOpenerCanStart) {
     const auto error = open_with_default_application("/tmp/x.log");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->rfind("cannot start xdg-open: ", 0), 0u) << *error;
+}
+
+TEST(DetachedProgramTest, PassesEveryArgumentAsOneWordAndDoesNotWait) {
+    const fs::path tools = test::make_scratch_dir("tools");
+    const fs::path record = tools / "arguments.txt";
+    // Prints each argument on a line of its own, then lingers: the call
+    // must return while the tool still runs.
+    const fs::path tool = tools / "compare tool";
+    test::write_file(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.string() +
+                               ".part\" && mv \"" + record.string() + ".part\" \"" +
+                               record.string() + "\"\nsleep 5\n");
+    ::chmod(tool.c_str(), 0755);
+
+    const fs::path first = "/backup copy/a b;$(x).txt";
+    const fs::path second = std::string("/current/caf\xe9 'q'.txt");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(start_detached(tool, {first, second}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(record); }));
+    EXPECT_EQ(test::read_file(record), first.string() + "\n" + second.string() + "\n");
+
+    const auto missing = start_detached(tools / "no-such-tool", {first});
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_NE(missing->find("no-such-tool"), std::string::npos) << *missing;
+}
+
+TEST(ComparisonToolsTest, TheTableNamesFullProgramPaths) {
+    const auto tools = default_comparison_tools();
+    ASSERT_FALSE(tools.empty());
+    for (const auto& tool : tools) {
+        EXPECT_FALSE(tool.name.empty());
+        EXPECT_TRUE(tool.program.is_absolute()) << tool.program;
+    }
+}
+
+TEST(TemporaryFolderTest, MakesPrivateUniqueFoldersInTheTemporaryFolder) {
+    const fs::path temporary = test::make_scratch_dir("tmp");
+    const ScopedEnvironment tmpdir("TMPDIR", temporary.c_str());
+    const auto first = make_temporary_folder("kestrova_compare_");
+    const auto second = make_temporary_folder("kestrova_compare_");
+    ASSERT_TRUE(first.ok()) << first.error;
+    ASSERT_TRUE(second.ok()) << second.error;
+    EXPECT_NE(first.folder, second.folder);
+    EXPECT_EQ(first.folder.parent_path(), temporary);
+    EXPECT_EQ(first.folder.filename().string().rfind("kestrova_compare_", 0), 0u);
+    struct stat info {};
+    ASSERT_EQ(::stat(first.folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    const ScopedEnvironment gone("TMPDIR", (temporary / "missing").c_str());
+    const auto failed = make_temporary_folder("kestrova_compare_");
+    EXPECT_FALSE(failed.ok());
+    EXPECT_TRUE(failed.folder.empty());
+}
+
+TEST(TemporaryFolderTest, RemovingATreeNeverFollowsALinkOutOfIt) {
+    const fs::path outside = test::make_scratch_dir("outside");
+    test::write_file(outside / "keep.txt", "keep");
+    const fs::path folder = test::make_scratch_dir("compare");
+    test::write_file(folder / "sub" / "copy.txt", "x");
+    fs::create_directory_symlink(outside, folder / "sub" / "link");
+
+    EXPECT_EQ(remove_folder_tree(folder), std::nullopt);
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(test::read_file(outside / "keep.txt"), "keep");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/catalogue/database.h"
 #include "engine/catalogue/directory_tree.h"
 #include "engine/catalogue/format_bytes.h"
@@ -89,6 +91,58 @@ TEST_F(CatalogueViews, SharedRelativePathStandsUnderEachSourceWithOneId) {
     EXPECT_EQ(under_a.file->id, under_b.file->id);
     EXPECT_EQ(under_a.file->source_directory, "/A");
     EXPECT_EQ(under_b.file->source_directory, "/B");
+}
+
+TEST_F(CatalogueViews, SuffixSearchTakesEveryCharacterLiterally) {
+    record("/data", {file_entry("Sub/file.txt"), file_entry("Other/file.txt"),
+                     file_entry("docs/axb.txt"), file_entry("docs/50%off.txt"),
+                     file_entry("docs/a!b.txt"), file_entry("x/REPORT.TXT"),
+                     file_entry("a/myfile.txt")});
+    const auto later = database_.create_backup_session("2024-05-02", "/b", "/data");
+    database_.mark_file_as_deleted("x/REPORT.TXT", later);
+
+    struct Case {
+        std::string suffix;
+        std::vector<std::string> expected;  // in id order
+    };
+    const Case cases[] = {
+        {"file.txt", {"Sub/file.txt", "Other/file.txt", "a/myfile.txt"}},
+        {"Sub/file.txt", {"Sub/file.txt"}},
+        {"sub/FILE.txt", {"Sub/file.txt"}},
+        // "_" and "%" are no wildcards, nor is the escape character.
+        {"a_b.txt", {}},
+        {"5%off.txt", {}},
+        {"%off.txt", {"docs/50%off.txt"}},
+        {"50%off.txt", {"docs/50%off.txt"}},
+        {"a!b.txt", {"docs/a!b.txt"}},
+        {"!b.txt", {"docs/a!b.txt"}},
+        // A deleted file is found like any other; equality alone matches.
+        {"report.txt", {"x/REPORT.TXT"}},
+        {"x/report.txt", {"x/REPORT.TXT"}},
+        {"nothing.txt", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> found;
+        for (const auto& match : database_.find_files_by_path_suffix(c.suffix)) {
+            found.push_back(match.relative_path);
+            EXPECT_EQ(database_.get_file_by_path(match.relative_path)->id, match.id);
+        }
+        EXPECT_EQ(found, c.expected) << c.suffix;
+    }
+}
+
+TEST_F(CatalogueViews, VersionSourceDirectoryIsThatOfItsSession) {
+    record("/data/docs", {file_entry("a.txt")});
+    record("/other", {file_entry("a.txt")});
+    const auto versions = database_.get_file_versions(database_.get_file_by_path("a.txt")->id);
+    ASSERT_EQ(versions.size(), 2u);
+    std::vector<std::string> sources;
+    for (const auto& version : versions) {
+        sources.push_back(database_.get_version_source_directory(version.id).value_or("?"));
+    }
+    std::sort(sources.begin(), sources.end());
+    EXPECT_EQ(sources, (std::vector<std::string>{"/data/docs", "/other"}));
+    EXPECT_EQ(database_.get_version_source_directory(9999), std::nullopt);
 }
 
 TEST(DirectoryTreeClash, FolderWinsOverFileWhateverTheOrder) {
