@@ -44,6 +44,9 @@ WindowServices with_defaults(WindowServices services) {
     if (services.resource_folder.empty()) {
         services.resource_folder = default_resource_folder();
     }
+    if (!services.take_command) {
+        services.take_command = runtime_folder_command_taker();
+    }
     return services;
 }
 
@@ -109,6 +112,7 @@ void KestrovaGUI::init_ui() {
     scheduler_ = std::make_unique<BackupScheduler>(settings_, *services_.clock, logger_,
                                                    services_.make_timer, [this] { run_backup(); });
     setup_backup_timer();
+    setup_command_watcher();
     logger_->info("GUI initialized successfully");
 }
 
@@ -240,6 +244,9 @@ void KestrovaGUI::quit_now(const char* log_message) {
     quitting_ = true;
     logger_->info(log_message);
     cancel_backup_for_quit();
+    if (recovery_tab_ != nullptr) {
+        recovery_tab_->remove_comparison_folders();
+    }
     services_.exit_application(0);
 }
 

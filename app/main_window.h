@@ -13,6 +13,7 @@
 
 #include "app/backup_control.h"
 #include "app/clock.h"
+#include "app/command_watcher.h"
 #include "app/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
@@ -56,6 +57,9 @@ struct WindowServices {
     // Where backups are started and stopped; default: the window's Backup
     // tab.
     std::shared_ptr<BackupControl> backup;
+    // Where the command watcher takes a second launch's request; default:
+    // the command file in the per-user runtime folder.
+    CommandTaker take_command;
 };
 
 // The folder beside the executable that holds the program's images.
@@ -77,6 +81,7 @@ public:
     RecoveryTab* recovery_tab() const { return recovery_tab_; }
     SettingsTab* settings_tab() const { return settings_tab_; }
     TrayIcon* tray_icon() const { return tray_icon_; }
+    CommandWatcher* command_watcher() const { return command_watcher_; }
     UserDialogs& dialogs() const { return *services_.dialogs; }
     const Clock& clock() const { return *services_.clock; }
     const WindowServices& services() const { return services_; }
@@ -109,6 +114,12 @@ public slots:
     void run_manual_backup();
     void backup_and_shutdown();
 
+    // The command watcher: a second launch's view-versions request brings
+    // the window up on the Recovery tab with that file's versions.
+    void setup_command_watcher();
+    void check_for_commands();
+    void view_versions(const std::filesystem::path& file);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -139,6 +150,7 @@ private:
     TrayIcon* tray_icon_ = nullptr;
     QMenu* tray_menu_ = nullptr;
     std::unique_ptr<BackupScheduler> scheduler_;
+    CommandWatcher* command_watcher_ = nullptr;
 
     QString source_directory_;
     QString backup_directory_;

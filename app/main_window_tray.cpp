@@ -44,6 +44,8 @@ void KestrovaGUI::setup_tray_icon() {
 }
 
 void KestrovaGUI::show_window_from_tray() {
+    // A window minimised (where no tray exists) comes back at its size.
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
 
 #include "tests/support/test_environment.h"

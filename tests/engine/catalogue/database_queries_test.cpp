@@ -94,10 +94,10 @@ TEST_F(CatalogueViews, SharedRelativePathStandsUnderEachSourceWithOneId) {
 }
 
 TEST_F(CatalogueViews, SuffixSearchTakesEveryCharacterLiterally) {
-    record("/data", {file_entry("Sub/file.txt"), file_entry("Other/file.txt"),
-                     file_entry("docs/axb.txt"), file_entry("docs/50%off.txt"),
-                     file_entry("docs/a!b.txt"), file_entry("x/REPORT.TXT"),
-                     file_entry("a/myfile.txt")});
+    record("/data",
+           {file_entry("Sub/file.txt"), file_entry("Other/file.txt"), file_entry("docs/axb.txt"),
+            file_entry("docs/50%off.txt"), file_entry("docs/a!b.txt"), file_entry("x/REPORT.TXT"),
+            file_entry("a/myfile.txt")});
     const auto later = database_.create_backup_session("2024-05-02", "/b", "/data");
     database_.mark_file_as_deleted("x/REPORT.TXT", later);
 
