@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
 #include "tabs/live_log.h"
@@ -68,52 +69,12 @@ protected:
     }
 };
 
-// Counts the message boxes instead of showing them.
-class NoDialogs final : public kestrova::UserDialogs {
-public:
-    QMessageBox::StandardButton message(QWidget*, const kestrova::MessageRequest&) override {
-        ++shown;
-        return QMessageBox::Ok;
-    }
-    QString existing_directory(QWidget*, const QString&, const QString&) override { return {}; }
-    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    std::optional<QString> text_input(QWidget*, const QString&, const QString&,
-                                      const QString&) override {
-        return std::nullopt;
-    }
-    int run_modal(QDialog&) override { return QDialog::Rejected; }
-
-    int shown = 0;
-};
-
-// A world of its own, so that the tab's settings never touch the user's;
-// returns its folder.
-std::filesystem::path isolate() {
-    char folder[] = "/tmp/kestrova-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APPDATA", "TMPDIR"}) {
-        setenv(name, folder, 1);
-    }
-    setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return folder;
-}
-
 }  // namespace
 
 int run();
 
 int main(int argc, char** argv) {
-    const std::filesystem::path world = isolate();
+    const std::filesystem::path world = kestrova::bench::isolate();
     int status = 0;
     {
         const QApplication application(argc, argv);
@@ -128,7 +89,7 @@ int run() {
     QCoreApplication::setOrganizationName("Kestrova");
     QCoreApplication::setApplicationName("Kestrova");
 
-    const auto dialogs = std::make_shared<NoDialogs>();
+    const auto dialogs = std::make_shared<kestrova::bench::NoDialogs>();
     kestrova::BackupTabServices services;
     services.dialogs = dialogs;
     kestrova::BackupTab tab(nullptr, services);

@@ -72,9 +72,10 @@ WatcherRun tick_through(std::deque<CommandTakeResult> script) {
 }
 
 TEST(CommandWatcherTest, OpensEachRequestOnceAndLogsIt) {
-    const auto run = tick_through({nothing(), request("C:\\Users\\a\\report.docx"), nothing(),
-                                   request("/home/a/x y.txt")});
-    EXPECT_EQ(run.opened, (std::vector<std::string>{"C:\\Users\\a\\report.docx", "/home/a/x y.txt"}));
+    const auto run = tick_through(
+        {nothing(), request("C:\\Users\\a\\report.docx"), nothing(), request("/home/a/x y.txt")});
+    EXPECT_EQ(run.opened,
+              (std::vector<std::string>{"C:\\Users\\a\\report.docx", "/home/a/x y.txt"}));
     EXPECT_EQ(run.log, (std::vector<std::string>{
                            "info|Received command to view versions of: C:\\Users\\a\\report.docx",
                            "info|Received command to view versions of: /home/a/x y.txt"}));
@@ -89,24 +90,23 @@ TEST(CommandWatcherTest, OtherContentIsDroppedSilently) {
 }
 
 TEST(CommandWatcherTest, AFileThatCannotBeDeletedIsActedOnOncePerRequest) {
-    const auto run = tick_through({in_place("/a.txt", 1), in_place("/a.txt", 1),
-                                   in_place("/a.txt", 1), in_place("/b.txt", 2),
-                                   in_place("/b.txt", 2), in_place("/b.txt", 3), nothing(),
-                                   in_place("/b.txt", 3)});
+    const auto run = tick_through(
+        {in_place("/a.txt", 1), in_place("/a.txt", 1), in_place("/a.txt", 1), in_place("/b.txt", 2),
+         in_place("/b.txt", 2), in_place("/b.txt", 3), nothing(), in_place("/b.txt", 3)});
     // A new time is a new request, even with the same path; after the file
     // was gone, the same stamp is a new request too.
     EXPECT_EQ(run.opened, (std::vector<std::string>{"/a.txt", "/b.txt", "/b.txt", "/b.txt"}));
 }
 
 TEST(CommandWatcherTest, ErrorsAreLoggedOnceAndTheWatcherGoesOn) {
-    const auto run = tick_through({failure("cannot read"), failure("cannot read"),
-                                   failure("cannot read"), request("/after.txt"),
-                                   failure("cannot read")});
+    const auto run =
+        tick_through({failure("cannot read"), failure("cannot read"), failure("cannot read"),
+                      request("/after.txt"), failure("cannot read")});
     EXPECT_EQ(run.opened, (std::vector<std::string>{"/after.txt"}));
-    EXPECT_EQ(run.log, (std::vector<std::string>{
-                           "error|Error checking for commands: cannot read",
-                           "info|Received command to view versions of: /after.txt",
-                           "error|Error checking for commands: cannot read"}));
+    EXPECT_EQ(run.log,
+              (std::vector<std::string>{"error|Error checking for commands: cannot read",
+                                        "info|Received command to view versions of: /after.txt",
+                                        "error|Error checking for commands: cannot read"}));
 }
 
 TEST(CommandWatcherTest, AnExceptionIsLoggedAndTheWatcherGoesOn) {
@@ -123,9 +123,9 @@ TEST(CommandWatcherTest, AnExceptionIsLoggedAndTheWatcherGoesOn) {
         logger, [](const std::filesystem::path&) {}, nullptr);
     watcher.check_for_commands();
     watcher.check_for_commands();
-    EXPECT_EQ(capture.lines(), (std::vector<std::string>{
-                                   "error|Error checking for commands: disk gone",
-                                   "info|Received command to view versions of: /x.txt"}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{"error|Error checking for commands: disk gone",
+                                        "info|Received command to view versions of: /x.txt"}));
 }
 
 // A second launch's request reaches the hidden window through the real

@@ -1,0 +1,56 @@
+#pragma once
+
+// What the Qt benchmark drivers share: a temporary world of their own, so
+// that no driver touches the user's settings, and dialogs that never block.
+
+#include <stdlib.h>
+
+#include <QDialog>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/user_dialogs.h"
+
+namespace kestrova::bench {
+
+// Counts the message boxes instead of showing them.
+class NoDialogs final : public UserDialogs {
+public:
+    QMessageBox::StandardButton message(QWidget*, const MessageRequest&) override {
+        ++shown;
+        return QMessageBox::Ok;
+    }
+    QString existing_directory(QWidget*, const QString&, const QString&) override { return {}; }
+    QString open_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QString save_file_name(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    std::optional<QString> text_input(QWidget*, const QString&, const QString&,
+                                      const QString&) override {
+        return std::nullopt;
+    }
+    int run_modal(QDialog&) override { return QDialog::Rejected; }
+
+    int shown = 0;
+};
+
+// Points HOME, the XDG folders, APPDATA and TMPDIR at a new temporary folder
+// and returns it; the caller removes it at the end.
+inline std::filesystem::path isolate() {
+    char folder[] = "/tmp/kestrova-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr) {
+        std::perror("mkdtemp");
+        std::exit(1);
+    }
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR", "APPDATA", "TMPDIR"}) {
+        setenv(name, folder, 1);
+    }
+    setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return folder;
+}
+
+}  // namespace kestrova::bench
