@@ -183,6 +183,17 @@ TEST_F(StartupProcessTest, SecondLaunchHandsTheFileToTheRunningInstance) {
     }
 }
 
+TEST_F(StartupProcessTest, TheRunningInstanceTakesTheHandedOverFile) {
+    QProcess& first = launch({"--startup"});
+    ASSERT_TRUE(becomes_instance(first));
+
+    QProcess& second = run_to_end({"--view-versions", "/some dir/x.txt"});
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(says(first, "Received command to view versions of: /some dir/x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(platform::command_file_path(runtime())));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(StartupProcessTest, SecondPlainLaunchReplacesTheFirst) {
     QProcess& first = launch({"--startup"});
     ASSERT_TRUE(becomes_instance(first));
