@@ -13,8 +13,9 @@ TemporaryFolderResult make_temporary_folder(std::string_view prefix) {
     std::string pattern = (temp_folder() / (std::string(prefix) + "XXXXXX")).native();
     if (::mkdtemp(pattern.data()) == nullptr) {
         const int error = errno;
-        return {{}, "cannot create a folder in " + temp_folder().string() + ": " +
-                        std::strerror(error)};
+        return {
+            {},
+            "cannot create a folder in " + temp_folder().string() + ": " + std::strerror(error)};
     }
     return {std::filesystem::path(pattern), {}};
 }
