@@ -57,13 +57,6 @@ QString display_text(const std::string& bytes) {
 CatalogueTreeItem::CatalogueTreeItem(const QString& text, int type)
     : QTreeWidgetItem(QStringList(text), type), search_text_(text.toLower()) {}
 
-void CatalogueTreeItem::set_filtered_out(bool hidden) {
-    if (hidden != filtered_out_) {
-        filtered_out_ = hidden;
-        setHidden(hidden);
-    }
-}
-
 FolderTreeItem::FolderTreeItem(const QString& name, const TreeItemLooks& looks)
     : CatalogueTreeItem(kFolderMark + name, kType) {
     setForeground(0, looks.folder_colour);

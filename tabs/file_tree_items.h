@@ -3,8 +3,8 @@
 // The items of the Recovery tab's folder tree: one folder item per path
 // component and one file item per file node of the catalogue's directory
 // tree. The emoji in the texts are the only icons. Each item keeps its
-// lower-cased text for the filter and knows whether the filter hid it, so a
-// filter pass touches the view only where something changes.
+// lower-cased text for the filter and whether the filter hid it, so a filter
+// pass touches the view only where something changes.
 
 #include <QBrush>
 #include <QFont>
@@ -30,9 +30,9 @@ class CatalogueTreeItem : public QTreeWidgetItem {
 public:
     // The column-0 text in lower case.
     const QString& search_text() const { return search_text_; }
+    // Whether the filter hid the item: the view is told only of a change.
     bool is_filtered_out() const { return filtered_out_; }
-    // Hides or shows the item; the view is told only of a change.
-    void set_filtered_out(bool hidden);
+    void set_filtered_out(bool hidden) { filtered_out_ = hidden; }
 
 protected:
     CatalogueTreeItem(const QString& text, int type);

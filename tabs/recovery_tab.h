@@ -6,6 +6,7 @@
 // or elsewhere, compare it with the current file). It is also where a file
 // manager's "view all versions" request ends.
 
+#include <QModelIndex>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -133,8 +134,14 @@ private:
     void show_normal_refresh_look();
     // Makes the item that carries this file node current again.
     void reselect_file_node(std::int64_t id, const std::string& source_directory);
-    bool filter_tree_items(QTreeWidgetItem* parent, const QString& lowered_text);
-    void show_all_items(QTreeWidgetItem* parent);
+    // The filter walks the items with their model indexes: asking the tree
+    // for an item's index searches the children of its parent, which costs
+    // seconds in a folder of many thousand files.
+    bool filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
+                           const QString& lowered_text);
+    void show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index);
+    void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
+                          bool hidden);
     bool search_and_select_recursive(QTreeWidgetItem* parent, const QStringList& components);
     bool find_and_select_path(QTreeWidgetItem* item, const QStringList& components,
                               qsizetype depth);

@@ -18,39 +18,54 @@ const QChar kPathSeparator(static_cast<char16_t>(std::filesystem::path::preferre
 
 void RecoveryTab::filter_files(const QString& text) {
     if (text.isEmpty()) {
-        show_all_items(file_tree_->invisibleRootItem());
+        show_all_items(file_tree_->invisibleRootItem(), QModelIndex());
         return;
     }
-    filter_tree_items(file_tree_->invisibleRootItem(), text.toLower());
+    filter_tree_items(file_tree_->invisibleRootItem(), QModelIndex(), text.toLower());
 }
 
-bool RecoveryTab::filter_tree_items(QTreeWidgetItem* parent, const QString& lowered_text) {
+bool RecoveryTab::filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
+                                    const QString& lowered_text) {
+    const QAbstractItemModel* model = file_tree_->model();
     bool any_visible = false;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        CatalogueTreeItem* child = catalogue_item(parent->child(i));
+    for (int row = 0; row < parent->childCount(); ++row) {
+        const CatalogueTreeItem* child = catalogue_item(parent->child(row));
         if (child == nullptr) {
             continue;
         }
         // The whole text counts, emoji and " [DELETED]" included, so that
         // "deleted" finds every deleted file.
         const bool matches = child->search_text().contains(lowered_text);
-        const bool child_has_visible = filter_tree_items(child, lowered_text);
+        const QModelIndex index = model->index(row, 0, parent_index);
+        const bool child_has_visible =
+            child->childCount() > 0 && filter_tree_items(parent->child(row), index, lowered_text);
         const bool hidden = !matches && !child_has_visible;
-        child->set_filtered_out(hidden);
-        if (child_has_visible && !child->isExpanded()) {
-            child->setExpanded(true);
+        set_filtered_out(parent->child(row), row, parent_index, hidden);
+        if (child_has_visible && !file_tree_->isExpanded(index)) {
+            file_tree_->expand(index);
         }
         any_visible = any_visible || !hidden;
     }
     return any_visible;
 }
 
-void RecoveryTab::show_all_items(QTreeWidgetItem* parent) {
-    for (int i = 0; i < parent->childCount(); ++i) {
-        if (CatalogueTreeItem* child = catalogue_item(parent->child(i))) {
-            child->set_filtered_out(false);
-            show_all_items(child);
+void RecoveryTab::show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index) {
+    const QAbstractItemModel* model = file_tree_->model();
+    for (int row = 0; row < parent->childCount(); ++row) {
+        QTreeWidgetItem* child = parent->child(row);
+        set_filtered_out(child, row, parent_index, false);
+        if (child->childCount() > 0) {
+            show_all_items(child, model->index(row, 0, parent_index));
         }
+    }
+}
+
+void RecoveryTab::set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
+                                   bool hidden) {
+    CatalogueTreeItem* catalogue = catalogue_item(item);
+    if (catalogue != nullptr && catalogue->is_filtered_out() != hidden) {
+        catalogue->set_filtered_out(hidden);
+        file_tree_->setRowHidden(row, parent_index, hidden);
     }
 }
 
