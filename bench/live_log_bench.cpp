@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/isolated_world.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
 #include "tabs/live_log.h"
@@ -91,29 +92,12 @@ public:
     int shown = 0;
 };
 
-// A world of its own, so that the tab's settings never touch the user's;
-// returns its folder.
-std::filesystem::path isolate() {
-    char folder[] = "/tmp/kestrova-bench-XXXXXX";
-    if (mkdtemp(folder) == nullptr) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    for (const char* name :
-         {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APPDATA", "TMPDIR"}) {
-        setenv(name, folder, 1);
-    }
-    setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return folder;
-}
-
 }  // namespace
 
 int run();
 
 int main(int argc, char** argv) {
-    const std::filesystem::path world = isolate();
+    const std::filesystem::path world = kestrova::bench::isolate();
     int status = 0;
     {
         const QApplication application(argc, argv);
