@@ -55,7 +55,9 @@ QString display_text(const std::string& bytes) {
 }
 
 CatalogueTreeItem::CatalogueTreeItem(const QString& text, int type)
-    : QTreeWidgetItem(QStringList(text), type), search_text_(text.toLower()) {}
+    : QTreeWidgetItem(type), search_text_(text.toLower()) {
+    setText(0, text);
+}
 
 FolderTreeItem::FolderTreeItem(const QString& name, const TreeItemLooks& looks)
     : CatalogueTreeItem(kFolderMark + name, kType) {
