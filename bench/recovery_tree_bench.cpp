@@ -80,6 +80,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName("Kestrova");
     QCoreApplication::setApplicationName("Kestrova");
 
+    // Qt's first widgets pay for loading the style and the fonts once; in
+    // the program the Backup tab, built first, has paid it.
+    const double warm_up = milliseconds([] { delete new kestrova::RecoveryTab(); });
+
     const std::filesystem::path db_path = scratch / kestrova::kCatalogueFileName;
     make_catalogue(db_path, files, per_folder);
     QSettings settings;
@@ -108,7 +112,9 @@ int main(int argc, char** argv) {
     std::printf("files: %d, %d to a folder\n", files, per_folder);
     std::printf("get_directory_tree alone:    %8.1f ms (median of %d)\n", median(tree_only),
                 kRepetitions);
-    std::printf("first load (construction):   %8.1f ms\n", first_load);
+    std::printf("an empty tab, Qt's first:    %8.1f ms\n", warm_up);
+    std::printf("first load (construction):   %8.1f ms, ratio %.2f\n", first_load,
+                first_load / median(tree_only));
     std::printf("reload, shown, settled:      %8.1f ms (median of %d), ratio %.2f\n",
                 median(reloads), kRepetitions, median(reloads) / median(tree_only));
 
