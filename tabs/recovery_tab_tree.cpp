@@ -9,6 +9,7 @@
 
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
+#include "platform/file_system.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
@@ -26,12 +27,12 @@ void RecoveryTab::load_file_tree() {
     const std::filesystem::path db_path = catalogue_file();
     std::error_code error;
     if (!std::filesystem::exists(db_path, error)) {
-        logger->warn("Database not found at {}", db_path.string());
+        logger->warn("Database not found at {}", platform::path_text(db_path));
         return;
     }
 
     try {
-        logger->info("Loading file tree from {}", db_path.string());
+        logger->info("Loading file tree from {}", platform::path_text(db_path));
         db_.reset();
         db_ = std::make_unique<BackupDatabase>(db_path);
         DirectoryTree tree = db_->get_directory_tree(true);
