@@ -118,6 +118,25 @@ public slots:
     // the application quits.
     void remove_comparison_folders();
 
+public:
+    // The steps of the operations above.
+
+    // Builds the items of `tree` below `parent` (the tree's invisible root
+    // item at a load).
+    void build_tree_widget(DirectoryTree& tree, QTreeWidgetItem* parent);
+    // The filter walks the items with their model indexes: asking the tree
+    // for an item's index searches the children of its parent, which costs
+    // seconds in a folder of many thousand files. True when a child of
+    // `parent` stays visible.
+    bool filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
+                           const QString& lowered_text);
+    void show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index);
+    // True when a file was selected.
+    bool search_and_select_recursive(QTreeWidgetItem* parent, const QStringList& components);
+    // True when the last component was reached and selected.
+    bool find_and_select_path(QTreeWidgetItem* item, const QStringList& components,
+                              qsizetype depth);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -129,22 +148,12 @@ private:
     QWidget* make_versions_group();
 
     // The tree.
-    void build_tree_widget(DirectoryTree& tree, QTreeWidgetItem* parent);
     void show_refreshed_look();
     void show_normal_refresh_look();
     // Makes the item that carries this file node current again.
     void reselect_file_node(std::int64_t id, const std::string& source_directory);
-    // The filter walks the items with their model indexes: asking the tree
-    // for an item's index searches the children of its parent, which costs
-    // seconds in a folder of many thousand files.
-    bool filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
-                           const QString& lowered_text);
-    void show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index);
     void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
                           bool hidden);
-    bool search_and_select_recursive(QTreeWidgetItem* parent, const QStringList& components);
-    bool find_and_select_path(QTreeWidgetItem* item, const QStringList& components,
-                              qsizetype depth);
     void show_selected_file(const std::string& relative_path, bool is_deleted);
     void show_no_selected_file();
 
