@@ -244,6 +244,7 @@ void KestrovaGUI::quit_now(const char* log_message) {
     quitting_ = true;
     logger_->info(log_message);
     cancel_backup_for_quit();
+    // The copies extracted for comparison tools live until now.
     if (recovery_tab_ != nullptr) {
         recovery_tab_->remove_comparison_folders();
     }

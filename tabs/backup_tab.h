@@ -25,6 +25,7 @@
 #include "engine/run/backup_run_options.h"
 #include "platform/shutdown.h"
 #include "tabs/backup_worker.h"
+#include "tabs/file_opener.h"
 
 class QLabel;
 class QProgressBar;
@@ -41,9 +42,6 @@ class WorkerRelay;
 // it failed.
 using ShutdownRunner =
     std::function<std::optional<std::string>(const platform::ShutdownCommand& command)>;
-// Opens a file with its default application: nothing on success, else why
-// no application could be started.
-using FileOpener = std::function<std::optional<std::string>(const std::filesystem::path& file)>;
 
 // What the tab talks to outside itself. Members left empty take the main
 // window's (when the tab's parent is the main window) or the production

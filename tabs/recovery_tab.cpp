@@ -1,19 +1,238 @@
 #include "tabs/recovery_tab.h"
 
-#include "tabs/placeholder_label.h"
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "app/catalogue_path.h"
+#include "app/icon_file.h"
+#include "app/main_window.h"
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "platform/detached_program.h"
+#include "platform/open_file.h"
+#include "tabs/file_tree_items.h"
+#include "tabs/recovery_tab_styles.h"
 
 namespace kestrova {
+namespace {
 
-RecoveryTab::RecoveryTab(QWidget* parent) : QWidget(parent) {
-    add_placeholder_label(this, tr("Backed-up files and their versions will appear here."));
+namespace style = recovery_tab_style;
+
+constexpr int kFilesPaneWidth = 400;
+constexpr int kVersionsPaneWidth = 600;
+constexpr int kVersionColumnCount = 4;
+constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
+
+RecoveryTabServices with_defaults(RecoveryTabServices services, QWidget* parent) {
+    // The main window's dialogs, so that its tests reach the tab.
+    if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
+        if (!services.dialogs) {
+            services.dialogs = window->services().dialogs;
+        }
+    }
+    if (!services.dialogs) {
+        services.dialogs = std::make_shared<QtUserDialogs>();
+    }
+    if (!services.comparison_tools) {
+        services.comparison_tools = platform::default_comparison_tools();
+    }
+    if (!services.start_program) {
+        services.start_program = platform::start_detached;
+    }
+    if (!services.open_file) {
+        services.open_file = platform::open_with_default_application;
+    }
+    if (!services.make_comparison_folder) {
+        services.make_comparison_folder = [] {
+            return platform::make_temporary_folder(kComparisonFolderPrefix);
+        };
+    }
+    return services;
 }
 
-void RecoveryTab::load_file_tree() {
-    ++load_file_tree_calls_;
+}  // namespace
+
+RecoveryTab::RecoveryTab(QWidget* parent, RecoveryTabServices services)
+    : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    refreshed_look_timer_.setSingleShot(true);
+    refreshed_look_timer_.setInterval(services_.refreshed_look_time);
+    connect(&refreshed_look_timer_, &QTimer::timeout, this, &RecoveryTab::show_normal_refresh_look);
+    init_ui();
+    load_file_tree();
 }
 
-void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& /*file*/) {}
+RecoveryTab::~RecoveryTab() {
+    db_.reset();
+    remove_comparison_folders();
+}
 
-void RecoveryTab::remove_comparison_folders() {}
+void RecoveryTab::init_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(5);
+    layout->addWidget(make_top_row());
+
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->addWidget(make_files_group());
+    splitter->addWidget(make_versions_group());
+    splitter->setSizes({kFilesPaneWidth, kVersionsPaneWidth});
+    layout->addWidget(splitter, 1);
+}
+
+QWidget* RecoveryTab::make_top_row() {
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    refresh_button_ = new QPushButton(row);
+    refresh_button_->setToolTip(QStringLiteral("Reload file list from latest backup"));
+    show_normal_refresh_look();
+    search_input_ = new QLineEdit(row);
+    search_input_->setPlaceholderText(QStringLiteral("Type to search files..."));
+    layout->addWidget(refresh_button_);
+    layout->addWidget(new QLabel(QStringLiteral("Search:"), row));
+    layout->addWidget(search_input_, 1);
+
+    connect(refresh_button_, &QPushButton::clicked, this, &RecoveryTab::refresh_file_list);
+    connect(search_input_, &QLineEdit::textChanged, this, &RecoveryTab::filter_files);
+    return row;
+}
+
+QWidget* RecoveryTab::make_files_group() {
+    auto* group = new QGroupBox(QStringLiteral("Files"), this);
+    auto* layout = new QVBoxLayout(group);
+    file_tree_ = new QTreeWidget(group);
+    file_tree_->setColumnCount(1);
+    file_tree_->setHeaderLabel(QStringLiteral("File Structure"));
+    // Every row is one line of text: the view need not measure each of many
+    // thousand rows.
+    file_tree_->setUniformRowHeights(true);
+    layout->addWidget(file_tree_);
+
+    // A click loads versions; moving the current item with the keyboard
+    // does not.
+    connect(file_tree_, &QTreeWidget::itemClicked, this, &RecoveryTab::on_file_selected);
+    return group;
+}
+
+QWidget* RecoveryTab::make_versions_group() {
+    auto* group = new QGroupBox(QStringLiteral("Version History"), this);
+    auto* layout = new QVBoxLayout(group);
+
+    selected_file_label_ = new QLabel(group);
+    selected_file_label_->setTextFormat(Qt::RichText);
+    show_no_selected_file();
+    selected_file_label_->setStyleSheet(QLatin1String(style::kNoFileLabel));
+    layout->addWidget(selected_file_label_);
+
+    versions_table_ = new QTableWidget(0, kVersionColumnCount, group);
+    versions_table_->setHorizontalHeaderLabels({QStringLiteral("Date Modified"),
+                                                QStringLiteral("Backup Date"),
+                                                QStringLiteral("Size"), QStringLiteral("Status")});
+    versions_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    versions_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Every action works on one version.
+    versions_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    versions_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    versions_table_->setAlternatingRowColors(true);
+    layout->addWidget(versions_table_);
+    connect(versions_table_, &QTableWidget::itemSelectionChanged, this,
+            &RecoveryTab::on_version_selected);
+
+    auto* buttons = new QHBoxLayout();
+    restore_original_button_ =
+        new QPushButton(QStringLiteral("Restore to Original Location"), group);
+    restore_original_button_->setStyleSheet(QLatin1String(style::kRestoreOriginalButton));
+    restore_custom_button_ =
+        new QPushButton(QStringLiteral("Restore to Custom Location..."), group);
+    compare_button_ = new QPushButton(QStringLiteral("Compare with Current 🔍"), group);
+    compare_button_->setStyleSheet(QLatin1String(style::kCompareButton));
+    for (QPushButton* button :
+         {restore_original_button_, restore_custom_button_, compare_button_}) {
+        button->setEnabled(false);
+        buttons->addWidget(button);
+    }
+    layout->addLayout(buttons);
+
+    connect(restore_original_button_, &QPushButton::clicked, this,
+            &RecoveryTab::restore_to_original);
+    connect(restore_custom_button_, &QPushButton::clicked, this, &RecoveryTab::restore_to_custom);
+    connect(compare_button_, &QPushButton::clicked, this, &RecoveryTab::compare_with_current);
+    return group;
+}
+
+void RecoveryTab::show_normal_refresh_look() {
+    refresh_button_->setText(QStringLiteral("🔄 Refresh"));
+    refresh_button_->setStyleSheet(QLatin1String(style::kRefreshButton));
+}
+
+void RecoveryTab::show_refreshed_look() {
+    refresh_button_->setText(QStringLiteral("✓ Refreshed"));
+    refresh_button_->setStyleSheet(QLatin1String(style::kRefreshedButton));
+    refreshed_look_timer_.start();
+}
+
+void RecoveryTab::show_no_selected_file() {
+    selected_relative_path_.clear();
+    selected_file_label_->setText(QStringLiteral("Select a file to view versions"));
+}
+
+void RecoveryTab::show_selected_file(const std::string& relative_path, bool is_deleted) {
+    // The label is rich text; the name is escaped so that "<" and "&" in it
+    // show as they are.
+    QString text = QStringLiteral("<b>") + display_text(relative_path).toHtmlEscaped() +
+                   QStringLiteral("</b>");
+    if (is_deleted) {
+        text += QStringLiteral(" (DELETED)");
+    }
+    selected_relative_path_ = relative_path;
+    selected_file_label_->setText(text);
+    selected_file_label_->setStyleSheet(QLatin1String(style::kFileLabel));
+}
+
+QMessageBox::StandardButton RecoveryTab::show_message(MessageKind kind, const QString& title,
+                                                      const QString& text,
+                                                      QMessageBox::StandardButtons buttons,
+                                                      QMessageBox::StandardButton default_button) {
+    MessageRequest request;
+    request.kind = kind;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    request.default_button = default_button;
+    if (kind == MessageKind::question) {
+        request.escape_button = QMessageBox::No;
+    }
+    request.text_format = Qt::PlainText;
+    return services_.dialogs->message(this, request);
+}
+
+void RecoveryTab::report_error(const char* log_text, const QString& message_text,
+                               const std::exception& failure) {
+    logging::get(logging::kRootLogger)->error("{}: {}", log_text, failure.what());
+    show_message(MessageKind::critical, QStringLiteral("Error"),
+                 message_text + QStringLiteral("\n") + QString::fromUtf8(failure.what()));
+}
+
+std::filesystem::path RecoveryTab::backup_directory() const {
+    return qstring_to_path(settings_.backup_directory());
+}
+
+std::filesystem::path RecoveryTab::catalogue_file() const {
+    return catalogue_path(backup_directory());
+}
+
+void RecoveryTab::closeEvent(QCloseEvent* event) {
+    db_.reset();
+    QWidget::closeEvent(event);
+}
 
 }  // namespace kestrova

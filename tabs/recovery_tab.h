@@ -1,30 +1,203 @@
 #pragma once
 
-// The Recovery tab. A plain placeholder until the catalogue browser is built.
+// RecoveryTab, the second tab of the main window: every file the catalogue
+// knows, arranged by the folders it came from, the stored versions of the
+// file the user picks, and the actions on one version (restore it in place
+// or elsewhere, compare it with the current file). It is also where a file
+// manager's "view all versions" request ends.
 
+#include <QModelIndex>
+#include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <chrono>
+#include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/user_dialogs.h"
+#include "engine/catalogue/database_records.h"
+#include "platform/comparison_tools.h"
+#include "platform/temporary_folders.h"
+#include "tabs/file_opener.h"
+
+class QCloseEvent;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace kestrova {
+
+class BackupDatabase;
+
+// Starts a program with its arguments, without a shell and without waiting
+// for it: nothing when it started, else why not.
+using ProgramStarter = std::function<std::optional<std::string>(
+    const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments)>;
+
+// What the tab talks to outside itself. Members left empty take the main
+// window's (when the tab's parent is the main window) or the production
+// defaults.
+struct RecoveryTabServices {
+    std::shared_ptr<UserDialogs> dialogs;
+    // The comparison tools, tried in order; default: the system's.
+    std::optional<std::vector<platform::ComparisonTool>> comparison_tools;
+    ProgramStarter start_program;
+    FileOpener open_file;
+    // A new private folder for one comparison's extracted copy; default: one
+    // named "kestrova_compare_..." in the temporary folder.
+    std::function<platform::TemporaryFolderResult()> make_comparison_folder;
+    // How long the refresh button shows that it has refreshed.
+    std::chrono::milliseconds refreshed_look_time{2000};
+};
 
 class RecoveryTab : public QWidget {
     Q_OBJECT
 
 public:
-    explicit RecoveryTab(QWidget* parent = nullptr);
+    explicit RecoveryTab(QWidget* parent = nullptr, RecoveryTabServices services = {});
+    // Closes the catalogue connection and removes the comparison folders
+    // still left.
+    ~RecoveryTab() override;
 
-    // Reloads the folder tree from the catalogue; counts its calls for now.
-    void load_file_tree();
+    QTreeWidget* file_tree() const { return file_tree_; }
+    QLineEdit* search_input() const { return search_input_; }
+    QTableWidget* versions_table() const { return versions_table_; }
+    QLabel* selected_file_label() const { return selected_file_label_; }
+    QPushButton* refresh_button() const { return refresh_button_; }
+    QPushButton* restore_original_button() const { return restore_original_button_; }
+    QPushButton* restore_custom_button() const { return restore_custom_button_; }
+    QPushButton* compare_button() const { return compare_button_; }
+
+    // The file whose versions the table shows.
+    std::optional<qint64> current_file_id() const { return current_file_id_; }
+    // The catalogue's relative path of that file, as its bytes: what a
+    // restore restores.
+    const std::string& selected_relative_path() const { return selected_relative_path_; }
+    // True while the tab holds an open catalogue connection.
+    bool has_catalogue() const { return db_ != nullptr; }
+    // The comparison folders made so far and not yet removed.
+    const std::vector<std::filesystem::path>& comparison_folders() const {
+        return comparison_folders_;
+    }
+    // How often `load_file_tree` was called, whatever it then did.
     int load_file_tree_calls() const { return load_file_tree_calls_; }
 
-    // Shows the versions of `file`; does nothing yet.
-    void open_file_from_context_menu(const std::filesystem::path& file);
+public slots:
+    // The folder tree.
+    void load_file_tree();
+    void refresh_file_list();
+    void filter_files(const QString& text);
+    void on_file_selected(QTreeWidgetItem* item, int column);
+    // Selects the first item, in pre-order, at which the components of
+    // `relative_path` match item by item. Not a click: loads no versions.
+    void select_file_in_tree(const std::string& relative_path);
 
-    // Deletes the comparison folders made so far (on the way out).
+    // The versions table.
+    void load_file_versions(qint64 file_id, bool auto_select_first = false);
+    void on_version_selected();
+
+    // The actions on the selected version.
+    void restore_to_original();
+    void restore_to_custom();
+    void restore_file(const std::filesystem::path& target);
+    void compare_with_current();
+    // A file manager's request to show the versions of `file`.
+    void open_file_from_context_menu(const std::filesystem::path& file);
+    // Deletes the comparison folders made so far; a folder that cannot be
+    // deleted stays (on disk and in the list). The main window calls it when
+    // the application quits.
     void remove_comparison_folders();
 
+public:
+    // The steps of the operations above.
+
+    // Builds the items of `tree` below `parent` (the tree's invisible root
+    // item at a load).
+    void build_tree_widget(DirectoryTree& tree, QTreeWidgetItem* parent);
+    // The filter walks the items with their model indexes: asking the tree
+    // for an item's index searches the children of its parent, which costs
+    // seconds in a folder of many thousand files. True when a child of
+    // `parent` stays visible.
+    bool filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
+                           const QString& lowered_text);
+    void show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index);
+    // True when a file was selected.
+    bool search_and_select_recursive(QTreeWidgetItem* parent, const QStringList& components);
+    // True when the last component was reached and selected.
+    bool find_and_select_path(QTreeWidgetItem* item, const QStringList& components,
+                              qsizetype depth);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
+    // Layout.
+    void init_ui();
+    QWidget* make_top_row();
+    QWidget* make_files_group();
+    QWidget* make_versions_group();
+
+    // The tree.
+    void show_refreshed_look();
+    void show_normal_refresh_look();
+    // Makes the item that carries this file node current again.
+    void reselect_file_node(std::int64_t id, const std::string& source_directory);
+    void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
+                          bool hidden);
+    void show_selected_file(const std::string& relative_path, bool is_deleted);
+    void show_no_selected_file();
+
+    // The versions.
+    std::optional<std::int64_t> selected_version_id() const;
+    QString selected_backup_date() const;
+
+    // Actions.
+    std::optional<FileMatch> find_by_path_suffix(const std::vector<std::string>& components);
+    bool launch_comparison_tool(const std::filesystem::path& backup_copy,
+                                const std::filesystem::path& current_file);
+    void offer_default_applications(const std::filesystem::path& backup_copy,
+                                    const std::filesystem::path& current_file);
+
+    // Message boxes, their texts shown as plain text (file names may hold
+    // "<" or "&").
+    QMessageBox::StandardButton show_message(
+        MessageKind kind, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+        QMessageBox::StandardButton default_button = QMessageBox::NoButton);
+    // Logs "{log_text}: {error}" and shows the critical box "Error" with
+    // "{message_text}\n{error}".
+    void report_error(const char* log_text, const QString& message_text,
+                      const std::exception& failure);
+    std::filesystem::path backup_directory() const;
+    std::filesystem::path catalogue_file() const;
+
+    RecoveryTabServices services_;
+    AppSettings settings_;
+    std::unique_ptr<BackupDatabase> db_;
+    std::optional<qint64> current_file_id_;
+    std::string selected_relative_path_;
+    std::vector<std::filesystem::path> comparison_folders_;
     int load_file_tree_calls_ = 0;
+
+    QTreeWidget* file_tree_ = nullptr;
+    QLineEdit* search_input_ = nullptr;
+    QTableWidget* versions_table_ = nullptr;
+    QLabel* selected_file_label_ = nullptr;
+    QPushButton* refresh_button_ = nullptr;
+    QPushButton* restore_original_button_ = nullptr;
+    QPushButton* restore_custom_button_ = nullptr;
+    QPushButton* compare_button_ = nullptr;
+    QTimer refreshed_look_timer_;
 };
 
 }  // namespace kestrova

@@ -273,15 +273,15 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
     KestrovaGUI window(services());
     QTabWidget* tabs = window.tab_widget();
     const RecoveryTab* recovery = window.recovery_tab();
-    ASSERT_EQ(recovery->load_file_tree_calls(), 0);
+    ASSERT_EQ(recovery->load_file_tree_calls(), 1) << "the tab loads once when built";
 
     struct Step {
         TabIndex tab;
         int expected_calls;
     };
-    const Step steps[] = {{TabIndex::recovery, 1}, {TabIndex::settings, 1},
-                          {TabIndex::recovery, 2}, {TabIndex::recovery, 2},
-                          {TabIndex::backup, 2},   {TabIndex::recovery, 3}};
+    const Step steps[] = {{TabIndex::recovery, 2}, {TabIndex::settings, 2},
+                          {TabIndex::recovery, 3}, {TabIndex::recovery, 3},
+                          {TabIndex::backup, 3},   {TabIndex::recovery, 4}};
     for (const Step& step : steps) {
         tabs->setCurrentIndex(tab_position(step.tab));
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)

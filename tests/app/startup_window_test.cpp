@@ -221,7 +221,12 @@ TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) 
     const auto splash = shown_splash();
     enter_start_mode(*window, *splash, {"/some dir/x.txt", false, false, {}});
     EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::recovery));
-    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 1);
+    // Loaded when built, when switched to, and once more by the request,
+    // which finds no catalogue configured here and says so.
+    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 3);
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.kind, MessageKind::warning);
+    EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
     EXPECT_FALSE(raw->backup_tab()->shutdown_pending);
     EXPECT_TRUE(window->system_tray_available());
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+// The Recovery tab's uses of the backup engine: restoring one version of a
+// file into a folder, and extracting one for a comparison. Each call
+// constructs its own engine (its own catalogue connection) and closes it
+// before returning. Kept free of Qt: the engine's headers use names that Qt
+// defines as macros.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace kestrova {
+
+// What an engine of the Recovery tab is constructed with.
+struct RestoreEngineFolders {
+    std::filesystem::path db_path;
+    std::filesystem::path source;
+    std::filesystem::path backup_root;
+};
+
+// The engine's restore_file: true when the version landed below `target`.
+// Catalogue errors and a destination folder that cannot be made reach the
+// caller as exceptions.
+bool restore_version(const RestoreEngineFolders& folders, const std::string& relative_path,
+                     std::int64_t version_id, const std::filesystem::path& target);
+
+// The engine's restore_file_by_id, for a file whose id is known.
+bool extract_version(const RestoreEngineFolders& folders, std::int64_t file_id,
+                     std::int64_t version_id, const std::filesystem::path& target,
+                     const std::string& relative_path);
+
+}  // namespace kestrova

@@ -1,0 +1,125 @@
+// A file manager's "view all versions" request: the file is found in the
+// catalogue by the end of its path, and its versions are shown with the
+// newest selected.
+//
+// The catalogue keeps paths relative to each backed-up folder, so the
+// request's path is not anchored to any source folder: the search tries the
+// file name first and takes a single catalogue entry whose path ends with
+// it at once; a longer end of the path is tried only while several entries
+// match.
+
+#include <QTreeWidget>
+#include <algorithm>
+#include <exception>
+
+#include "app/icon_file.h"
+#include "engine/catalogue/database.h"
+#include "engine/logging.h"
+#include "platform/file_system.h"
+#include "tabs/recovery_tab.h"
+
+namespace kestrova {
+namespace {
+
+// After this many passes without any match the search gives up.
+constexpr std::size_t kPassesBeforeGivingUp = 5;
+constexpr std::size_t kMatchesLogged = 3;
+
+// The components of the absolute, link-resolved form of `file`, without
+// its root; the root alone when there is nothing else.
+std::vector<std::string> searchable_components(const std::filesystem::path& resolved) {
+    std::vector<std::string> components;
+    for (const std::filesystem::path& part : resolved.relative_path()) {
+        components.push_back(platform::path_text(part));
+    }
+    if (components.empty()) {
+        components.push_back(platform::path_text(resolved));
+    }
+    return components;
+}
+
+// The last `count` components joined with the system's separator.
+std::string path_suffix(const std::vector<std::string>& components, std::size_t count) {
+    std::string suffix;
+    for (std::size_t i = components.size() - count; i < components.size(); ++i) {
+        if (!suffix.empty()) {
+            suffix += static_cast<char>(std::filesystem::path::preferred_separator);
+        }
+        suffix += components[i];
+    }
+    return suffix;
+}
+
+}  // namespace
+
+void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file) {
+    const auto logger = logging::get(logging::kRootLogger);
+    try {
+        if (!db_) {
+            load_file_tree();
+            if (!db_) {
+                show_message(MessageKind::warning, QStringLiteral("Configuration Error"),
+                             QStringLiteral("Database not loaded. Please configure backup "
+                                            "directory in Settings."));
+                return;
+            }
+        }
+        if (file_tree_->topLevelItemCount() == 0) {
+            load_file_tree();
+        }
+
+        const std::filesystem::path resolved =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(file));
+        const std::optional<FileMatch> match = find_by_path_suffix(searchable_components(resolved));
+        if (!match) {
+            show_message(MessageKind::warning, QStringLiteral("File Not in Backup"),
+                         QStringLiteral("This file has not been backed up yet:\n\nFile: %1\n\n"
+                                        "Searched for: %2\n\n"
+                                        "Make sure this file has been included in a backup.")
+                             .arg(path_to_qstring(file), path_to_qstring(resolved.filename())));
+            return;
+        }
+
+        current_file_id_ = match->id;
+        // The request names a file, deleted or not: no deleted marker.
+        show_selected_file(match->relative_path, false);
+        logger->info("Loading versions for matched file ID: {}", match->id);
+        load_file_versions(match->id, true);
+        logger->info("Attempting to select file in tree: {}", match->relative_path);
+        select_file_in_tree(match->relative_path);
+    } catch (const std::exception& failure) {
+        report_error("Error opening file from context menu",
+                     QStringLiteral("Failed to open file version history:"), failure);
+    }
+}
+
+std::optional<FileMatch> RecoveryTab::find_by_path_suffix(
+    const std::vector<std::string>& components) {
+    const auto logger = logging::get(logging::kRootLogger);
+    const std::size_t count = components.size();
+    for (std::size_t i = 1; i <= count; ++i) {
+        const std::string pattern = path_suffix(components, i);
+        logger->info("Searching with pattern: LIKE '%{}' OR = '{}'", pattern, pattern);
+        const std::vector<FileMatch> matches = db_->find_files_by_path_suffix(pattern);
+        logger->info("Search pattern '{}': found {} matches", pattern, matches.size());
+        for (std::size_t shown = 0; shown < std::min(matches.size(), kMatchesLogged); ++shown) {
+            logger->info("  Match: {}", matches[shown].relative_path);
+        }
+        if (matches.size() == 1) {
+            logger->info("Unique match found: {} (ID: {})", matches.front().relative_path,
+                         matches.front().id);
+            return matches.front();
+        }
+        if (matches.size() > 1 && i == count) {
+            logger->warn("Multiple matches found, using first: {}", matches.front().relative_path);
+            return matches.front();
+        }
+        if (matches.empty() && i > kPassesBeforeGivingUp) {
+            logger->warn("No matches found after {} iterations", i);
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrova
