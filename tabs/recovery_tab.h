@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,8 @@ private:
     QWidget* make_versions_group();
 
     // The tree.
+    // Opens the folders down to each backed-up folder and the folder itself.
+    void expand_source_folders(const std::set<std::string>& sources);
     void show_refreshed_look();
     void show_normal_refresh_look();
     // Makes the item that carries this file node current again.

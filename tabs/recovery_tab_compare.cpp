@@ -4,6 +4,7 @@
 // applications. The folders stay until the application quits, so that a
 // tool keeps its files for as long as it runs.
 
+#include <QStringList>
 #include <QTreeWidget>
 #include <exception>
 #include <stdexcept>
@@ -28,6 +29,24 @@ std::string size_text(const std::filesystem::path& file) {
     std::error_code error;
     const auto size = std::filesystem::file_size(file, error);
     return error ? std::string("NOT FOUND") : std::to_string(size);
+}
+
+// The names of the tools looked for, each once, in the table's order:
+// "A", "A or B", "A, B, or C".
+QString tool_names(const std::vector<platform::ComparisonTool>& tools) {
+    QStringList names;
+    for (const platform::ComparisonTool& tool : tools) {
+        const QString name = QString::fromStdString(tool.name);
+        if (!names.contains(name)) {
+            names.push_back(name);
+        }
+    }
+    if (names.size() <= 1) {
+        return names.join(QString());
+    }
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) +
+           (names.size() > 1 ? QStringLiteral(", or ") : QStringLiteral(" or ")) + last;
 }
 
 }  // namespace
@@ -137,10 +156,11 @@ void RecoveryTab::offer_default_applications(const std::filesystem::path& backup
                                              const std::filesystem::path& current_file) {
     const QMessageBox::StandardButton answer = show_message(
         MessageKind::question, QStringLiteral("No Diff Tool Found"),
-        QStringLiteral("No comparison tool found (WinMerge, Beyond Compare, or Notepad++).\n\n"
+        QStringLiteral("No comparison tool found (%1).\n\n"
                        "Would you like to open both files in their default application for "
-                       "manual comparison?\n\nBackup version: %1\nCurrent version: %2")
-            .arg(path_to_qstring(backup_copy), path_to_qstring(current_file)),
+                       "manual comparison?\n\nBackup version: %2\nCurrent version: %3")
+            .arg(tool_names(*services_.comparison_tools), path_to_qstring(backup_copy),
+                 path_to_qstring(current_file)),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;

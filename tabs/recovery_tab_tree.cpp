@@ -5,15 +5,43 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <exception>
+#include <set>
+#include <string>
 #include <system_error>
 
 #include "engine/catalogue/database.h"
+#include "engine/catalogue/directory_tree.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
+namespace {
+
+// The source folders of the file nodes in `level` and below.
+void collect_source_directories(const DirectoryTree& level, std::set<std::string>& sources) {
+    for (const auto& [name, entry] : level) {
+        if (entry.file) {
+            sources.insert(entry.file->source_directory);
+        } else {
+            collect_source_directories(entry.children, sources);
+        }
+    }
+}
+
+// The folder item named `name` among the children of `parent`.
+QTreeWidgetItem* child_folder_named(QTreeWidgetItem* parent, const QString& name) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+        QTreeWidgetItem* child = parent->child(i);
+        if (file_node_of(child) == nullptr && item_name(child) == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 void RecoveryTab::load_file_tree() {
     ++load_file_tree_calls_;
@@ -37,14 +65,33 @@ void RecoveryTab::load_file_tree() {
         db_ = std::make_unique<BackupDatabase>(db_path);
         DirectoryTree tree = db_->get_directory_tree(true);
         logger->info("Retrieved directory tree with {} root items", tree.size());
+        std::set<std::string> sources;
+        collect_source_directories(tree, sources);
 
         file_tree_->clear();
         build_tree_widget(tree, file_tree_->invisibleRootItem());
         logger->info("File tree built with {} top-level items", file_tree_->topLevelItemCount());
         file_tree_->expandToDepth(0);
+        expand_source_folders(sources);
     } catch (const std::exception& failure) {
         report_error("Error loading file tree", QStringLiteral("Failed to load file tree:"),
                      failure);
+    }
+}
+
+void RecoveryTab::expand_source_folders(const std::set<std::string>& sources) {
+    // The anchors alone would leave every backed-up folder several closed
+    // levels down ("/" holds "home", which holds the user's folder, ...):
+    // open the way to each, and the folder itself.
+    for (const std::string& source : sources) {
+        QTreeWidgetItem* item = file_tree_->invisibleRootItem();
+        for (const std::string& component : full_path_components(source, {})) {
+            item = child_folder_named(item, display_text(component).trimmed());
+            if (item == nullptr) {
+                break;
+            }
+            item->setExpanded(true);
+        }
     }
 }
 

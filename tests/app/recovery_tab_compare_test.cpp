@@ -71,6 +71,23 @@ protected:
     std::filesystem::path record_;
 };
 
+TEST_F(RecoveryCompareTest, TheQuestionNamesEachToolOfTheTableOnce) {
+    const auto question_for = [this](std::vector<platform::ComparisonTool> tools) {
+        tools_ = std::move(tools);
+        const auto tab = make_tab();
+        dialogs_->reset();
+        dialogs_->answer_message(QMessageBox::No);
+        compare_january_report(*tab);
+        return messages().empty() ? QString() : messages()[0].text.section('\n', 0, 0);
+    };
+    const std::filesystem::path absent = tools_folder_ / "absent";
+    EXPECT_EQ(question_for({{"Meld", absent}, {"KDiff3", absent}, {"Kompare", absent}}),
+              "No comparison tool found (Meld, KDiff3, or Kompare).");
+    EXPECT_EQ(question_for({{"Meld", absent}, {"KDiff3", absent}}),
+              "No comparison tool found (Meld or KDiff3).");
+    EXPECT_EQ(question_for({{"Meld", absent}}), "No comparison tool found (Meld).");
+}
+
 TEST_F(RecoveryCompareTest, StartsTheFirstToolPresentWithTheBackupCopyFirst) {
     tools_ = {absent_tool(), recording_tool()};
     const auto tab = make_tab();
@@ -144,7 +161,12 @@ TEST_F(RecoveryCompareTest, AToolThatFailsToStartIsReportedAndTheNextOneTried) {
 }
 
 TEST_F(RecoveryCompareTest, WithoutAToolBothFilesGoToTheDefaultApplicationsOnYes) {
-    tools_ = {absent_tool()};
+    // The tools the question names are those of the table: here the
+    // install places of another system, none of them present.
+    for (const char* name :
+         {"WinMerge", "WinMerge", "Beyond Compare", "Beyond Compare", "Notepad++", "Notepad++"}) {
+        tools_.push_back({name, tools_folder_ / "absent"});
+    }
     const auto tab = make_tab();
 
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {

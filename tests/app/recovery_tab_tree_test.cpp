@@ -110,13 +110,20 @@ TEST_F(RecoveryTabTest, ShowsEveryFileUnderItsFullPathInCodePointOrder) {
     const auto tab = make_tab();
     QTreeWidget* tree = tab->file_tree();
 
-    // One anchor, expanded one level; nothing below it is expanded yet.
+    // One anchor, expanded, and the way down to each backed-up folder open
+    // with the folder itself; nothing below them is expanded yet.
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* anchor = tree->topLevelItem(0);
     EXPECT_EQ(anchor->text(0), "📁 /");
     EXPECT_TRUE(anchor->isExpanded());
-    ASSERT_GT(anchor->childCount(), 0);
-    EXPECT_FALSE(anchor->child(0)->isExpanded());
+    for (const std::filesystem::path& source : {docs_, data_}) {
+        for (QTreeWidgetItem* item = item_at(*tab, source); item != nullptr;
+             item = item->parent()) {
+            EXPECT_TRUE(item->isExpanded()) << item->text(0).toStdString();
+        }
+    }
+    EXPECT_FALSE(item_at(*tab, docs_ / "Sub")->isExpanded());
+    EXPECT_FALSE(item_at(*tab, data_ / "Other")->isExpanded());
 
     // Folders and files mixed by name, upper case first; the name that is
     // not UTF-8 shows with a replacement character.
