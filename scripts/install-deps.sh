@@ -9,8 +9,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
   libsqlite3-dev sqlite3 libspdlog-dev libfmt-dev libssl-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev
-  xvfb xauth imagemagick x11-utils
-  qt6-qpa-plugins fonts-dejavu-core
+  xvfb xauth imagemagick x11-utils xdotool trayer
+  qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
   rsync time util-linux ccache
 )
 
