@@ -3,7 +3,9 @@
 // An advisory, exclusive lock on a file, taken without waiting. Cooperating
 // processes that take the same lock file exclude each other; the operating
 // system drops the lock when its holder ends, however it ends, so a crashed
-// holder never leaves a stale lock behind.
+// holder never leaves a stale lock behind. (On Windows, LockFileEx also keeps
+// other handles from reading or writing the lock file's bytes; nobody needs
+// them.)
 
 #include <cstdint>
 #include <filesystem>
