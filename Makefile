@@ -34,10 +34,12 @@ test-sanitize: deps
 # The platform layer and its tests cross-built for Windows with MinGW-w64
 # and run under Wine, in a Wine prefix inside $(WINDOWS_DIR). The engine and
 # the GUI are not part of it: they need Windows builds of SQLite, OpenSSL
-# and Qt.
+# and Qt. Optimised as the Linux build is, but without debug information,
+# which nothing reads under Wine and which costs a fifth of the build.
 test-windows:
 	./scripts/install-deps.sh windows
-	cmake -S . -B $(WINDOWS_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
 	  -DKESTROVA_PLATFORM_ONLY=ON -DKESTROVA_GTEST_SOURCE_DIR=/usr/src/googletest
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
