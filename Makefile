@@ -3,10 +3,11 @@
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
+WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test test-sanitize format format-check bench clean
+.PHONY: all deps build run test test-sanitize test-windows format format-check bench clean
 
 all: build
 
@@ -30,6 +31,20 @@ test-sanitize: deps
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
 
+# The platform layer and its tests cross-built for Windows with MinGW-w64
+# and run under Wine, in a Wine prefix inside $(WINDOWS_DIR). The engine and
+# the GUI are not part of it: they need Windows builds of SQLite, OpenSSL
+# and Qt. Optimised as the Linux build is, but without debug information,
+# which nothing reads under Wine and which costs a fifth of the build.
+test-windows:
+	./scripts/install-deps.sh windows
+	cmake -S . -B $(WINDOWS_DIR) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
+	  -DKESTROVA_PLATFORM_ONLY=ON -DKESTROVA_GTEST_SOURCE_DIR=/usr/src/googletest
+	cmake --build $(WINDOWS_DIR) -j $(JOBS)
+	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
+
 format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
@@ -41,4 +56,4 @@ bench: build
 	./bench/run_benchmarks.sh
 
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

@@ -41,7 +41,8 @@ public:
 
     // Waits at most `timeout` for the child to end and returns its exit code,
     // or nothing when it is still running. A child ended by a signal gives
-    // 128 plus the signal number.
+    // 128 plus the signal number; on Windows a child that kill() ended gives
+    // 137, as a SIGKILL would.
     virtual std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) = 0;
 
     // Ends the child at once (and, on POSIX, the processes it started).

@@ -26,10 +26,12 @@ struct CommandWriteResult {
     bool ok() const { return error.empty(); }
 };
 
-// Writes a view-versions request for `file_path` (raw bytes), replacing any
-// earlier request. The file is created 0600 under a temporary name and then
-// renamed into place, so a reader never sees half a request and a link
-// planted under the command file's name is replaced, never written through.
+// Writes a view-versions request for `file_path` (as path_text() gives a
+// path: raw bytes on POSIX, UTF-8 on Windows), replacing any earlier
+// request. The file is created 0600 (on Windows: in the user's private
+// temporary folder) under a temporary name and then renamed into place, so
+// a reader never sees half a request and a link planted under the command
+// file's name is replaced, never written through.
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
                                                std::string_view file_path);
 

@@ -48,7 +48,8 @@ public:
 
 private:
 #ifdef _WIN32
-    static constexpr NativeFile kClosed = reinterpret_cast<NativeFile>(-1);
+    // INVALID_HANDLE_VALUE; a pointer made from a number cannot be constexpr.
+    static inline const NativeFile kClosed = reinterpret_cast<NativeFile>(-1);
 #else
     static constexpr NativeFile kClosed = -1;
 #endif

@@ -3,8 +3,11 @@
 // An advisory, exclusive lock on a file, taken without waiting. Cooperating
 // processes that take the same lock file exclude each other; the operating
 // system drops the lock when its holder ends, however it ends, so a crashed
-// holder never leaves a stale lock behind.
+// holder never leaves a stale lock behind. (On Windows, LockFileEx also keeps
+// other handles from reading or writing the lock file's bytes; nobody needs
+// them.)
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -33,13 +36,15 @@ public:
     // Releases the lock; the lock file stays where it is.
     void unlock();
 
-    bool is_locked() const { return handle_ >= 0; }
+    bool is_locked() const { return handle_ != kNoHandle; }
 
     // The operating system's text for the last `failed` answer.
     const std::string& error() const { return error_; }
 
 private:
-    int handle_ = -1;
+    // A descriptor here, a HANDLE on Windows.
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle;
     std::string error_;
 };
 

@@ -11,12 +11,13 @@
 namespace kestrova::platform {
 
 // Terminates the running instance and returns how many processes were ended.
-// On POSIX that is the process whose id the lock file records, and only when
-// its executable's file name equals this program's: any other process, this
-// one included, is left alone. It is killed (SIGKILL) and the call waits up
-// to `wait_for_exit` for it to be gone; one that is still there then is not
-// counted. On Windows every other process with the image name "Kestrova.exe"
-// is terminated. A process that cannot be ended is skipped.
+// That is the process whose id the lock file records, and only when its
+// executable's file name equals this program's (on Windows letter case
+// aside, and only a process of the current user): any other process, this
+// one included, is left alone. It is killed (SIGKILL; TerminateProcess on
+// Windows) and the call waits up to `wait_for_exit` for it to be gone; one
+// that is still there then is not counted. A process that cannot be ended
+// is skipped.
 int terminate_running_instance(
     const std::filesystem::path& runtime_folder,
     std::chrono::milliseconds wait_for_exit = std::chrono::milliseconds(3000));

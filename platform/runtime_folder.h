@@ -18,9 +18,9 @@ struct FolderResult {
     bool ok() const { return error.empty(); }
 };
 
-// Test only: a folder that takes /tmp's place, so that a test process and
-// the programs it starts meet their own lock and never the real user's.
-// Nothing else moves the runtime folder.
+// Test only: a folder that takes /tmp's place (on Windows: the temporary
+// folder's), so that a test process and the programs it starts meet their
+// own lock and never the real user's. Nothing else moves the runtime folder.
 inline constexpr const char* kTestRuntimeBaseVariable = "KESTROVA_TEST_RUNTIME_BASE";
 
 // Where the runtime folder is, without creating or checking it. On POSIX it
@@ -32,7 +32,8 @@ std::filesystem::path runtime_folder_path();
 
 // The runtime folder, created when needed. On POSIX it must be a real folder
 // (not a link) owned by the current user and open to nobody else; a folder of
-// ours with looser permission bits is tightened to 0700.
+// ours with looser permission bits is tightened to 0700. On Windows it must
+// be a folder; the user's profile keeps it private.
 FolderResult runtime_folder();
 
 // `name` inside the runtime folder.

@@ -1,21 +1,22 @@
 #include "platform/shutdown.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <sstream>
 
 #include "platform/child_process.h"
+#include "platform/standard_folders.h"
 
 namespace kestrova::platform {
 
 ShutdownCommand shutdown_command() {
-    const char* replacement = std::getenv("KESTROVA_SHUTDOWN_COMMAND");
-    if (replacement == nullptr) {
+    // UTF-8 on Windows, so a program path beyond the ANSI code page works.
+    const std::optional<std::string> replacement = environment_value("KESTROVA_SHUTDOWN_COMMAND");
+    if (!replacement) {
         return system_shutdown_command();
     }
     std::vector<std::string> words;
-    std::istringstream line(replacement);
+    std::istringstream line(*replacement);
     for (std::string word; std::getline(line, word, ' ');) {
         if (!word.empty()) {
             words.push_back(word);

@@ -1,11 +1,12 @@
 #pragma once
 
-// One running Kestrova at a time. On Windows a named mutex marks the
-// instance for the whole machine; on POSIX an flock on a lock file in the
-// per-user runtime folder marks it for the current user, so another user
-// can neither block nor replace this user's instance. The lock lasts as long
-// as the process: the kernel drops it when the process ends, even after a
-// crash, so no stale lock is ever left behind.
+// One running Kestrova at a time for each user. On POSIX an flock on a lock
+// file in the per-user runtime folder marks the instance; on Windows a
+// named mutex whose name carries the user and the runtime folder, owned by
+// the user and open to nobody else. Either way another user can neither
+// block nor replace this user's instance. The mark lasts as long as the
+// process: the system drops it when the process ends, even after a crash,
+// so no stale mark is ever left behind.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,10 +16,12 @@
 
 namespace kestrova::platform {
 
-// The lock file in the runtime folder; it holds the holder's process id.
+// The lock file in the runtime folder; it holds the holder's process id (on
+// Windows it is that record only, beside the mutex).
 inline constexpr std::string_view kInstanceLockFileName = "kestrova_instance.lock";
 
-// The Windows mutex name ("Global\Kestrova_SingleInstance_Mutex").
+// The start of the Windows mutex's name ("Global\Kestrova_SingleInstance_Mutex");
+// the user's identity and the runtime folder follow.
 inline constexpr std::string_view kInstanceMutexName = "Global\\Kestrova_SingleInstance_Mutex";
 
 // A held instance mark; releasing it (destruction) ends this process's claim.
@@ -41,8 +44,9 @@ enum class InstanceState {
 
 struct InstanceClaim {
     InstanceState state = InstanceState::unavailable;
-    // Held until the process ends. On Windows the mutex handle is kept even
-    // when another instance made it first, as the mutex semantics demand.
+    // Held until the process ends; set only for `first`. A launch that
+    // finds another instance lets go of the mark at once, so that once the
+    // holder has ended its replacement can claim the mark afresh.
     std::unique_ptr<InstanceLock> lock;
     std::string error;
 };

@@ -10,23 +10,32 @@
 
 namespace kestrova::platform {
 
-// The roaming application-data folder: %APPDATA% on Windows; on POSIX
-// $APPDATA when set, else $XDG_DATA_HOME, else ~/.local/share.
+// The roaming application-data folder: %APPDATA% on Windows (else the
+// profile's AppData\Roaming); on POSIX $APPDATA when set, else
+// $XDG_DATA_HOME, else ~/.local/share.
 std::filesystem::path appdata_folder();
 
-// The per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config).
+// The per-user configuration folder ($XDG_CONFIG_HOME, else ~/.config; the
+// application-data folder on Windows).
 std::filesystem::path config_folder();
 
-// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share).
+// The per-user data folder ($XDG_DATA_HOME, else ~/.local/share; the
+// application-data folder on Windows).
 std::filesystem::path data_folder();
 
-// The user's home folder.
+// The user's home folder ($HOME; %USERPROFILE% on Windows).
 std::filesystem::path home_folder();
 
-// The folder for temporary files ($TMPDIR, else /tmp; GetTempPathW).
+// The folder for temporary files ($TMPDIR, else /tmp; on Windows what
+// GetTempPathW names, from %TMP% or %TEMP%), without a trailing separator.
 std::filesystem::path temp_folder();
 
-// The value of an environment variable, or nothing when unset or empty.
+// The value of an environment variable, or nothing when unset or empty: the
+// bytes as they are on POSIX, UTF-8 on Windows.
 std::optional<std::string> environment_value(const char* name);
+
+// The same value as a path in the system's own form, so that a folder
+// named in the environment survives whatever characters its name holds.
+std::optional<std::filesystem::path> environment_path(const char* name);
 
 }  // namespace kestrova::platform

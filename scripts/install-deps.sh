@@ -2,17 +2,37 @@
 # Installs every Debian package that building, running, testing and
 # benchmarking Kestrova needs. Safe to run again: it installs only what is
 # missing, and it fetches nothing outside the Debian package archive.
+#
+#   scripts/install-deps.sh           the Linux build, its tests and tools
+#   scripts/install-deps.sh windows   the Windows cross build of the platform
+#                                     layer and Wine to run its tests
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
-  libsqlite3-dev sqlite3 libspdlog-dev libfmt-dev libssl-dev nlohmann-json3-dev
-  libgtest-dev libgmock-dev
-  xvfb xauth imagemagick x11-utils xdotool trayer
-  qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
-  rsync time util-linux ccache
-)
+case "${1:-}" in
+  "")
+    packages=(
+      build-essential cmake ninja-build pkg-config clang-format
+      qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+      libsqlite3-dev sqlite3 libspdlog-dev libfmt-dev libssl-dev nlohmann-json3-dev
+      libgtest-dev libgmock-dev
+      xvfb xauth imagemagick x11-utils xdotool trayer
+      qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
+      rsync time util-linux ccache
+    )
+    ;;
+  windows)
+    # MinGW-w64 with the posix thread model (std::thread), GoogleTest's
+    # sources to build for Windows, and Wine without a display.
+    packages=(
+      cmake ninja-build ccache util-linux
+      g++-mingw-w64-x86-64-posix googletest wine64
+    )
+    ;;
+  *)
+    echo "usage: $0 [windows]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

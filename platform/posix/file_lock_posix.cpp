@@ -15,12 +15,12 @@ FileLock::~FileLock() {
 }
 
 FileLock::FileLock(FileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, kNoHandle)), error_(std::move(other.error_)) {}
 
 FileLock& FileLock::operator=(FileLock&& other) noexcept {
     if (this != &other) {
         unlock();
-        handle_ = std::exchange(other.handle_, -1);
+        handle_ = std::exchange(other.handle_, kNoHandle);
         error_ = std::move(other.error_);
     }
     return *this;
@@ -59,10 +59,10 @@ FileLock::Status FileLock::try_lock(const std::filesystem::path& file) {
 }
 
 void FileLock::unlock() {
-    if (handle_ >= 0) {
+    if (handle_ != kNoHandle) {
         // Closing the only descriptor of this open file releases the lock.
-        ::close(handle_);
-        handle_ = -1;
+        ::close(static_cast<int>(handle_));
+        handle_ = kNoHandle;
     }
 }
 

@@ -6,11 +6,12 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "platform/instance_record.h"
 #include "platform/running_instance.h"
 #include "platform/runtime_folder.h"
 
@@ -30,14 +31,12 @@ std::optional<pid_t> recorded_holder(const std::filesystem::path& runtime_folder
     if (count <= 0) {
         return std::nullopt;
     }
-    pid_t pid = 0;
-    const char* end = buffer.data() + count;
-    const auto [next, error] = std::from_chars(buffer.data(), end, pid);
-    if (error != std::errc() || next == buffer.data() || (next != end && *next != '\n') ||
-        pid <= 1) {
+    const auto pid =
+        parse_instance_record(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+    if (!pid || *pid > std::numeric_limits<pid_t>::max()) {
         return std::nullopt;
     }
-    return pid;
+    return static_cast<pid_t>(*pid);
 }
 
 // The file name of a process's executable, as /proc tells it; a program
@@ -121,36 +120,6 @@ int terminate_running_instance(const std::filesystem::path& runtime_folder,
         ::close(pidfd);
     }
     return terminated;
-}
-
-int replace_running_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
-                             std::chrono::milliseconds patience) {
-    using Clock = std::chrono::steady_clock;
-    // Polling rather than a blocking flock: a blocking wait could not give up
-    // on a holder that is not ours, and every round re-reads the holder, so a
-    // launch that took the lock meanwhile is replaced as well.
-    constexpr std::chrono::milliseconds kRetryPause{20};
-    int terminated = 0;
-    auto deadline = Clock::now() + patience;
-    for (;;) {
-        claim = claim_single_instance(runtime_folder);
-        if (claim.state != InstanceState::another_running) {
-            return terminated;
-        }
-        const int ended = terminate_running_instance(runtime_folder, patience);
-        if (ended > 0) {
-            // The lock is free now (the holder has ended); claim it at once.
-            terminated += ended;
-            deadline = Clock::now() + patience;
-            continue;
-        }
-        // The recorded holder is not ours, or a new holder has not yet
-        // recorded its process id.
-        if (Clock::now() >= deadline) {
-            return terminated;
-        }
-        std::this_thread::sleep_for(kRetryPause);
-    }
 }
 
 }  // namespace kestrova::platform

@@ -1,9 +1,26 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/standard_folders.h"
 
 namespace kestrova::platform {
+
+std::optional<std::string> environment_value(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') {
+        return std::nullopt;
+    }
+    return std::string(value);
+}
+
+std::optional<std::filesystem::path> environment_path(const char* name) {
+    if (auto value = environment_value(name)) {
+        return std::filesystem::path(*value);
+    }
+    return std::nullopt;
+}
 
 std::filesystem::path home_folder() {
     if (auto home = environment_value("HOME")) {

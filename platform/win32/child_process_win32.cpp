@@ -1,75 +1,81 @@
-// Child processes on Windows: CreateProcessW without a console window.
-// Built only on Windows.
+// Child processes on Windows: CreateProcessW without a console window. The
+// child inherits its three standard handles and nothing else, so a pipe
+// meant for one child never stays open in another started at the same
+// time.
 
-#include <windows.h>
-
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "platform/child_process.h"
+#include "platform/win32/process_start.h"
+#include "platform/win32/windows_text.h"
 
 namespace kestrova::platform {
 namespace {
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                        length);
-    return wide;
+using Clock = std::chrono::steady_clock;
+
+DWORD wait_milliseconds(std::chrono::milliseconds timeout) {
+    const auto count = std::max<std::chrono::milliseconds::rep>(timeout.count(), 0);
+    return static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(count, INFINITE - 1));
 }
 
-std::string last_error_text(DWORD code) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    if (length > 0 && buffer != nullptr) {
-        const int size = WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr,
-                                             0, nullptr, nullptr);
-        text.resize(static_cast<std::size_t>(size));
-        WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size,
-                            nullptr, nullptr);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-            text.pop_back();
+// A handle closed once.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+    ~UniqueHandle() { reset(); }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    HANDLE get() const { return handle_; }
+    HANDLE* out() { return &handle_; }
+    HANDLE release() { return std::exchange(handle_, nullptr); }
+    void reset() {
+        if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
         }
+        handle_ = nullptr;
     }
-    LocalFree(buffer);
-    return text;
-}
 
-// Quotes one argument by the rules CommandLineToArgvW reads back.
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// The attribute list that limits what the child inherits.
+class InheritedHandles {
+public:
+    explicit InheritedHandles(std::vector<HANDLE> handles) : handles_(std::move(handles)) {
+        SIZE_T size = 0;
+        ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        ok_ = ::InitializeProcThreadAttributeList(list_, 1, 0, &size) &&
+              ::UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST,
+                                          handles_.data(), handles_.size() * sizeof(HANDLE),
+                                          nullptr, nullptr);
     }
-    line += L'"';
-    for (auto it = argument.begin();; ++it) {
-        std::size_t backslashes = 0;
-        while (it != argument.end() && *it == L'\\') {
-            ++it;
-            ++backslashes;
+    ~InheritedHandles() {
+        if (list_ != nullptr) {
+            ::DeleteProcThreadAttributeList(list_);
         }
-        if (it == argument.end()) {
-            line.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (*it == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        line += *it;
     }
-    line += L'"';
-}
+    InheritedHandles(const InheritedHandles&) = delete;
+    InheritedHandles& operator=(const InheritedHandles&) = delete;
+
+    bool ok() const { return ok_; }
+    LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+private:
+    std::vector<HANDLE> handles_;
+    std::vector<unsigned char> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+    bool ok_ = false;
+};
 
 class Win32ChildProcess final : public ChildProcess {
 public:
@@ -81,52 +87,91 @@ public:
 
     ~Win32ChildProcess() override {
         kill();
-        if (drain_.joinable()) {
-            drain_.join();
-        }
-        CloseHandle(process_);
+        stop_drain(std::chrono::milliseconds(0));
+        ::CloseHandle(process_);
     }
 
-    bool running() override { return WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+    bool running() override { return ::WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
     std::optional<int> wait_for_exit(std::chrono::milliseconds timeout) override {
-        if (WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(process_, wait_milliseconds(timeout)) != WAIT_OBJECT_0) {
             return std::nullopt;
         }
         DWORD code = 0;
-        if (!GetExitCodeProcess(process_, &code)) {
+        if (!::GetExitCodeProcess(process_, &code)) {
             return std::nullopt;
         }
+        // Let the drain read what the child wrote before it ended.
+        stop_drain(std::chrono::milliseconds(200));
         return static_cast<int>(code);
     }
 
     void kill() override {
         if (running()) {
-            TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, 2000);
+            ::TerminateProcess(process_, win32::kKilledExitCode);
+            // A process stuck in a driver (a hung network drive) may take a
+            // moment to go; do not wait on it for ever.
+            ::WaitForSingleObject(process_, 2000);
         }
     }
 
     std::string captured_output() override {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(output_mutex_);
         return output_;
     }
 
 private:
+    // Anonymous pipes cannot be waited on with a time-out, so the drain
+    // looks at the pipe and reads only what is there; it ends when every
+    // writer has closed the pipe, or when asked to.
     void drain(HANDLE pipe) {
         char buffer[16384];
-        DWORD got = 0;
-        // Ends when the child (and everything holding the pipe) has gone.
-        while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-            std::lock_guard lock(mutex_);
+        auto pause = std::chrono::milliseconds(1);
+        while (!stop_.load()) {
+            DWORD available = 0;
+            if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+                break;  // every writer has gone
+            }
+            if (available == 0) {
+                std::this_thread::sleep_for(pause);
+                pause = std::min(pause * 2, std::chrono::milliseconds(20));
+                continue;
+            }
+            pause = std::chrono::milliseconds(1);
+            DWORD got = 0;
+            if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got,
+                            nullptr) ||
+                got == 0) {
+                break;
+            }
+            std::lock_guard lock(output_mutex_);
             output_.append(buffer, got);
         }
-        CloseHandle(pipe);
+        ::CloseHandle(pipe);
+        std::lock_guard lock(output_mutex_);
+        drained_ = true;
+        drained_changed_.notify_all();
+    }
+
+    // Waits up to `grace` for the end of the output, then stops the drain.
+    void stop_drain(std::chrono::milliseconds grace) {
+        if (!drain_.joinable()) {
+            return;
+        }
+        {
+            std::unique_lock lock(output_mutex_);
+            drained_changed_.wait_for(lock, grace, [this] { return drained_; });
+        }
+        stop_.store(true);
+        drain_.join();
     }
 
     HANDLE process_;
     std::thread drain_;
-    std::mutex mutex_;
+    std::atomic<bool> stop_{false};
+    std::mutex output_mutex_;
+    std::condition_variable drained_changed_;
+    bool drained_ = false;
     std::string output_;
 };
 
@@ -136,53 +181,67 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::string& program,
                                                   const std::vector<std::string>& arguments,
                                                   ChildOutput output, std::string& error) {
     error.clear();
-    std::wstring command_line;
-    append_quoted(command_line, widen(program));
-    for (const auto& argument : arguments) {
-        command_line += L' ';
-        append_quoted(command_line, widen(argument));
-    }
-
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE null_device =
-        CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    &inheritable, OPEN_EXISTING, 0, nullptr);
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (output == ChildOutput::capture) {
-        if (!CreatePipe(&read_end, &write_end, &inheritable, 0)) {
-            error = last_error_text(GetLastError());
-            CloseHandle(null_device);
-            return nullptr;
-        }
-        SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    }
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null_device;
-    startup.hStdOutput = write_end != nullptr ? write_end : null_device;
-    startup.hStdError = null_device;
-
-    PROCESS_INFORMATION info{};
-    // The application name is left out so the program is looked up on PATH.
-    const BOOL started = CreateProcessW(nullptr, command_line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
-    const DWORD start_error = GetLastError();
-    CloseHandle(null_device);
-    if (write_end != nullptr) {
-        CloseHandle(write_end);
-    }
-    if (!started) {
-        error = last_error_text(start_error);
-        if (read_end != nullptr) {
-            CloseHandle(read_end);
-        }
+    const std::wstring wide_program = win32::widen(program);
+    const auto program_file = win32::find_program(wide_program);
+    if (!program_file) {
+        error = win32::last_error_text();
         return nullptr;
     }
-    CloseHandle(info.hThread);
-    return std::make_unique<Win32ChildProcess>(info.hProcess, read_end);
+    std::vector<std::wstring> wide_arguments;
+    wide_arguments.reserve(arguments.size());
+    for (const auto& argument : arguments) {
+        wide_arguments.push_back(win32::widen(argument));
+    }
+    std::wstring line = win32::command_line(wide_program, wide_arguments);
+
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    UniqueHandle null_device(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                           OPEN_EXISTING, 0, nullptr));
+    if (null_device.get() == INVALID_HANDLE_VALUE) {
+        error = win32::last_error_text();
+        return nullptr;
+    }
+    UniqueHandle read_end;
+    UniqueHandle write_end;
+    if (output == ChildOutput::capture) {
+        // A roomy pipe, so a chatty child seldom waits for the drain.
+        if (!::CreatePipe(read_end.out(), write_end.out(), &inheritable, 1 << 16)) {
+            error = win32::last_error_text();
+            return nullptr;
+        }
+        ::SetHandleInformation(read_end.get(), HANDLE_FLAG_INHERIT, 0);
+    }
+
+    std::vector<HANDLE> inherited = {null_device.get()};
+    if (write_end.get() != nullptr) {
+        inherited.push_back(write_end.get());
+    }
+    InheritedHandles handles(inherited);
+    if (!handles.ok()) {
+        error = win32::last_error_text();
+        return nullptr;
+    }
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = null_device.get();
+    startup.StartupInfo.hStdOutput =
+        write_end.get() != nullptr ? write_end.get() : null_device.get();
+    startup.StartupInfo.hStdError = null_device.get();
+    startup.lpAttributeList = handles.list();
+
+    PROCESS_INFORMATION info{};
+    const BOOL started = ::CreateProcessW(
+        program_file->c_str(), line.data(), nullptr, nullptr, TRUE,
+        CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT, nullptr,
+        nullptr, &startup.StartupInfo, &info);
+    if (!started) {
+        error = win32::last_error_text();
+        return nullptr;
+    }
+    ::CloseHandle(info.hThread);
+    return std::make_unique<Win32ChildProcess>(info.hProcess, read_end.release());
 }
 
 }  // namespace kestrova::platform

@@ -1,6 +1,8 @@
-#include <windows.h>
+#include <string>
 
 #include "platform/durability.h"
+#include "platform/win32/long_path.h"
+#include "platform/win32/windows_text.h"
 
 namespace kestrova::platform {
 
@@ -8,14 +10,15 @@ FlushResult flush_file_system(const std::filesystem::path& path) {
     // Flushing a whole volume needs administrator rights on Windows, so this
     // is best effort: it flushes the folder's own entries only. NTFS orders
     // its metadata journal itself; file data still relies on the cache.
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = CreateFileW(win32::extended_path(path).c_str(), GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        return {false, "CreateFileW failed: " + std::to_string(GetLastError())};
+        return {false, win32::last_error_text()};
     }
     FlushResult result{true, {}};
     if (!FlushFileBuffers(handle)) {
-        result = {false, "FlushFileBuffers failed: " + std::to_string(GetLastError())};
+        result = {false, win32::last_error_text()};
     }
     CloseHandle(handle);
     return result;

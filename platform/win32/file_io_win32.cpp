@@ -5,6 +5,7 @@
 
 #include "platform/file_io.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/long_path.h"
 
 namespace kestrova::platform {
 namespace {
@@ -84,7 +85,7 @@ void OpenFile::close(std::error_code& error) {
 }
 
 OpenFile open_for_reading(const std::filesystem::path& path, std::error_code& error) {
-    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ,
+    HANDLE file = ::CreateFileW(win32::extended_path(path).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
@@ -114,8 +115,9 @@ TemporaryFile create_temporary_beside(const std::filesystem::path& destination,
         std::filesystem::path path =
             destination.parent_path() / (L"." + name + wide_marker + random);
         // CREATE_NEW: always a new file, never an existing one.
-        HANDLE file = ::CreateFileW(path.c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file =
+            ::CreateFileW(win32::extended_path(path).c_str(), GENERIC_WRITE | FILE_WRITE_ATTRIBUTES,
+                          0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE) {
             return {std::move(path), OpenFile(file)};
         }

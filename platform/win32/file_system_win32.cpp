@@ -1,5 +1,6 @@
 #include "platform/file_system.h"
 #include "platform/win32/last_error.h"
+#include "platform/win32/long_path.h"
 
 namespace kestrova::platform {
 namespace {
@@ -36,7 +37,7 @@ std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path&
                                                     std::error_code& error) {
     error.clear();
     std::vector<ListedEntry> entries;
-    const std::wstring pattern = (folder / L"*").native();
+    const std::wstring pattern = win32::extended_path(folder) + L"\\*";
     WIN32_FIND_DATAW data{};
     HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
                                        FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
@@ -80,7 +81,7 @@ std::optional<FileStatus> file_status(const std::filesystem::path& file, std::er
     error.clear();
     // Opening the file follows links and junctions to their target; no access
     // right is needed to read the attributes.
-    HANDLE handle = ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES,
+    HANDLE handle = ::CreateFileW(win32::extended_path(file).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
@@ -112,7 +113,7 @@ std::optional<FileStatus> file_status(const std::filesystem::path& file, std::er
 
 bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
-    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(win32::extended_path(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         error = last_error();
         return false;

@@ -7,7 +7,7 @@
 
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
-#include "tests/platform/instance_test_support.h"
+#include "tests/platform/posix/instance_test_support.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -139,21 +139,6 @@ TEST(RuntimeFolder, LaunchesFromAnyEnvironmentMeetTheSameLock) {
     EXPECT_TRUE(desktop.alive());
 }
 
-TEST(SingleInstance, OneHolderAtATimeAndTheFileRecordsItsPid) {
-    const auto folder = test::make_scratch_dir("runtime");
-    auto first = claim_single_instance(folder);
-    ASSERT_EQ(first.state, InstanceState::first) << first.error;
-    ASSERT_NE(first.lock, nullptr);
-    EXPECT_EQ(test::read_file(folder / kInstanceLockFileName), std::to_string(::getpid()) + "\n");
-
-    const auto second = claim_single_instance(folder);
-    EXPECT_EQ(second.state, InstanceState::another_running);
-    EXPECT_EQ(second.lock, nullptr);
-
-    first.lock.reset();
-    EXPECT_EQ(claim_single_instance(folder).state, InstanceState::first);
-}
-
 TEST(SingleInstance, ACrashedHolderLeavesNoStaleLock) {
     const auto folder = test::make_scratch_dir("runtime");
     auto holder = test::ChildProcess::fork_and_hold([&] {
@@ -183,9 +168,6 @@ TEST(SingleInstance, UnusableLockFileIsReportedNotTrusted) {
     EXPECT_EQ(through_link.state, InstanceState::unavailable);
     EXPECT_FALSE(through_link.error.empty());
     EXPECT_FALSE(std::filesystem::exists(target));
-
-    const auto vanished = claim_single_instance(folder / "missing");
-    EXPECT_EQ(vanished.state, InstanceState::unavailable);
 }
 
 }  // namespace

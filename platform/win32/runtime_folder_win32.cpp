@@ -1,0 +1,40 @@
+// On Windows the runtime folder is the user's temporary folder, where the
+// command file has always lived. Windows keeps it in the user's profile,
+// which only the user may enter.
+
+#include "platform/file_system.h"
+#include "platform/runtime_folder.h"
+#include "platform/standard_folders.h"
+#include "platform/win32/long_path.h"
+#include "platform/win32/windows_text.h"
+
+namespace kestrova::platform {
+
+std::filesystem::path runtime_folder_path() {
+    if (auto base = environment_path(kTestRuntimeBaseVariable)) {
+        return *base;
+    }
+    return temp_folder();
+}
+
+FolderResult runtime_folder() {
+    const std::filesystem::path folder = runtime_folder_path();
+    const std::wstring path = win32::extended_path(folder);
+    if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        return {{},
+                "cannot create the runtime folder " + path_text(folder) + ": " +
+                    win32::last_error_text()};
+    }
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return {{},
+                "cannot inspect the runtime folder " + path_text(folder) + ": " +
+                    win32::last_error_text()};
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return {{}, "the runtime folder " + path_text(folder) + " is not a folder"};
+    }
+    return {folder, {}};
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,79 @@
+// One instance per user and runtime folder on Windows: a named mutex
+// (win32/instance_mark.h). It is created owned by the user and open to
+// nobody else; a mark of that name that another user made first is
+// reported, never trusted.
+
+#include "platform/file_system.h"
+#include "platform/runtime_folder.h"
+#include "platform/single_instance.h"
+#include "platform/win32/instance_mark.h"
+#include "platform/win32/replace_file.h"
+#include "platform/win32/user_security.h"
+#include "platform/win32/windows_text.h"
+
+namespace kestrova::platform {
+namespace {
+
+InstanceClaim unavailable(std::string error) {
+    return {InstanceState::unavailable, nullptr, std::move(error)};
+}
+
+// Records this process's id in the lock file, so that a plain second launch
+// can find the instance it replaces.
+std::optional<win32::ReplaceFailure> record_holder(const std::filesystem::path& runtime_folder) {
+    const std::string text = std::to_string(::GetCurrentProcessId()) + "\n";
+    return win32::replace_file(runtime_folder, runtime_file(runtime_folder, kInstanceLockFileName),
+                               L".kestrova_instance", text);
+}
+
+}  // namespace
+
+InstanceLock::~InstanceLock() {
+    if (native_handle_ != 0) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(native_handle_));
+    }
+}
+
+InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder) {
+    std::string error;
+    const std::wstring name = win32::instance_mark_name(runtime_folder, error);
+    if (name.empty()) {
+        return unavailable(error);
+    }
+    win32::PrivateSecurity security(win32::PrivateSecurity::Kind::kernel_object);
+    if (!security.ok()) {
+        return unavailable(security.error());
+    }
+    // Not inheritable: a child program (a comparison tool, the mirror tool)
+    // must not keep the mark after this instance ends.
+    const HANDLE mutex = ::CreateMutexW(security.attributes(), FALSE, name.c_str());
+    const DWORD code = ::GetLastError();
+    if (mutex == nullptr) {
+        if (code == ERROR_ACCESS_DENIED) {
+            return unavailable("the instance mark " + win32::narrow(name) +
+                               " belongs to another user");
+        }
+        return unavailable("cannot create the instance mark " + win32::narrow(name) + ": " +
+                           win32::error_text(code));
+    }
+    if (code == ERROR_ALREADY_EXISTS) {
+        const bool ours = win32::owned_by_current_user(mutex, error);
+        ::CloseHandle(mutex);
+        if (!ours) {
+            return unavailable(
+                error.empty()
+                    ? "the instance mark " + win32::narrow(name) + " belongs to another user"
+                    : "cannot check the instance mark " + win32::narrow(name) + ": " + error);
+        }
+        return {InstanceState::another_running, nullptr, {}};
+    }
+    auto lock = std::make_unique<InstanceLock>(reinterpret_cast<std::intptr_t>(mutex));
+    if (const auto failure = record_holder(runtime_folder)) {
+        // Without the record no later launch could replace this one.
+        return unavailable("cannot record the instance in " + path_text(runtime_folder) + ": " +
+                           win32::error_text(failure->code));
+    }
+    return {InstanceState::first, std::move(lock), {}};
+}
+
+}  // namespace kestrova::platform
