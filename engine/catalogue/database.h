@@ -145,10 +145,11 @@ public:
     // True when a version's stored copy is `relative_path` below
     // `backup_folder` (a source copy folder).
     bool is_recorded_copy(const std::string& backup_folder, const std::string& relative_path);
-    // The versions of `relative_path` whose copy lies in `backup_folder`,
-    // newest first: what a copy there would overwrite.
-    std::vector<VersionInFolder> get_versions_in_folder(const std::string& relative_path,
-                                                        const std::string& backup_folder);
+    // For each relative path, the versions whose copy lies in
+    // `backup_folder`, newest first: what a copy there would overwrite. The
+    // look-ups share one read transaction.
+    std::vector<std::vector<VersionInFolder>> get_versions_in_folder(
+        const std::vector<std::string>& relative_paths, const std::string& backup_folder);
     // Sets each version's backup_folder, all in one transaction.
     void move_versions(const std::vector<VersionFolderChange>& changes);
     // The failed files of completed sessions whose error text is

@@ -3,24 +3,35 @@
 
 #include "engine/catalogue/database.h"
 #include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/read_snapshot.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "engine/catalogue/version_order.h"
 
 namespace kestrova {
 
-std::vector<VersionInFolder> BackupDatabase::get_versions_in_folder(
-    const std::string& relative_path, const std::string& backup_folder) {
-    auto query = connection().prepare(
+std::vector<std::vector<VersionInFolder>> BackupDatabase::get_versions_in_folder(
+    const std::vector<std::string>& relative_paths, const std::string& backup_folder) {
+    if (relative_paths.empty()) {
+        return {};
+    }
+    sqlite::Connection& db = connection();
+    const ReadSnapshot snapshot(db);
+    const std::string sql =
         "SELECT fv.id, fv.session_id FROM files f JOIN file_versions fv ON fv.file_id = f.id "
         "WHERE f.relative_path = ?1 AND fv.backup_folder = ?2 ORDER BY " +
-        schema::newest_version_first("fv"));
-    query.bind(1, relative_path);
-    query.bind(2, backup_folder);
-    std::vector<VersionInFolder> versions;
-    while (query.step()) {
-        versions.push_back({query.int64("id"), query.int64("session_id")});
+        schema::newest_version_first("fv");
+    std::vector<std::vector<VersionInFolder>> answers;
+    answers.reserve(relative_paths.size());
+    for (const std::string& relative_path : relative_paths) {
+        auto query = db.prepare(sql);
+        query.bind(1, relative_path);
+        query.bind(2, backup_folder);
+        auto& versions = answers.emplace_back();
+        while (query.step()) {
+            versions.push_back({query.int64("id"), query.int64("session_id")});
+        }
     }
-    return versions;
+    return answers;
 }
 
 void BackupDatabase::move_versions(const std::vector<VersionFolderChange>& changes) {

@@ -97,22 +97,33 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
                                           const BackupRunOptions& options, spdlog::logger& logger) {
     KeptCopies result;
     const fs::path copy_folder = request.dated_folder / request.source_path;
-    const std::string copy_folder_text = platform::path_text(copy_folder);
-    std::vector<KeptCopy> kept;
     std::vector<fs::path> shared;  // copies whose file has another name
+
+    // Most files have no copy of the day yet: one status read each, and
+    // the catalogue is asked only about the copies that exist.
+    std::vector<std::string> existing;
+    std::vector<bool> has_other_names;
     for (const std::string& relative_path : request.relative_paths) {
+        std::error_code error;
+        const std::uintmax_t names =
+            fs::hard_link_count(copy_folder / platform::path_from_text(relative_path), error);
+        if (!error || may_exist(error)) {
+            existing.push_back(relative_path);
+            has_other_names.push_back(!error && names > 1);
+        }
+    }
+    auto versions_of = db.get_versions_in_folder(existing, platform::path_text(copy_folder));
+
+    std::vector<KeptCopy> kept;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        const std::string& relative_path = existing[i];
         const fs::path relative = platform::path_from_text(relative_path);
         const fs::path copy = copy_folder / relative;
-        std::error_code status_error;
-        const std::uintmax_t names = fs::hard_link_count(copy, status_error);
-        if (status_error && !may_exist(status_error)) {
-            continue;  // the usual case: no copy of the day yet
-        }
-        auto versions = db.get_versions_in_folder(relative_path, copy_folder_text);
+        auto& versions = versions_of[i];
         if (versions.empty()) {
             // No version names this copy. A second name is left by a run
             // cut off after it moved the versions to their kept copy.
-            if (!status_error && names > 1) {
+            if (has_other_names[i]) {
                 shared.push_back(copy);
             }
             continue;
