@@ -208,6 +208,47 @@ TEST_F(SameDayCopiesTest, AnEarlierCopyThatCannotBeKeptIsNotWrittenOver) {
     EXPECT_EQ(restored_versions("doc.txt"), (std::vector<std::string>{"later", "earlier"}));
 }
 
+// A catalogue written before the earlier copies were kept may hold two
+// versions of one day that name one copy, the earlier one's content lost
+// already. Both move with the copy: neither names other content than it
+// did.
+TEST_F(SameDayCopiesTest, VersionsThatAlreadySharedACopyMoveWithIt) {
+    change("doc.txt", "first");
+    ASSERT_TRUE(run(kDate));
+    const std::string second = "second, longer";
+    const std::time_t second_time = change("doc.txt", second);
+    std::int64_t second_session = 0;
+    {
+        // What a second run of the day used to leave.
+        write_file(copy_folder() / "doc.txt", second);
+        set_modified(copy_folder() / "doc.txt", second_time);
+        auto engine = make_engine(source_);
+        std::error_code error;
+        const auto scanned = engine->_parse_file_info(source_ / "doc.txt", error);
+        ASSERT_TRUE(scanned) << error.message();
+        BackupDatabase& db = engine->db();
+        second_session = db.create_backup_session(
+            kDate, platform::path_text(platform::resolved_absolute(root_) / kDate),
+            platform::path_text(platform::resolved_absolute(source_)));
+        db.add_or_update_file("doc.txt", second_session, platform::path_text(copy_folder()),
+                              scanned->size, scanned->modified, md5_of(second));
+        db.complete_backup_session(second_session, {});
+        engine->close();
+    }
+
+    change("doc.txt", "third, longer still");
+    ASSERT_TRUE(run(kDate));
+    const auto versions = versions_of("doc.txt");
+    ASSERT_EQ(versions.size(), 3U);
+    EXPECT_EQ(versions[0].backup_folder, platform::path_text(copy_folder()));
+    EXPECT_EQ(versions[1].session_id, second_session);
+    for (const std::size_t i : {1U, 2U}) {
+        EXPECT_EQ(versions[i].backup_folder, platform::path_text(kept_folder(second_session)));
+    }
+    EXPECT_EQ(read_file(copy_folder() / "doc.txt"), "third, longer still");
+    EXPECT_EQ(read_file(kept_folder(second_session) / "doc.txt"), second);
+}
+
 // ---- The mirror tool, which writes an existing copy in place -----------
 
 class SameDayMirrorToolTest : public SameDayCopiesTest {
