@@ -145,6 +145,13 @@ public:
     // True when a version's stored copy is `relative_path` below
     // `backup_folder` (a source copy folder).
     bool is_recorded_copy(const std::string& backup_folder, const std::string& relative_path);
+    // For each relative path, the versions whose copy lies in
+    // `backup_folder`, newest first: what a copy there would overwrite. The
+    // look-ups share one read transaction.
+    std::vector<std::vector<VersionInFolder>> get_versions_in_folder(
+        const std::vector<std::string>& relative_paths, const std::string& backup_folder);
+    // Sets each version's backup_folder, all in one transaction.
+    void move_versions(const std::vector<VersionFolderChange>& changes);
     // The failed files of completed sessions whose error text is
     // `error_message`, with the folders of their session.
     std::vector<FailedCopy> get_failed_copies_of_completed_sessions(

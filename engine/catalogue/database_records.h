@@ -99,6 +99,19 @@ struct FileEntry {
     std::optional<std::string> md5_hash;
 };
 
+// A version whose copy lies in a given source copy folder, and the session
+// that recorded it.
+struct VersionInFolder {
+    std::int64_t id = 0;
+    std::int64_t session_id = 0;
+};
+
+// A version's copy now lies in another folder.
+struct VersionFolderChange {
+    std::int64_t version_id = 0;
+    std::string backup_folder;
+};
+
 // One file that a run could not copy.
 struct FailedFileEntry {
     std::string path;

@@ -12,8 +12,9 @@
 //  5. Scan the source while a second thread reads what the sorting needs
 //     from the catalogue; sort every scanned file into new, modified or
 //     unchanged, and find the files that are gone.
-//  6. Copy the new and modified files: through the mirror tool where there
-//     is one, else (or after it failed) with the built-in copy, which
+//  6. Keep the day's earlier copies that the copies would overwrite apart,
+//     then copy the new and modified files: through the mirror tool where
+//     there is one, else (or after it failed) with the built-in copy, which
 //     digests each copy while the next ones are copied.
 //  7. Flush the copies to disk and record a version for each file that was
 //     copied, with a commit every 100; remove what stalled copies left.
@@ -45,6 +46,7 @@
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/drive_lock.h"
+#include "engine/run/same_day_copies.h"
 #include "platform/durability.h"
 #include "platform/file_system.h"
 
@@ -256,7 +258,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
 
     // Step 4.
     const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
-    const fs::path copy_folder = dated_folder / _get_backup_path_for_source(source_dir_);
+    const fs::path source_path = _get_backup_path_for_source(source_dir_);
+    const fs::path copy_folder = dated_folder / source_path;
     fs::create_directories(copy_folder);
     const std::string copy_folder_text = platform::path_text(copy_folder);
     const std::int64_t session_id =
@@ -301,26 +304,46 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             log.info("No files to copy (no changes detected)");
         } else {
             log.info("Copying changed files...");
+            // A copy of the day that a version names is kept apart before
+            // anything writes over it. New files have no versions.
+            const KeptCopies kept = keep_earlier_copies_of_the_day(
+                db, {dated_folder, source_path, classes.modified_files}, run_options_, log);
+            failed_in_run = kept.not_kept;
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
-            MirrorToolRequest mirror;
-            mirror.source_folder = source_dir_;
-            mirror.source_copy_folder = copy_folder;
-            mirror.backup_root = backup_root_;
-            mirror.run_date = date;
-            mirror.patterns = exclude_patterns();
-            mirror.files_to_copy = to_copy;
-            mirror_tool_completed = run_mirror_tool(mirror, log, run_options_.mirror_tool_limits) ==
-                                    MirrorToolOutcome::completed;
+            if (kept.not_kept.empty() && !kept.shared_names_left) {
+                MirrorToolRequest mirror;
+                mirror.source_folder = source_dir_;
+                mirror.source_copy_folder = copy_folder;
+                mirror.backup_root = backup_root_;
+                mirror.run_date = date;
+                mirror.patterns = exclude_patterns();
+                mirror.files_to_copy = to_copy;
+                mirror_tool_completed =
+                    run_mirror_tool(mirror, log, run_options_.mirror_tool_limits) ==
+                    MirrorToolOutcome::completed;
+            } else {
+                // The tool copies the whole tree and writes in place: it
+                // would write over the copies that were not kept apart.
+                log.warn(
+                    "Robocopy not used: earlier copies of this day could not be kept apart, "
+                    "using Builtin fallback");
+            }
             if (!mirror_tool_completed) {
+                std::unordered_set<std::string> not_kept;
+                for (const auto& entry : kept.not_kept) {
+                    not_kept.insert(entry.path);
+                }
                 BuiltinCopyRequest request;
                 request.source_folder = source_dir_;
                 request.copy_folder = copy_folder;
                 request.relative_paths.reserve(to_copy);
-                request.relative_paths.insert(request.relative_paths.end(),
-                                              classes.new_files.begin(), classes.new_files.end());
-                request.relative_paths.insert(request.relative_paths.end(),
-                                              classes.modified_files.begin(),
-                                              classes.modified_files.end());
+                for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+                    for (const auto& path : *group) {
+                        if (!not_kept.contains(path)) {
+                            request.relative_paths.push_back(path);
+                        }
+                    }
+                }
                 if (file_progress_callback_) {
                     request.file_progress = file_progress_callback_;
                 }
@@ -328,7 +351,9 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                     digest_tickets.emplace(relative_path, digests.submit(copy));
                 };
                 const BackgroundFlush flush_while_copying(copy_folder, kFlushWhileCopyingEvery);
-                failed_in_run = run_builtin_copy(request, run_options_, log);
+                const auto copy_failures = run_builtin_copy(request, run_options_, log);
+                failed_in_run.insert(failed_in_run.end(), copy_failures.begin(),
+                                     copy_failures.end());
             }
         }
 

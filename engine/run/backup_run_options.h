@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "engine/copy/content_digest.h"
 #include "engine/copy/mirror_tool.h"
@@ -31,6 +32,12 @@ struct BackupRunOptions {
     std::size_t digest_threads = 1;
     // Files the built-in copy has under way at once (reported in order).
     std::size_t copies_in_flight = 2;
+    // Gives an existing file a second name (a hard link), setting `error` on
+    // failure. Empty: std::filesystem::create_hard_link. Tests put one here
+    // that refuses, as a file system without hard links does.
+    std::function<void(const std::filesystem::path& existing, const std::filesystem::path& link,
+                       std::error_code& error)>
+        make_hard_link;
     // Flushes the copies to disk before their versions are recorded.
     // Empty: the platform's flush of the whole file system.
     std::function<platform::FlushResult(const std::filesystem::path&)> flush_copies;

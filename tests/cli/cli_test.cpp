@@ -373,6 +373,15 @@ TEST(CliExecutable, BacksUpListsAndRestoresVersions) {
     EXPECT_EQ(rows[1][5], "previous");
     EXPECT_GT(rows[0][1], rows[1][1]) << "newest modification first";
 
+    // The first version still restores its own content after the second
+    // run (of the same day, unless midnight fell between them) copied the
+    // file again.
+    const fs::path early_again = test::make_scratch_dir("restored-early-again");
+    const CliResult restored_early_again =
+        run_cli({"restore", root.string(), "docs/report.txt", rows[1][0], early_again.string()});
+    ASSERT_EQ(restored_early_again.exit_code, 0) << restored_early_again.err;
+    EXPECT_EQ(test::read_file(early_again / "docs" / "report.txt"), "first draft");
+
     const fs::path target = test::make_scratch_dir("restored");
     const CliResult restored =
         run_cli({"restore", root.string(), "docs/report.txt", rows[0][0], target.string()});

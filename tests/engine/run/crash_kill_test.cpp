@@ -237,5 +237,43 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
     EXPECT_EQ(checked, static_cast<std::size_t>(kFiles));
 }
 
+// A second run of the day killed once it has kept the day's earlier copies
+// apart, before it wrote a new copy over any of them.
+TEST_F(CrashKillTest, ARunKilledAfterKeepingTheDaysCopiesLosesNoVersion) {
+    constexpr int kChanged = 40;
+    const auto write_all = [this](const std::string& prefix, std::time_t modified) {
+        for (int i = 0; i < kChanged; ++i) {
+            const fs::path file =
+                source_ / ("d" + std::to_string(i % 3)) / ("f" + std::to_string(i));
+            write_file(file, prefix + std::to_string(i));
+            set_modified(file, modified);
+        }
+    };
+    // Every version of every file restores its own content, newest first.
+    const auto expect_versions = [this](const std::vector<std::string>& prefixes) {
+        auto engine = make_engine(source_);
+        for (int i = 0; i < kChanged; ++i) {
+            const std::string relative = "d" + std::to_string(i % 3) + "/f" + std::to_string(i);
+            const auto versions = engine->db().get_file_versions_by_path(relative);
+            ASSERT_EQ(versions.size(), prefixes.size()) << relative;
+            for (std::size_t v = 0; v < versions.size(); ++v) {
+                const fs::path target = make_scratch_dir("restored");
+                ASSERT_TRUE(engine->restore_file(relative, versions[v].id, target)) << relative;
+                EXPECT_EQ(read_file(target / relative), prefixes[v] + std::to_string(i));
+            }
+        }
+        engine->close();
+    };
+
+    write_all("earlier ", 1709280000);
+    ASSERT_TRUE(run(kDate));
+    write_all("later, longer ", 1709280060);
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Kept ");
+    expect_versions({"earlier "});
+
+    ASSERT_TRUE(run(kDate));
+    expect_versions({"later, longer ", "earlier "});
+}
+
 }  // namespace
 }  // namespace kestrova::test

@@ -85,7 +85,9 @@ TEST_F(RunLayoutTest, EmptySourceCreatesTheCopyFolderAndFlagsEarlierFilesDeleted
     EXPECT_EQ(db.get_file_versions(db.get_file_by_path("a.txt")->id).size(), 1u);
 }
 
-TEST_F(RunLayoutTest, ASecondRunOnTheSameDayOverwritesThatDaysCopy) {
+// The day's newest copy takes the layout's place; the earlier one moves to
+// a folder of its session (more in same_day_copies_test.cpp).
+TEST_F(RunLayoutTest, ASecondRunOnTheSameDayKeepsThatDaysEarlierCopyApart) {
     write_file(source_ / "a.txt", "first");
     set_modified(source_ / "a.txt", kMarch2024);
     ASSERT_TRUE(run());
@@ -96,7 +98,13 @@ TEST_F(RunLayoutTest, ASecondRunOnTheSameDayOverwritesThatDaysCopy) {
     BackupDatabase db(catalogue());
     const auto versions = db.get_file_versions(db.get_file_by_path("a.txt")->id);
     ASSERT_EQ(versions.size(), 2u);
-    EXPECT_EQ(versions[0].backup_folder, versions[1].backup_folder);
+    EXPECT_EQ(versions[0].backup_folder, platform::path_text(copy_folder()));
+    const fs::path kept_folder =
+        platform::resolved_absolute(root_) / "2024-03-01" / ".kestrova-versions" /
+        ("session-" + std::to_string(versions[1].session_id)) /
+        BackupEngine::sanitised_source_path(platform::resolved_absolute(source_));
+    EXPECT_EQ(versions[1].backup_folder, platform::path_text(kept_folder));
+    EXPECT_EQ(read_file(kept_folder / "a.txt"), "first");
     EXPECT_TRUE(versions[0].is_current);
     EXPECT_FALSE(versions[1].is_current);
 }

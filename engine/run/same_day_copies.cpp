@@ -1,0 +1,186 @@
+#include "engine/run/same_day_copies.h"
+
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "engine/catalogue/database.h"
+#include "engine/copy/stall_guarded_copy.h"
+#include "platform/durability.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A copy about to be overwritten whose versions get a new folder.
+struct KeptCopy {
+    std::string relative_path;
+    fs::path copy;  // R/D/S/F
+    bool linked = false;
+    std::string folder_text;  // the kept copy's folder
+    std::vector<VersionInFolder> versions;
+};
+
+// Errors of a file system that makes no hard link here (FAT, a network
+// share) or not for this file; a plain copy does the job instead.
+bool refuses_hard_links(const std::error_code& error) {
+    return error == std::errc::operation_not_permitted ||
+           error == std::errc::operation_not_supported || error == std::errc::not_supported ||
+           error == std::errc::function_not_supported || error == std::errc::cross_device_link ||
+           error == std::errc::too_many_links;
+}
+
+// A copy that exists, or whose status cannot be read (then whether it
+// exists is unknown, and it is treated as existing).
+bool may_exist(const std::error_code& error) {
+    return error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
+}
+
+void make_hard_link(const BackupRunOptions& options, const fs::path& existing, const fs::path& link,
+                    std::error_code& error) {
+    if (options.make_hard_link) {
+        options.make_hard_link(existing, link, error);
+    } else {
+        fs::create_hard_link(existing, link, error);
+    }
+}
+
+// Gives `copy` the second name `kept`: answers an empty text, or why not.
+std::string keep_copy(const fs::path& copy, const fs::path& kept, const BackupRunOptions& options,
+                      bool& linked) {
+    std::error_code error;
+    fs::create_directories(kept.parent_path(), error);
+    if (error) {
+        return error.message();
+    }
+    make_hard_link(options, copy, kept, error);
+    if (!error) {
+        linked = true;
+        return {};
+    }
+    if (error == std::errc::file_exists) {
+        // A run cut off before it moved the versions made this name. No
+        // version names it yet: versions move only after it exists, and
+        // none of them was left behind.
+        std::error_code same_error;
+        if (fs::equivalent(copy, kept, same_error)) {
+            linked = true;
+            return {};
+        }
+        // That run's plain copy: made again below, from the copy itself.
+    } else if (!refuses_hard_links(error)) {
+        return error.message();
+    }
+    // Written beside and renamed into place, with the copy's times.
+    CopyOptions copy_options;
+    copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
+    copy_options.copy_primitive = options.copy_primitive;
+    const CopyResult result = copy_file_guarded(copy, kept, copy_options);
+    if (!result.copied) {
+        return result.stalled ? std::string("the copy stalled") : result.error;
+    }
+    linked = false;
+    return {};
+}
+
+}  // namespace
+
+fs::path kept_copy_folder(const fs::path& dated_folder, std::int64_t session_id,
+                          const fs::path& source_path) {
+    return dated_folder / fs::path(kKeptCopiesFolder) / ("session-" + std::to_string(session_id)) /
+           source_path;
+}
+
+KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopiesRequest& request,
+                                          const BackupRunOptions& options, spdlog::logger& logger) {
+    KeptCopies result;
+    const fs::path copy_folder = request.dated_folder / request.source_path;
+    std::vector<fs::path> shared;  // copies whose file has another name
+
+    // Most files have no copy of the day yet: one status read each, and
+    // the catalogue is asked only about the copies that exist.
+    std::vector<std::string> existing;
+    std::vector<bool> has_other_names;
+    for (const std::string& relative_path : request.relative_paths) {
+        std::error_code error;
+        const std::uintmax_t names =
+            fs::hard_link_count(copy_folder / platform::path_from_text(relative_path), error);
+        if (!error || may_exist(error)) {
+            existing.push_back(relative_path);
+            has_other_names.push_back(!error && names > 1);
+        }
+    }
+    auto versions_of = db.get_versions_in_folder(existing, platform::path_text(copy_folder));
+
+    std::vector<KeptCopy> kept;
+    for (std::size_t i = 0; i < existing.size(); ++i) {
+        const std::string& relative_path = existing[i];
+        const fs::path relative = platform::path_from_text(relative_path);
+        const fs::path copy = copy_folder / relative;
+        auto& versions = versions_of[i];
+        if (versions.empty()) {
+            // No version names this copy. A second name is left by a run
+            // cut off after it moved the versions to their kept copy.
+            if (has_other_names[i]) {
+                shared.push_back(copy);
+            }
+            continue;
+        }
+        const fs::path folder = kept_copy_folder(request.dated_folder, versions.front().session_id,
+                                                 request.source_path);
+        bool linked = false;
+        if (const std::string error = keep_copy(copy, folder / relative, options, linked);
+            !error.empty()) {
+            logger.error("Cannot keep the earlier copy of {}, so it is not copied again: {}",
+                         relative_path, error);
+            result.not_kept.push_back({relative_path, std::string(kEarlierCopyNotKeptError)});
+            continue;
+        }
+        kept.push_back(
+            {relative_path, copy, linked, platform::path_text(folder), std::move(versions)});
+    }
+
+    if (!kept.empty()) {
+        // The kept copies reach the disk before the versions that name them.
+        const auto flushed = options.flush_copies
+                                 ? options.flush_copies(request.dated_folder)
+                                 : platform::flush_file_system(request.dated_folder);
+        if (!flushed.ok) {
+            throw std::runtime_error("Cannot flush the kept copies to disk: " + flushed.error);
+        }
+        std::vector<VersionFolderChange> changes;
+        for (const KeptCopy& copy : kept) {
+            for (const VersionInFolder& version : copy.versions) {
+                changes.push_back({version.id, copy.folder_text});
+            }
+        }
+        db.move_versions(changes);
+        for (const KeptCopy& copy : kept) {
+            logger.debug("Kept the earlier copy of {} in {}", copy.relative_path, copy.folder_text);
+            if (copy.linked) {
+                shared.push_back(copy.copy);
+            }
+        }
+        result.kept = kept.size();
+        logger.info("Kept {} earlier copy file(s) of this day in {}", kept.size(),
+                    platform::path_text(request.dated_folder / fs::path(kKeptCopiesFolder)));
+    }
+
+    // A tool that writes a copy in place would write through R/D/S/F into
+    // the kept copy; without that name it writes a file of its own. The
+    // content stays, under the kept name that its versions now give.
+    for (const fs::path& copy : shared) {
+        std::error_code error;
+        fs::remove(copy, error);
+        if (error) {
+            logger.warn("Cannot part {} from its kept copy: {}", platform::path_text(copy),
+                        error.message());
+            result.shared_names_left = true;
+        }
+    }
+    return result;
+}
+
+}  // namespace kestrova
