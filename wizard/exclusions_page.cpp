@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -23,6 +24,8 @@ namespace kestrova {
 namespace {
 
 constexpr int kNameColumnWidth = 400;
+constexpr int kTipsHeight = 80;
+constexpr int kTreeMinimumHeight = 160;
 constexpr int kFileTypesMaxHeight = 60;
 constexpr int kSizeLimitMinimum = 1;
 constexpr int kSizeLimitMaximum = 10000;
@@ -114,11 +117,19 @@ QWidget* ExclusionsPage::make_tips_group() {
     group->setStyleSheet(QLatin1String(wizard_style::kTipsGroup));
     auto* layout = new QVBoxLayout(group);
 
-    auto* tips = new QLabel(tips_text(), group);
+    // Eight tips would leave the tree a few rows in an 800 x 700 wizard:
+    // they scroll in a box of their own instead.
+    auto* tips = new QLabel(tips_text());
     tips->setTextFormat(Qt::RichText);
     tips->setWordWrap(true);
     tips->setStyleSheet(QLatin1String(wizard_style::kSmallText));
-    layout->addWidget(tips);
+    auto* tips_scroll = new QScrollArea(group);
+    tips_scroll->setWidget(tips);
+    tips_scroll->setWidgetResizable(true);
+    tips_scroll->setFrameShape(QFrame::NoFrame);
+    tips_scroll->setFixedHeight(kTipsHeight);
+    tips_scroll->setStyleSheet(QLatin1String(wizard_style::kTransparentScrollArea));
+    layout->addWidget(tips_scroll);
 
     auto* pro_tip = new QLabel(QStringLiteral("💡 <i>Pro tip: Junction points and shortcuts to "
                                               "other drives are automatically skipped to prevent "
@@ -167,6 +178,7 @@ QWidget* ExclusionsPage::make_folder_group() {
     tree_->setColumnWidth(kNameColumn, kNameColumnWidth);
     // Every row is one line: the view need not measure thousands of rows.
     tree_->setUniformRowHeights(true);
+    tree_->setMinimumHeight(kTreeMinimumHeight);
     layout->addWidget(tree_, 1);
 
     connect(refresh_button_, &QPushButton::clicked, this, &ExclusionsPage::build_folder_tree);

@@ -10,6 +10,8 @@ inline constexpr const char* kTipsGroup =
     " margin-top: 10px; padding: 10px; }"
     "QGroupBox::title { color: #4a90e2; font-weight: bold; }";
 inline constexpr const char* kSmallText = "QLabel { font-size: 11px; }";
+inline constexpr const char* kTransparentScrollArea =
+    "QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }";
 inline constexpr const char* kGreyNote = "QLabel { font-size: 10px; color: #666; }";
 inline constexpr const char* kCalculateButton =
     "QPushButton { background-color: #3498db; color: white; font-weight: bold;"
