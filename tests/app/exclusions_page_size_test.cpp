@@ -120,7 +120,10 @@ TEST_F(FolderSizeTest, TheWorkerMatchesFindOverTheSameRule) {
     QSignalSpy progress(&worker, &FolderSizeWorker::progress);
     QSignalSpy finished(&worker, &FolderSizeWorker::finished);
     worker.start();
-    ASSERT_TRUE(finished.wait(10000));
+    // The spy records on the worker's thread: wait for the thread, not for a
+    // signal that may already have come.
+    ASSERT_TRUE(worker.wait(10000));
+    ASSERT_EQ(finished.size(), 1);
     const std::uint64_t expected = sum_by_find(folder, 2);
     EXPECT_EQ(expected, 1000u + 3000u + 70u + 11u + 2 * kMegabyte);
     EXPECT_EQ(finished.at(0).at(0).toULongLong(), expected);
