@@ -25,11 +25,14 @@ const QString& loading_text() {
 // UTF-8 is listed again exactly as the system gave it.
 using NativeUnit = std::filesystem::path::value_type;
 
-void set_native_path(QTreeWidgetItem* item, const std::filesystem::path& path) {
+QByteArray native_bytes(const std::filesystem::path& path) {
     const auto& native = path.native();
-    item->setData(ExclusionsPage::kNameColumn, ExclusionsPage::kNativePathRole,
-                  QByteArray(reinterpret_cast<const char*>(native.data()),
-                             static_cast<qsizetype>(native.size() * sizeof(NativeUnit))));
+    return QByteArray(reinterpret_cast<const char*>(native.data()),
+                      static_cast<qsizetype>(native.size() * sizeof(NativeUnit)));
+}
+
+void set_native_path(QTreeWidgetItem* item, const std::filesystem::path& path) {
+    item->setData(ExclusionsPage::kNameColumn, ExclusionsPage::kNativePathRole, native_bytes(path));
 }
 
 bool has_path(const QTreeWidgetItem* item) {
@@ -116,15 +119,17 @@ void ExclusionsPage::on_item_expanded(QTreeWidgetItem* item) {
     if (item->childCount() == 1 && item->child(0)->text(kNameColumn) == loading_text()) {
         delete item->takeChild(0);
     }
-    QSet<QString> present;
+    // Children are told apart by their paths' bytes: two names that are
+    // not UTF-8 may show the same text.
+    QSet<QByteArray> present;
     present.reserve(item->childCount());
     for (int i = 0; i < item->childCount(); ++i) {
-        present.insert(item->child(i)->text(kNameColumn));
+        present.insert(item->child(i)->data(kNameColumn, kNativePathRole).toByteArray());
     }
     const Qt::CheckState state = item->checkState(kNameColumn);
     QList<QTreeWidgetItem*> children;
     for (const VisibleFolder& folder : list_visible_subfolders(native_path_of(item))) {
-        if (present.contains(folder.name)) {
+        if (present.contains(native_bytes(folder.path))) {
             continue;
         }
         QTreeWidgetItem* child = make_folder_item(folder, state);

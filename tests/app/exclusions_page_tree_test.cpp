@@ -143,6 +143,19 @@ TEST_F(ExclusionsTreeTest, NamesThatAreNotUtf8AreListedAndExpandedByTheirBytes) 
     EXPECT_EQ(child_names(inner), QStringList({"deeper"}));
     EXPECT_EQ(ExclusionsPage::native_path_of(child_named(inner, "deeper")),
               root_ / "top" / odd / "inner" / "deeper");
+
+    // Two such names may show the same text; a folder made later is still
+    // told apart from the one listed before when its parent is opened.
+    std::filesystem::create_directories(root_ / "pair" / "x\xfe");
+    page->build_folder_tree();
+    std::filesystem::create_directories(root_ / "pair" / "x\xfd");
+    QTreeWidgetItem* pair = child_named(page->root_item(), "pair");
+    expand(pair);
+    ASSERT_EQ(pair->childCount(), 2);
+    EXPECT_EQ(pair->child(0)->text(kName), pair->child(1)->text(kName));
+    // The new one is appended after those listed before.
+    EXPECT_EQ(ExclusionsPage::native_path_of(pair->child(0)), root_ / "pair" / "x\xfe");
+    EXPECT_EQ(ExclusionsPage::native_path_of(pair->child(1)), root_ / "pair" / "x\xfd");
 }
 
 TEST_F(ExclusionsTreeTest, CheckedFolderPassesItsStateToChildrenListedLater) {
