@@ -94,7 +94,8 @@ bool KestrovaGUI::run_first_run_wizard_if_needed() {
     if (settings_.setup_complete() || !services_.first_run_wizard) {
         return true;
     }
-    return services_.first_run_wizard(this);
+    first_run_completed_ = services_.first_run_wizard(this);
+    return first_run_completed_;
 }
 
 void KestrovaGUI::init_ui() {

@@ -75,6 +75,9 @@ public:
     // True when the first-run wizard was cancelled: the window is then not
     // built (no tabs, no tray) and start-up ends the program with status 0.
     bool setup_cancelled() const { return setup_cancelled_; }
+    // True when the first-run wizard ran and was finished while this window
+    // was built: start-up then starts the first backup.
+    bool first_run_completed() const { return first_run_completed_; }
 
     QTabWidget* tab_widget() const { return tab_widget_; }
     BackupTab* backup_tab() const { return backup_tab_; }
@@ -95,6 +98,9 @@ public:
     // question and without touching `last_backup_date` (the backup-and-shutdown
     // start and the tray).
     void start_backup_and_shutdown();
+    // The backup that a finished first-run wizard promises: the Backup tab's
+    // own start, leaving `last_backup_date` to the scheduler.
+    void start_first_backup();
 
 public slots:
     void on_tab_changed(int index);
@@ -141,6 +147,7 @@ private:
     AppSettings settings_;
     std::shared_ptr<spdlog::logger> logger_;
     bool setup_cancelled_ = false;
+    bool first_run_completed_ = false;
     bool quitting_ = false;
 
     QTabWidget* tab_widget_ = nullptr;

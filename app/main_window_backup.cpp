@@ -62,6 +62,10 @@ void KestrovaGUI::start_backup_and_shutdown() {
     services_.backup->run_backup();
 }
 
+void KestrovaGUI::start_first_backup() {
+    services_.backup->run_backup();
+}
+
 void KestrovaGUI::cancel_backup_for_quit() {
     // The worker stops between folders; the session it leaves "in_progress"
     // is marked interrupted by the next run.

@@ -13,7 +13,8 @@
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
 //  6. The main window; a cancelled first-run wizard ends with status 0.
-//  7. The start mode: backup and shut down, view versions, hidden, normal.
+//  7. The start mode: backup and shut down, view versions, hidden, normal;
+//     after a finished first-run wizard, the first backup.
 //  8. The event loop, whose status is the program's.
 //
 // Every service is injected so that tests drive each step. For trials with
@@ -105,20 +106,27 @@ public:
     virtual void start_backup_and_shutdown() = 0;
     // The Recovery tab's `open_file_from_context_menu`.
     virtual void open_file_versions(const std::filesystem::path& file) = 0;
+    // The first-run wizard was finished while the window was built.
+    virtual bool first_run_completed() const = 0;
+    // The Backup tab's `run_backup`: the first backup after the wizard.
+    virtual void start_first_backup() = 0;
 };
 
 // Start-up's view of the real main window.
 std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui);
 
-// Step 7: puts the window into `mode` and closes the splash.
+// Step 7: puts the window into `mode` and closes the splash. After a
+// finished first-run wizard it then starts the first backup, unless the
+// mode has started one itself (backup and shut down).
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,
                       const CommandLineOptions& options);
 
 // The services of steps 4 to 8.
 struct ApplicationServices {
-    std::function<std::unique_ptr<StartWindow>()> make_window;  // default: KestrovaGUI
-    std::function<int()> run_event_loop;                        // default: QApplication::exec
-    std::filesystem::path resource_folder;                      // default: beside the executable
+    // Default: KestrovaGUI with the first-run wizard as its hook.
+    std::function<std::unique_ptr<StartWindow>()> make_window;
+    std::function<int()> run_event_loop;    // default: QApplication::exec
+    std::filesystem::path resource_folder;  // default: beside the executable
 };
 
 // Sets the application's names and style (step 4).

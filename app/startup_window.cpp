@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "tabs/recovery_tab.h"
+#include "wizard/onboarding_wizard.h"
 
 namespace kestrova {
 namespace {
@@ -35,6 +36,8 @@ public:
     void open_file_versions(const std::filesystem::path& file) override {
         gui_->recovery_tab()->open_file_from_context_menu(file);
     }
+    bool first_run_completed() const override { return gui_->first_run_completed(); }
+    void start_first_backup() override { gui_->start_first_backup(); }
 
 private:
     std::unique_ptr<KestrovaGUI> gui_;
@@ -53,7 +56,8 @@ std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui) 
 
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,
                       const CommandLineOptions& options) {
-    switch (choose_start_mode(options)) {
+    const StartMode mode = choose_start_mode(options);
+    switch (mode) {
         case StartMode::backup_and_shutdown:
             show_and_finish(window, splash);
             window.select_tab(TabIndex::backup);
@@ -78,6 +82,10 @@ void enter_start_mode(StartWindow& window, QSplashScreen& splash,
             show_and_finish(window, splash);
             break;
     }
+    // The wizard's Finish button promises the first backup.
+    if (window.first_run_completed() && mode != StartMode::backup_and_shutdown) {
+        window.start_first_backup();
+    }
 }
 
 void apply_application_identity(QApplication& application) {
@@ -92,8 +100,20 @@ void apply_application_identity(QApplication& application) {
 int run_application(QApplication& application, const CommandLineOptions& options,
                     ApplicationServices services) {
     apply_application_identity(application);
+    std::unique_ptr<QSplashScreen> splash_screen;
     if (!services.make_window) {
-        services.make_window = [] { return wrap_main_window(std::make_unique<KestrovaGUI>()); };
+        services.make_window = [&splash_screen] {
+            WindowServices window_services;
+            // The splash stays on top of other windows: it steps aside while
+            // the wizard is open, which would otherwise lie beneath it.
+            window_services.first_run_wizard = [&splash_screen](QWidget* parent) {
+                if (splash_screen) {
+                    splash_screen->hide();
+                }
+                return run_first_run_wizard(parent);
+            };
+            return wrap_main_window(std::make_unique<KestrovaGUI>(std::move(window_services)));
+        };
     }
     if (!services.run_event_loop) {
         services.run_event_loop = [] { return QApplication::exec(); };
@@ -102,18 +122,17 @@ int run_application(QApplication& application, const CommandLineOptions& options
         services.resource_folder = default_resource_folder();
     }
 
-    const auto splash =
+    splash_screen =
         splash::make_splash_screen(services.resource_folder, QString::fromStdString(get_version()));
-    splash->show();
+    splash_screen->show();
     QCoreApplication::processEvents();
 
-    // The splash stays up, on top, while a first-run wizard is open.
     const std::unique_ptr<StartWindow> window = services.make_window();
     if (window->setup_cancelled()) {
-        splash->close();
+        splash_screen->close();
         return 0;
     }
-    enter_start_mode(*window, *splash, options);
+    enter_start_mode(*window, *splash_screen, options);
     return services.run_event_loop();
 }
 

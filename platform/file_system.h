@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,15 @@ struct ListedEntry {
 // list answers an empty list and sets `error`.
 std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path& folder,
                                                     std::error_code& error);
+
+// Calls `visit` with the name (as path_text() gives it) of each subfolder of
+// `folder`, links to folders included, in the order the file system lists
+// them, until `visit` answers false. Only entries that may be folders are
+// looked at more closely, so a folder full of files costs one listing. On
+// failure to list sets `error`; the names visited before stay visited.
+void visit_subfolders(const std::filesystem::path& folder,
+                      const std::function<bool(std::string_view name)>& visit,
+                      std::error_code& error);
 
 // True when `folder` is a reparse point (Windows: junction, symbolic link,
 // mount point, cloud placeholder) or a symbolic link (POSIX). When the

@@ -148,6 +148,44 @@ std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path&
     return entries;
 }
 
+void visit_subfolders(const std::filesystem::path& folder,
+                      const std::function<bool(std::string_view name)>& visit,
+                      std::error_code& error) {
+    error.clear();
+    DIR* stream = ::opendir(folder.c_str());
+    if (stream == nullptr) {
+        error = last_error();
+        return;
+    }
+    const int folder_descriptor = ::dirfd(stream);
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(stream);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                error = last_error();
+            }
+            break;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) {
+            continue;
+        }
+        EntryType type = type_of_listing(*entry);
+        if (type == EntryType::symlink || type == EntryType::unknown) {
+            // A link counts by what it points to; a dangling one is no folder.
+            struct stat status {};
+            type = ::fstatat(folder_descriptor, name, &status, 0) == 0
+                       ? type_of_mode(status.st_mode)
+                       : EntryType::unknown;
+        }
+        if (type == EntryType::directory && !visit(std::string_view(name))) {
+            break;
+        }
+    }
+    ::closedir(stream);
+}
+
 std::optional<FileStatus> file_status(const std::filesystem::path& file, std::error_code& error) {
     error.clear();
     struct stat status {};

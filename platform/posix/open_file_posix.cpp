@@ -9,4 +9,8 @@ std::optional<std::string> open_with_default_application(const std::filesystem::
     return start_detached("xdg-open", {file});
 }
 
+std::optional<std::string> open_web_address(std::string_view address) {
+    return start_detached("xdg-open", {std::filesystem::path(std::string(address))});
+}
+
 }  // namespace kestrova::platform

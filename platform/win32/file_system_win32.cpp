@@ -77,6 +77,34 @@ std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path&
     return entries;
 }
 
+void visit_subfolders(const std::filesystem::path& folder,
+                      const std::function<bool(std::string_view name)>& visit,
+                      std::error_code& error) {
+    error.clear();
+    const std::wstring pattern = (folder / L"*").native();
+    WIN32_FIND_DATAW data{};
+    HANDLE search =
+        ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchLimitToDirectories,
+                           nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (search == INVALID_HANDLE_VALUE) {
+        error = last_error();
+        return;
+    }
+    bool more = true;
+    do {
+        const std::wstring_view name(data.cFileName);
+        // Junctions and links to folders carry the directory attribute too.
+        if (name != L"." && name != L".." && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            more = visit(path_text(std::filesystem::path(name)));
+        }
+    } while (more && ::FindNextFileW(search, &data));
+    const DWORD end = more ? ::GetLastError() : ERROR_NO_MORE_FILES;
+    ::FindClose(search);
+    if (end != ERROR_NO_MORE_FILES) {
+        error = {static_cast<int>(end), std::system_category()};
+    }
+}
+
 std::optional<FileStatus> file_status(const std::filesystem::path& file, std::error_code& error) {
     error.clear();
     // Opening the file follows links and junctions to their target; no access

@@ -23,4 +23,16 @@ std::optional<std::string> open_with_default_application(const std::filesystem::
     return "the shell could not open the file (error " + std::to_string(code) + ")";
 }
 
+std::optional<std::string> open_web_address(std::string_view address) {
+    const std::wstring wide =
+        std::filesystem::path(std::u8string(address.begin(), address.end())).native();
+    const HINSTANCE result =
+        ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    const auto code = reinterpret_cast<INT_PTR>(result);
+    if (code > 32) {
+        return std::nullopt;
+    }
+    return "the shell could not open the address (error " + std::to_string(code) + ")";
+}
+
 }  // namespace kestrova::platform

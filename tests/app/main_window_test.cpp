@@ -397,6 +397,8 @@ TEST_F(MainWindowTest, FirstRunWizardRunsOnlyWhileSetupIsIncomplete) {
             EXPECT_EQ(wizard_parent, &window);
         }
         EXPECT_EQ(window.setup_cancelled(), c.cancelled);
+        // Only a wizard finished now promises a first backup.
+        EXPECT_EQ(window.first_run_completed(), c.wizard_calls == 1 && !c.cancelled);
         EXPECT_EQ(window.tab_widget() == nullptr, c.cancelled);
         EXPECT_EQ(tray_factory_.last() == nullptr, c.cancelled);
     }

@@ -34,8 +34,8 @@ std::string tab_name(TabIndex tab) {
 // A window that records what start-up asks of it.
 class FakeStartWindow final : public StartWindow {
 public:
-    explicit FakeStartWindow(bool tray_available, bool cancelled = false)
-        : tray_available_(tray_available), cancelled_(cancelled) {}
+    explicit FakeStartWindow(bool tray_available, bool cancelled = false, bool first_run = false)
+        : tray_available_(tray_available), cancelled_(cancelled), first_run_(first_run) {}
 
     QMainWindow* window() override { return &window_; }
     bool setup_cancelled() const override { return cancelled_; }
@@ -45,6 +45,11 @@ public:
     void open_file_versions(const std::filesystem::path& file) override {
         calls.push_back("open " + file.native());
     }
+    bool first_run_completed() const override { return first_run_; }
+    void start_first_backup() override {
+        calls.push_back(window_.isVisible() ? "first backup, window shown"
+                                            : "first backup, window hidden");
+    }
 
     std::vector<std::string> calls;
 
@@ -52,6 +57,7 @@ private:
     QMainWindow window_;
     bool tray_available_;
     bool cancelled_;
+    bool first_run_;
 };
 
 std::unique_ptr<QSplashScreen> shown_splash() {
@@ -93,6 +99,33 @@ TEST(StartupWindow, EntersEachStartMode) {
         EXPECT_FALSE(splash->isVisible());
         EXPECT_EQ(window.window()->isVisible(), c.visible);
         EXPECT_EQ(window.window()->isMinimized(), c.minimised);
+        EXPECT_EQ(window.calls, c.calls);
+    }
+}
+
+// A finished wizard promises the first backup: it starts once the window is
+// up, in every mode but the one that starts a backup itself.
+TEST(StartupWindow, AFinishedFirstRunStartsTheFirstBackupAfterTheStartMode) {
+    struct Case {
+        const char* name;
+        CommandLineOptions options;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"normal", {}, {"first backup, window shown"}},
+        {"view versions",
+         {"/f", false, false, {}},
+         {"tab recovery", "open /f", "first backup, window shown"}},
+        {"hidden in the tray", {std::nullopt, false, true, {}}, {"first backup, window hidden"}},
+        {"backup and shutdown starts its own",
+         {std::nullopt, true, false, {}},
+         {"tab backup", "backup and shutdown"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStartWindow window(true, false, true);
+        const auto splash = shown_splash();
+        enter_start_mode(window, *splash, c.options);
         EXPECT_EQ(window.calls, c.calls);
     }
 }

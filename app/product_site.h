@@ -1,0 +1,27 @@
+#pragma once
+
+// The product web site: the one place that names its address. The site
+// lies outside the program, which only opens its pages in the browser.
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kestrova {
+
+// A reserved example domain: no real site answers there yet.
+inline constexpr std::string_view kProductWebSite = "https://kestrova.example.com/";
+
+// The full address of one page of the site, e.g. "terms.html".
+QString product_page_address(std::string_view page);
+
+// Opens an address in the default web browser: nothing when a browser was
+// asked to, else why none could be. Tests see the request instead.
+using AddressOpener = std::function<std::optional<std::string>(const QString& address)>;
+
+// The platform's browser start.
+AddressOpener system_address_opener();
+
+}  // namespace kestrova

@@ -1,0 +1,160 @@
+#include "wizard/backup_location_page.h"
+
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <system_error>
+
+#include "app/icon_file.h"
+#include "app/user_dialogs.h"
+#include "wizard/wizard_styles.h"
+
+namespace kestrova {
+namespace {
+
+QString storage_tips_text() {
+    struct Tip {
+        const char* lead;
+        const char* text;
+    };
+    static constexpr Tip kTips[] = {
+        {"External Drive:",
+         "USB hard drive or SSD - provides physical separation from your computer"},
+        {"Cloud Storage:",
+         "Google Drive (G:\\My Drive), OneDrive, Dropbox - accessible from anywhere, protected "
+         "from hardware failure"},
+        {"Network Drive:", "NAS or network share - centralized backup for multiple computers"},
+        {"Check free space:",
+         "Ensure your backup destination has enough space for your selected folders"},
+        {"Best practice:",
+         "Use TWO backup locations (e.g., external drive + cloud) for maximum protection"},
+    };
+    QString html = QStringLiteral("<ul>");
+    for (const Tip& tip : kTips) {
+        html += QStringLiteral("<li><b>%1</b> %2</li>")
+                    .arg(QString::fromUtf8(tip.lead).toHtmlEscaped(),
+                         QString::fromUtf8(tip.text).toHtmlEscaped());
+    }
+    html += QStringLiteral("</ul>");
+    return html;
+}
+
+}  // namespace
+
+BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
+                                       SystemDriveTest on_system_drive, QWidget* parent)
+    : QWizardPage(parent),
+      dialogs_(std::move(dialogs)),
+      on_system_drive_(std::move(on_system_drive)) {
+    setTitle(QStringLiteral("Backup Location"));
+    setSubTitle(QStringLiteral("Choose where to store your backups"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(make_location_group());
+
+    auto* warning = new QLabel(QStringLiteral("⚠️ Once setup is complete, changing the backup "
+                                              "location will require rebuilding your entire "
+                                              "backup history."),
+                               this);
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QLatin1String(wizard_style::kLocationWarning));
+    layout->addWidget(warning);
+    layout->addWidget(make_tips_group());
+    layout->addStretch();
+
+    registerField(QStringLiteral("backup_directory*"), location_edit_);
+}
+
+QWidget* BackupLocationPage::make_location_group() {
+    auto* group = new QGroupBox(QStringLiteral("Backup Storage Location"), this);
+    auto* layout = new QVBoxLayout(group);
+    auto* description = new QLabel(
+        QStringLiteral("Select where to store your backups.\n\n"
+                       "⚠️ IMPORTANT: Use a different drive for maximum protection!\n"
+                       "Recommended: External drive (E:\\), Network drive, or Cloud storage "
+                       "(Google Drive, OneDrive)"),
+        group);
+    description->setWordWrap(true);
+    description->setStyleSheet(QLatin1String(wizard_style::kLocationDescription));
+    layout->addWidget(description);
+
+    auto* row = new QHBoxLayout();
+    location_edit_ = new QLineEdit(group);
+    location_edit_->setPlaceholderText(QStringLiteral("E:\\Backups or G:\\My Drive\\Kestrova"));
+    browse_button_ = new QPushButton(QStringLiteral("Browse..."), group);
+    row->addWidget(location_edit_, 1);
+    row->addWidget(browse_button_);
+    layout->addLayout(row);
+    connect(browse_button_, &QPushButton::clicked, this, &BackupLocationPage::browse);
+    return group;
+}
+
+QWidget* BackupLocationPage::make_tips_group() {
+    auto* group = new QGroupBox(QStringLiteral("💾 Storage Location Tips"), this);
+    group->setStyleSheet(QLatin1String(wizard_style::kStorageTipsGroup));
+    auto* layout = new QVBoxLayout(group);
+    auto* tips = new QLabel(storage_tips_text(), group);
+    tips->setTextFormat(Qt::RichText);
+    tips->setWordWrap(true);
+    tips->setStyleSheet(QLatin1String(wizard_style::kSmallText));
+    layout->addWidget(tips);
+    auto* never = new QLabel(
+        QStringLiteral("⚠️ <i>Never backup to the same drive as your source files!</i>"),
+        group);
+    never->setTextFormat(Qt::RichText);
+    never->setStyleSheet(QLatin1String(wizard_style::kGreyNote));
+    layout->addWidget(never);
+    return group;
+}
+
+void BackupLocationPage::browse() {
+    const QString chosen = dialogs_->existing_directory(
+        this, QStringLiteral("Select Backup Directory"), location_edit_->text());
+    if (!chosen.isEmpty()) {
+        location_edit_->setText(chosen);
+    }
+}
+
+bool BackupLocationPage::validatePage() {
+    QString location = location_edit_->text();
+    // Stored relative, the backup root would follow the working folder of
+    // every later start (log-on, menu entry), and the backups made so far
+    // would seem gone.
+    if (QDir::isRelativePath(location)) {
+        location = QDir::current().absoluteFilePath(location);
+        location_edit_->setText(location);
+    }
+    const std::filesystem::path path = qstring_to_path(location);
+
+    if (on_system_drive_(path)) {
+        const QMessageBox::StandardButton answer = dialogs_->question(
+            this, QStringLiteral("Same Drive Warning"),
+            QStringLiteral("⚠️ Backup is on the C: drive!\n\n"
+                           "This is NOT recommended. If the C: drive fails, you'll lose both your "
+                           "files AND backups.\n\n"
+                           "Are you sure you want to continue?"),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes) {
+            return false;
+        }
+    }
+
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    if (!error && !std::filesystem::is_directory(path, error)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+    }
+    if (error) {
+        dialogs_->critical(this, QStringLiteral("Error"),
+                           QStringLiteral("Cannot create backup directory:\n%1: %2")
+                               .arg(QString::fromStdString(error.message()), location));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestrova

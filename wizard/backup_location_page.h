@@ -1,0 +1,49 @@
+#pragma once
+
+// BackupLocationPage: where the backups go. Next asks before accepting a
+// location on the system drive and creates the folder; a folder that
+// cannot be created keeps the user on the page.
+
+#include <QWizardPage>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+class QLineEdit;
+class QPushButton;
+
+namespace kestrova {
+
+class UserDialogs;
+
+// True when a location lies on the system drive.
+using SystemDriveTest = std::function<bool(const std::filesystem::path& location)>;
+
+class BackupLocationPage : public QWizardPage {
+    Q_OBJECT
+
+public:
+    BackupLocationPage(std::shared_ptr<UserDialogs> dialogs, SystemDriveTest on_system_drive,
+                       QWidget* parent = nullptr);
+
+    // A relative location becomes absolute first (from the working folder),
+    // then the same-drive question, then the folder is created.
+    bool validatePage() override;
+
+    QLineEdit* location_edit() const { return location_edit_; }
+    QPushButton* browse_button() const { return browse_button_; }
+
+public slots:
+    void browse();
+
+private:
+    QWidget* make_location_group();
+    QWidget* make_tips_group();
+
+    std::shared_ptr<UserDialogs> dialogs_;
+    SystemDriveTest on_system_drive_;
+    QLineEdit* location_edit_ = nullptr;
+    QPushButton* browse_button_ = nullptr;
+};
+
+}  // namespace kestrova
