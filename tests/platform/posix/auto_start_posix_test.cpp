@@ -1,12 +1,11 @@
 // The autostart entry in a configuration folder of the test's own.
 
-#include "platform/auto_start.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <string>
 
+#include "platform/auto_start.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/standard_folders.h"
 #include "tests/support/test_environment.h"
