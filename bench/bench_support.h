@@ -1,13 +1,18 @@
 #pragma once
 
 // What the Qt benchmark drivers share: a temporary world of their own, so
-// that no driver touches the user's settings, and dialogs that never block.
+// that no driver touches the user's settings, dialogs that never block, and
+// the timing of one step.
 
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "app/user_dialogs.h"
 
@@ -51,6 +56,28 @@ inline std::filesystem::path isolate() {
     setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return folder;
+}
+
+inline double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Wall time of one step, in milliseconds.
+template <typename Step>
+double milliseconds(Step step) {
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until it has nothing left to do (layout and paint of
+// a shown window included).
+inline void settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
 }
 
 }  // namespace kestrova::bench

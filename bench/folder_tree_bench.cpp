@@ -24,27 +24,12 @@
 
 namespace {
 
+using kestrova::bench::median;
+using kestrova::bench::milliseconds;
+using kestrova::bench::settle;
+
 constexpr int kRepetitions = 5;
 constexpr int kHeartbeatMs = 5;
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Step>
-double milliseconds(Step step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-}
 
 // Wall time of a command, output thrown away.
 double command_milliseconds(const QString& program, const QStringList& arguments) {

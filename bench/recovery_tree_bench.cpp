@@ -22,6 +22,10 @@
 
 namespace {
 
+using kestrova::bench::median;
+using kestrova::bench::milliseconds;
+using kestrova::bench::settle;
+
 constexpr int kFoldersPerPart = 20;
 constexpr int kDeletedEvery = 97;
 constexpr int kRepetitions = 5;
@@ -47,27 +51,6 @@ void make_catalogue(const std::filesystem::path& db_path, int files, int per_fol
     }
     db.complete_backup_session(session, {});
     db.close();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Step>
-double milliseconds(Step step) {
-    QElapsedTimer timer;
-    timer.start();
-    step();
-    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
-}
-
-// Runs the event loop until it has nothing left to do (layout and paint of
-// the shown window included).
-void settle() {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
 }
 
 }  // namespace

@@ -28,18 +28,8 @@ FileSizeRule::FileSizeRule(const QStringList& patterns, std::optional<int> limit
 }
 
 bool FileSizeRule::excludes(std::string_view file_name, std::optional<std::int64_t> size) const {
-    if (!patterns_.empty()) {
-        const std::string_view extension = estimate_extension(file_name);
-        for (const std::string& pattern : patterns_) {
-            const std::string_view text(pattern);
-            if (text.starts_with("*.")) {
-                if (!extension.empty() && equal_ignoring_case(text.substr(1), extension)) {
-                    return true;
-                }
-            } else if (equal_ignoring_case(text, file_name)) {
-                return true;
-            }
-        }
+    if (extension_or_name_in(patterns_, file_name, estimate_extension(file_name))) {
+        return true;
     }
     if (limit_mb_ && size) {
         return static_cast<double>(*size) / kBytesPerMegabyte > static_cast<double>(*limit_mb_);

@@ -264,6 +264,21 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool extension_or_name_in(const std::vector<std::string>& patterns, std::string_view file_name,
+                          std::string_view extension) {
+    for (const std::string& pattern : patterns) {
+        const std::string_view text(pattern);
+        if (text.starts_with("*.")) {
+            if (!extension.empty() && equal_ignoring_case(text.substr(1), extension)) {
+                return true;
+            }
+        } else if (equal_ignoring_case(text, file_name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool exceeds_size_limit(std::int64_t size, std::optional<std::int64_t> limit_mb) {
     if (!limit_mb) {
         return false;
@@ -314,18 +329,7 @@ bool ExclusionRules::name_matches(std::string_view name) const {
 }
 
 bool ExclusionRules::extension_or_name_excludes(std::string_view file_name) const {
-    const std::string_view extension = last_extension(file_name);
-    for (const std::string& pattern : patterns_) {
-        const std::string_view text(pattern);
-        if (text.starts_with("*.")) {
-            if (!extension.empty() && equal_ignoring_case(text.substr(1), extension)) {
-                return true;
-            }
-        } else if (equal_ignoring_case(text, file_name)) {
-            return true;
-        }
-    }
-    return false;
+    return extension_or_name_in(patterns_, file_name, last_extension(file_name));
 }
 
 }  // namespace kestrova

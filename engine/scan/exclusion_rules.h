@@ -73,6 +73,12 @@ std::string_view last_extension(std::string_view name);
 // True when two texts are equal ignoring case (same folding as the patterns).
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 
+// True when a "*.ext" pattern of `patterns` has ".ext" equal to `extension`
+// (when there is one), or another pattern equals the whole `file_name`, both
+// ignoring case. Callers pass the extension as their rule defines it.
+bool extension_or_name_in(const std::vector<std::string>& patterns, std::string_view file_name,
+                          std::string_view extension);
+
 // True when a file of `size` bytes is over a limit of `limit_mb` MB
 // (1 MB = 1,048,576 bytes). A file of exactly the limit is not.
 bool exceeds_size_limit(std::int64_t size, std::optional<std::int64_t> limit_mb);

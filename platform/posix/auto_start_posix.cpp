@@ -1,5 +1,5 @@
-// The autostart entry of the desktop (freedesktop.org Desktop Application
-// Autostart Specification): a desktop entry in $XDG_CONFIG_HOME/autostart.
+// The desktop's autostart entry (the freedesktop.org autostart rules): a
+// desktop entry in $XDG_CONFIG_HOME/autostart.
 // It is written to a temporary file beside it and renamed into place, so a
 // desktop that reads it at logon never finds half an entry.
 

@@ -2,26 +2,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
 #include <string>
 #include <thread>
 
 #include "platform/win32/long_path.h"
+#include "platform/win32/random_name.h"
 
 namespace kestrova::platform::win32 {
 namespace {
-
-std::wstring random_suffix() {
-    static constexpr wchar_t kCharacters[] =
-        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kCharacters) - 2);
-    std::wstring suffix(8, L'a');
-    for (auto& character : suffix) {
-        character = kCharacters[pick(generator)];
-    }
-    return suffix;
-}
 
 bool write_all(HANDLE file, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -58,7 +46,8 @@ std::optional<ReplaceFailure> replace_file(const std::filesystem::path& folder,
     std::wstring temporary;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
-        temporary = extended_path(folder / (std::wstring(temporary_stem) + L"." + random_suffix()));
+        temporary =
+            extended_path(folder / (std::wstring(temporary_stem) + L"." + random_name_suffix(8)));
         // CREATE_NEW: a new file, never one that is there already.
         file = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                              FILE_ATTRIBUTE_NORMAL, nullptr);

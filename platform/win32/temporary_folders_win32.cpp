@@ -2,30 +2,18 @@
 // POSIX 0700, and removal deletes a junction or link itself, never what it
 // points to.
 
-#include <random>
 #include <string>
 
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
 #include "platform/temporary_folders.h"
 #include "platform/win32/long_path.h"
+#include "platform/win32/random_name.h"
 #include "platform/win32/user_security.h"
 #include "platform/win32/windows_text.h"
 
 namespace kestrova::platform {
 namespace {
-
-std::wstring random_suffix() {
-    static constexpr wchar_t kCharacters[] =
-        L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, std::size(kCharacters) - 2);
-    std::wstring suffix(6, L'a');
-    for (auto& character : suffix) {
-        character = kCharacters[pick(generator)];
-    }
-    return suffix;
-}
 
 // Removes `path` (extended form) and, for a real folder, everything in it.
 // Answers the first error met, or ERROR_SUCCESS.
@@ -73,7 +61,7 @@ TemporaryFolderResult make_temporary_folder(std::string_view prefix) {
     const std::wstring wide_prefix = win32::widen(prefix);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::wstring name = wide_prefix;
-        name += random_suffix();
+        name += win32::random_name_suffix(6);
         std::filesystem::path folder = base / name;
         if (::CreateDirectoryW(win32::extended_path(folder).c_str(), security.attributes())) {
             return {std::move(folder), {}};

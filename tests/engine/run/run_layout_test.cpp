@@ -23,18 +23,6 @@ using ::testing::Contains;
 
 constexpr std::time_t kMarch2024 = 1709280000;
 
-std::string md5_of(const std::string& bytes) {
-    Md5Digest digest;
-    digest.update(bytes.data(), bytes.size());
-    return digest.hex_digest();
-}
-
-struct stat stat_of(const fs::path& file) {
-    struct stat info {};
-    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-    return info;
-}
-
 class RunLayoutTest : public RunTest {};
 
 TEST_F(RunLayoutTest, CopiesLandInTheDatedLayoutWithTimesModesAndDigests) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/catalogue/database.h"
+#include "engine/copy/content_digest.h"
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
@@ -52,6 +53,19 @@ private:
 
 // Sets a file's modification time to a whole second of local time, so that
 // its modification text is predictable.
+// The digest the catalogue records for a copy holding `bytes`.
+inline std::string md5_of(const std::string& bytes) {
+    Md5Digest digest;
+    digest.update(bytes.data(), bytes.size());
+    return digest.hex_digest();
+}
+
+inline struct stat stat_of(const std::filesystem::path& file) {
+    struct stat info {};
+    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
+    return info;
+}
+
 inline void set_modified(const std::filesystem::path& file, std::time_t seconds) {
     const timeval times[2] = {{seconds, 0}, {seconds, 0}};
     ASSERT_EQ(::utimes(file.c_str(), times), 0);

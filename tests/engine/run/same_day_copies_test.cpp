@@ -30,18 +30,6 @@ using ::testing::StartsWith;
 constexpr std::time_t kMarch2024 = 1709280000;
 constexpr const char* kDate = "2024-03-01";
 
-std::string md5_of(const std::string& bytes) {
-    Md5Digest digest;
-    digest.update(bytes.data(), bytes.size());
-    return digest.hex_digest();
-}
-
-struct stat stat_of(const fs::path& file) {
-    struct stat info {};
-    EXPECT_EQ(::stat(file.c_str(), &info), 0) << file;
-    return info;
-}
-
 class SameDayCopiesTest : public RunTest {
 protected:
     // Writes a source file with a modification time a minute after the

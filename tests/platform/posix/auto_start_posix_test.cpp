@@ -19,7 +19,7 @@ fs::path entry_file() {
     return config_folder() / "autostart" / "Kestrova.desktop";
 }
 
-// Reads an Exec value back the way the Desktop Entry Specification says:
+// Reads an Exec value back the way a desktop does:
 // the string escapes first, then "%%", then the quoting of one argument.
 std::string read_exec_argument(const std::string& value) {
     std::string unescaped;
