@@ -48,6 +48,7 @@ inline constexpr BoolKey show_tray_notification{"show_tray_notification", true};
 inline constexpr BoolKey auto_start{"auto_start", true};
 inline constexpr BoolKey backup_on_shutdown{"backup_on_shutdown", false};
 inline constexpr BoolKey start_minimized{"start_minimized", false};
+inline constexpr BoolKey catch_up_missed_backup{"catch_up_missed_backup", false};
 
 // The widths of the eight columns of the backup history table, stored as
 // "history_column_{n}_width".
@@ -144,6 +145,12 @@ public:
     void set_backup_on_shutdown(bool on) { set_value(settings_keys::backup_on_shutdown, on); }
     bool start_minimized() const { return value(settings_keys::start_minimized); }
     void set_start_minimized(bool on) { set_value(settings_keys::start_minimized, on); }
+    // Whether a daily backup whose time passed while the program was not
+    // running (or the computer slept) runs at the next scheduler check.
+    bool catch_up_missed_backup() const { return value(settings_keys::catch_up_missed_backup); }
+    void set_catch_up_missed_backup(bool on) {
+        set_value(settings_keys::catch_up_missed_backup, on);
+    }
 
     // Column n (0 to 7) of the backup history table; a column outside that
     // range reads 0 and is never written.
