@@ -103,6 +103,21 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
     return parsed;
 }
 
+std::vector<std::string> elevated_restart_arguments(const CommandLineOptions& options) {
+    std::vector<std::string> arguments;
+    if (options.view_versions) {
+        arguments.insert(arguments.end(), {"--view-versions", *options.view_versions});
+    }
+    if (options.startup) {
+        arguments.emplace_back("--startup");
+    }
+    if (!options.ignored.empty()) {
+        arguments.emplace_back("--");
+        arguments.insert(arguments.end(), options.ignored.begin(), options.ignored.end());
+    }
+    return arguments;
+}
+
 std::string usage_line(std::string_view program) {
     std::string line = "usage: " + std::string(program) + " [-h]";
     for (const auto& option : kOptions) {

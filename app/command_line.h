@@ -43,6 +43,13 @@ std::string help_text(std::string_view program);
 // The message printed for a rejected command line: usage, then the error.
 std::string error_text(std::string_view program, std::string_view error);
 
+// The arguments that an elevated restart of a running instance hands on:
+// its view-versions file and start-up flag with their values intact, and
+// every argument that is not ours after a "--", so that none of them is read
+// as an option. A backup and shutdown is not handed on: the first instance
+// has already begun it, and the new one would back up and shut down again.
+std::vector<std::string> elevated_restart_arguments(const CommandLineOptions& options);
+
 // The hand-over test of a second launch, made on the raw arguments: the
 // argument after the first one that is exactly "--view-versions" (the
 // joined form does not count). `found` says whether the option was there.

@@ -239,6 +239,10 @@ void KestrovaGUI::quit_application() {
     }
 }
 
+void KestrovaGUI::quit_without_asking() {
+    quit_now("Application closing");
+}
+
 void KestrovaGUI::quit_now(const char* log_message) {
     // From here on a close request (the window system closing every window on
     // the way out) is accepted without asking again.

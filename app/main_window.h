@@ -105,6 +105,9 @@ public:
 public slots:
     void on_tab_changed(int index);
     void quit_application();
+    // Quits as a confirmed Exit does, without asking (an elevated instance
+    // of the program takes over).
+    void quit_without_asking();
     void show_about_dialog();
 
     // The daily scheduler. The Settings tab sets it up again after every

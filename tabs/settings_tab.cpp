@@ -1,11 +1,286 @@
 #include "tabs/settings_tab.h"
 
-#include "tabs/placeholder_label.h"
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFont>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTime>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+#include "app/main_window.h"
+#include "platform/elevation.h"
+#include "tabs/backup_tab.h"
+#include "tabs/settings_tab_styles.h"
 
 namespace kestrova {
+namespace {
 
-SettingsTab::SettingsTab(QWidget* parent) : QWidget(parent) {
-    add_placeholder_label(this, tr("Backup settings will appear here."));
+namespace style = settings_tab_style;
+
+constexpr const char* kNoFoldersEntry = "(No folders selected - click 'Change Folders' to select)";
+
+std::vector<std::string> current_arguments() {
+    std::vector<std::string> arguments;
+    const QStringList all = QCoreApplication::arguments();
+    for (qsizetype index = 1; index < all.size(); ++index) {
+        arguments.push_back(all[index].toStdString());
+    }
+    return arguments;
+}
+
+SettingsTabServices with_defaults(SettingsTabServices services, QWidget* parent) {
+    // The main window's dialogs, scheduler, quit and Backup tab.
+    if (auto* window = qobject_cast<KestrovaGUI*>(parent)) {
+        if (!services.dialogs) {
+            services.dialogs = window->services().dialogs;
+        }
+        if (!services.setup_backup_timer) {
+            services.setup_backup_timer = [window] { window->setup_backup_timer(); };
+        }
+        if (!services.show_backup_location) {
+            services.show_backup_location = [window](const QString& location) {
+                if (window->backup_tab() != nullptr) {
+                    window->backup_tab()->backup_label()->setText(location);
+                }
+            };
+        }
+        if (!services.quit_application) {
+            services.quit_application = [window] { window->quit_without_asking(); };
+        }
+    }
+    if (!services.dialogs) {
+        services.dialogs = std::make_shared<QtUserDialogs>();
+    }
+    if (!services.auto_start.write || !services.auto_start.remove) {
+        services.auto_start = system_auto_start_entry();
+    }
+    if (!services.make_installer) {
+        services.make_installer = [] { return ContextMenuInstaller(); };
+    }
+    if (!services.is_elevated) {
+        services.is_elevated = platform::process_is_elevated;
+    }
+    if (!services.restart_elevated) {
+        services.restart_elevated = [](const std::vector<std::string>& arguments) {
+            return platform::start_elevated(application_executable(), arguments);
+        };
+    }
+    if (!services.arguments) {
+        services.arguments = current_arguments();
+    }
+    if (!services.quit_application) {
+        services.quit_application = [] { QCoreApplication::quit(); };
+    }
+    if (!services.update_check) {
+        services.update_check = default_update_check();
+    }
+    if (!services.open_address) {
+        services.open_address = system_address_opener();
+    }
+    return services;
+}
+
+QGroupBox* group_with_layout(const QString& title, QWidget* parent) {
+    auto* group = new QGroupBox(title, parent);
+    new QVBoxLayout(group);
+    return group;
+}
+
+}  // namespace
+
+SettingsTab::SettingsTab(QWidget* parent, SettingsTabServices services)
+    : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    init_ui();
+    load_settings();
+}
+
+SettingsTab::~SettingsTab() = default;
+
+void SettingsTab::init_ui() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(style::kContentMargin, style::kContentMargin, style::kContentMargin,
+                               style::kContentMargin);
+    layout->setSpacing(style::kContentSpacing);
+
+    auto* title = new QLabel(QStringLiteral("Settings"), content);
+    title->setFont(QFont(QStringLiteral("Arial"), style::kTitlePointSize, QFont::Bold));
+    layout->addWidget(title);
+
+    layout->addWidget(create_directories_section());
+    layout->addWidget(create_schedule_section());
+    layout->addWidget(create_startup_section());
+    layout->addWidget(create_exclusion_section());
+    layout->addWidget(create_integration_section());
+    layout->addWidget(create_about_section());
+
+    auto* save_row = new QHBoxLayout();
+    save_row->addStretch();
+    save_button_ = new QPushButton(QStringLiteral("Save Settings"), content);
+    save_button_->setMinimumHeight(style::kLargeButtonMinimumHeight);
+    save_button_->setStyleSheet(QLatin1String(style::kSaveButton));
+    connect(save_button_, &QPushButton::clicked, this, &SettingsTab::save_settings);
+    save_row->addWidget(save_button_);
+    layout->addLayout(save_row);
+    layout->addStretch();
+
+    scroll->setWidget(content);
+}
+
+QWidget* SettingsTab::create_directories_section() {
+    QGroupBox* group = group_with_layout(QStringLiteral("Backup Directories"), this);
+    auto* layout = static_cast<QVBoxLayout*>(group->layout());
+
+    auto* warning = new QLabel(
+        QStringLiteral("⚠️ <b>WARNING:</b> Changing these directories is NOT recommended after "
+                       "initial setup.\nChanging directories will require a complete rebuild of "
+                       "your backup history!"),
+        group);
+    warning->setTextFormat(Qt::RichText);
+    warning->setWordWrap(true);
+    warning->setStyleSheet(QLatin1String(style::kDirectoryWarning));
+    layout->addWidget(warning);
+
+    auto* header = new QHBoxLayout();
+    auto* folders_title = new QLabel(QStringLiteral("<b>Folders to Backup:</b>"), group);
+    folders_title->setTextFormat(Qt::RichText);
+    header->addWidget(folders_title);
+    header->addStretch();
+    change_folders_button_ = new QPushButton(QStringLiteral("Change Folders..."), group);
+    change_folders_button_->setStyleSheet(QLatin1String(style::kChangeFoldersButton));
+    connect(change_folders_button_, &QPushButton::clicked, this,
+            &SettingsTab::change_source_directory);
+    header->addWidget(change_folders_button_);
+    layout->addLayout(header);
+
+    folder_list_ = new QListWidget(group);
+    folder_list_->setMaximumHeight(style::kFolderListMaximumHeight);
+    folder_list_->setStyleSheet(QLatin1String(style::kFolderList));
+    layout->addWidget(folder_list_);
+
+    auto* backup_row = new QHBoxLayout();
+    backup_row->addWidget(new QLabel(QStringLiteral("Backup:"), group));
+    backup_dir_input_ = new QLineEdit(group);
+    backup_dir_input_->setReadOnly(true);
+    backup_row->addWidget(backup_dir_input_);
+    change_backup_button_ = new QPushButton(QStringLiteral("Change..."), group);
+    change_backup_button_->setStyleSheet(QLatin1String(style::kChangeLocationButton));
+    connect(change_backup_button_, &QPushButton::clicked, this,
+            &SettingsTab::change_backup_directory);
+    backup_row->addWidget(change_backup_button_);
+    layout->addLayout(backup_row);
+    return group;
+}
+
+QWidget* SettingsTab::create_schedule_section() {
+    QGroupBox* group = group_with_layout(QStringLiteral("Backup Schedule"), this);
+    auto* layout = static_cast<QVBoxLayout*>(group->layout());
+
+    schedule_enabled_ = new QCheckBox(QStringLiteral("Enable automatic daily backups"), group);
+    connect(schedule_enabled_, &QCheckBox::toggled, this, &SettingsTab::schedule_toggled);
+    layout->addWidget(schedule_enabled_);
+
+    auto* form = new QFormLayout();
+    schedule_time_ = new QTimeEdit(group);
+    schedule_time_->setDisplayFormat(QStringLiteral("hh:mm AP"));
+    form->addRow(QStringLiteral("Backup time:"), schedule_time_);
+    layout->addLayout(form);
+
+    // A day whose backup time passed while Kestrova was not running (or the
+    // computer slept) has its backup at the next start; off by default.
+    catch_up_missed_backup_ =
+        new QCheckBox(QStringLiteral("Run a missed backup when Kestrova starts"), group);
+    layout->addWidget(catch_up_missed_backup_);
+
+    backup_on_shutdown_ =
+        new QCheckBox(QStringLiteral("Ask to run backup when closing Kestrova"), group);
+    layout->addWidget(backup_on_shutdown_);
+    return group;
+}
+
+QWidget* SettingsTab::create_startup_section() {
+    QGroupBox* group = group_with_layout(QStringLiteral("Startup Options"), this);
+    auto* layout = static_cast<QVBoxLayout*>(group->layout());
+    auto_start_ = new QCheckBox(QStringLiteral("Start Kestrova when Windows starts"), group);
+    start_minimized_ = new QCheckBox(QStringLiteral("Start minimized to system tray"), group);
+    show_notifications_ = new QCheckBox(QStringLiteral("Show system tray notifications"), group);
+    layout->addWidget(auto_start_);
+    layout->addWidget(start_minimized_);
+    layout->addWidget(show_notifications_);
+    return group;
+}
+
+void SettingsTab::load_settings() {
+    folder_list_->clear();
+    if (settings_.value(settings_keys::included_folders).isEmpty()) {
+        folder_list_->addItem(QLatin1String(kNoFoldersEntry));
+    } else {
+        // A text of commas and blanks alone shows no entry at all.
+        folder_list_->addItems(settings_.included_folders());
+    }
+    backup_dir_input_->setText(settings_.backup_directory());
+
+    schedule_enabled_->setChecked(settings_.scheduled_backup_enabled());
+    schedule_time_->setTime(QTime(settings_.schedule_hour(), settings_.schedule_minute()));
+    backup_on_shutdown_->setChecked(settings_.backup_on_shutdown());
+    catch_up_missed_backup_->setChecked(settings_.catch_up_missed_backup());
+    auto_start_->setChecked(settings_.auto_start());
+    start_minimized_->setChecked(settings_.start_minimized());
+    show_notifications_->setChecked(settings_.show_tray_notification());
+    schedule_toggled(schedule_enabled_->isChecked());
+
+    load_exclusion_patterns();
+}
+
+void SettingsTab::save_settings() {
+    settings_.set_scheduled_backup_enabled(schedule_enabled_->isChecked());
+    // The time is stored while daily backups are off, too.
+    const QTime time = schedule_time_->time();
+    settings_.set_schedule_time(time.hour(), time.minute());
+    settings_.set_backup_on_shutdown(backup_on_shutdown_->isChecked());
+    settings_.set_catch_up_missed_backup(catch_up_missed_backup_->isChecked());
+    settings_.set_auto_start(auto_start_->isChecked());
+    settings_.set_start_minimized(start_minimized_->isChecked());
+    settings_.set_show_tray_notification(show_notifications_->isChecked());
+    settings_.sync();
+
+    if (auto_start_->isChecked()) {
+        enable_auto_start();
+    } else {
+        disable_auto_start();
+    }
+    if (services_.setup_backup_timer) {
+        services_.setup_backup_timer();
+    }
+    services_.dialogs->information(this, QStringLiteral("Settings Saved"),
+                                   QStringLiteral("Your settings have been saved successfully."));
+}
+
+void SettingsTab::schedule_toggled(bool checked) {
+    schedule_time_->setEnabled(checked);
+}
+
+void SettingsTab::enable_auto_start() {
+    kestrova::enable_auto_start(this, *services_.dialogs, services_.auto_start);
+}
+
+void SettingsTab::disable_auto_start() {
+    kestrova::disable_auto_start(this, *services_.dialogs, services_.auto_start);
 }
 
 }  // namespace kestrova

@@ -99,5 +99,29 @@ TEST(CommandLine, HandOverTakesOnlyTheSeparateForm) {
     }
 }
 
+TEST(CommandLine, ElevatedRestartKeepsEveryArgumentButTheBackupAndShutdown) {
+    const std::pair<Args, Args> cases[] = {
+        {{}, {}},
+        {{"--backup-and-shutdown"}, {}},
+        {{"--backup"}, {}},
+        {{"--view-versions", "/home/u/my file.txt", "--backup-and-shutdown"},
+         {"--view-versions", "/home/u/my file.txt"}},
+        // A file named like an option is still the file.
+        {{"--view-versions", "--backup-and-shutdown"},
+         {"--view-versions", "--backup-and-shutdown"}},
+        {{"--view-versions=/a \"b\"", "--startup"}, {"--view-versions", "/a \"b\"", "--startup"}},
+        // What is not ours goes after "--", so the new instance reads none of
+        // it as an option.
+        {{"-platform", "offscreen", "--", "--startup"},
+         {"--", "-platform", "offscreen", "--startup"}},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        const ParsedCommandLine parsed = parse_command_line(arguments);
+        ASSERT_EQ(parsed.outcome, Outcome::run) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(elevated_restart_arguments(parsed.options), expected)
+            << ::testing::PrintToString(arguments);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -26,6 +28,7 @@
 #include "tests/app/support/fake_clock.h"
 #include "tests/app/support/fake_tray_icon.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/support/simulated_timers.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova {
@@ -410,6 +413,43 @@ TEST_F(MainWindowTest, MissingWizardLetsTheWindowOpenBeforeSetup) {
     KestrovaGUI window(services());
     EXPECT_FALSE(window.setup_cancelled());
     EXPECT_NE(window.backup_tab(), nullptr);
+}
+
+TEST_F(MainWindowTest, SettingsSaveReArmsOneSchedulerAndWritesOrRemovesTheAutoStartEntry) {
+    const auto clock = std::make_shared<test::FakeClock>();
+    test::SimulatedTimers timers(clock);
+    WindowServices with_timers = services();
+    with_timers.clock = clock;
+    with_timers.make_timer = timers.factory();
+    KestrovaGUI window(with_timers);
+    SettingsTab& tab = *window.settings_tab();
+    const std::filesystem::path entry =
+        platform::config_folder() / "autostart" / "Kestrova.desktop";
+    ASSERT_EQ(timers.active().size(), 1u);
+
+    // Three saves with the schedule on, one of them after the first check:
+    // still one timer, and the entry is there.
+    tab.save_button()->click();
+    timers.advance(std::chrono::minutes(2));
+    tab.save_button()->click();
+    tab.save_button()->click();
+    EXPECT_EQ(timers.active().size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(entry));
+
+    tab.schedule_enabled()->setChecked(false);
+    tab.auto_start()->setChecked(false);
+    tab.save_button()->click();
+    EXPECT_TRUE(timers.active().empty());
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+                  .value("scheduled_backup_enabled")
+                  .toString(),
+              "false");
+
+    tab.schedule_enabled()->setChecked(true);
+    tab.save_button()->click();
+    EXPECT_EQ(timers.active().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.title, "Settings Saved");
 }
 
 }  // namespace

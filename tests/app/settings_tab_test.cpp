@@ -1,0 +1,275 @@
+// The Settings tab's own settings: what it loads, what Save stores, the
+// folder and location changes behind their warnings, and the user's
+// exclusion patterns.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
+#include <QTreeWidget>
+
+#include "app/settings.h"
+#include "tests/app/support/settings_tab_fixture.h"
+#include "tests/app/support/wizard_fixture.h"
+
+namespace kestrova {
+namespace {
+
+using test::DialogRequestType;
+using test::SettingsTabTest;
+
+QStringList entries(const QListWidget* list) {
+    QStringList texts;
+    for (int row = 0; row < list->count(); ++row) {
+        texts.append(list->item(row)->text());
+    }
+    return texts;
+}
+
+const QStringList kBuiltins = {"*.tmp", "*.temp",       "*.log",     "*.cache",  "__pycache__",
+                               ".git",  "node_modules", "Thumbs.db", ".DS_Store"};
+
+TEST_F(SettingsTabTest, FolderListShowsTheStoredFoldersOrTheHintWhenThereAreNone) {
+    struct Case {
+        const char* stored;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"", {"(No folders selected - click 'Change Folders' to select)"}},
+        {" , ,  ", {}},
+        {"/home/a, /home/b c ,,/srv", {"/home/a", "/home/b c", "/srv"}},
+    };
+    for (const Case& c : cases) {
+        set_stored("included_folders", c.stored);
+        auto tab = make_tab();
+        EXPECT_EQ(entries(tab->folder_list()), c.shown) << c.stored;
+    }
+}
+
+TEST_F(SettingsTabTest, LoadShowsDefaultsThenStoredValues) {
+    {
+        auto tab = make_tab();
+        EXPECT_TRUE(tab->schedule_enabled()->isChecked());
+        EXPECT_EQ(tab->schedule_time()->time(), QTime(2, 0));
+        EXPECT_EQ(tab->schedule_time()->displayFormat(), "hh:mm AP");
+        EXPECT_TRUE(tab->schedule_time()->isEnabled());
+        EXPECT_FALSE(tab->backup_on_shutdown()->isChecked());
+        EXPECT_FALSE(tab->catch_up_missed_backup()->isChecked());
+        EXPECT_TRUE(tab->auto_start()->isChecked());
+        EXPECT_FALSE(tab->start_minimized()->isChecked());
+        EXPECT_TRUE(tab->show_notifications()->isChecked());
+        EXPECT_TRUE(tab->backup_dir_input()->isReadOnly());
+    }
+    set_stored("backup_directory", "/mnt/backup drive");
+    set_stored("scheduled_backup_enabled", false);
+    set_stored("schedule_hour", 23);
+    set_stored("schedule_minute", 45);
+    set_stored("backup_on_shutdown", true);
+    set_stored("catch_up_missed_backup", true);
+    set_stored("auto_start", false);
+    set_stored("start_minimized", true);
+    set_stored("show_tray_notification", false);
+    auto tab = make_tab();
+    EXPECT_EQ(tab->backup_dir_input()->text(), "/mnt/backup drive");
+    EXPECT_FALSE(tab->schedule_enabled()->isChecked());
+    EXPECT_FALSE(tab->schedule_time()->isEnabled());
+    EXPECT_EQ(tab->schedule_time()->time(), QTime(23, 45));
+    EXPECT_TRUE(tab->backup_on_shutdown()->isChecked());
+    EXPECT_TRUE(tab->catch_up_missed_backup()->isChecked());
+    EXPECT_FALSE(tab->auto_start()->isChecked());
+    EXPECT_TRUE(tab->start_minimized()->isChecked());
+    EXPECT_FALSE(tab->show_notifications()->isChecked());
+
+    tab->schedule_enabled()->setChecked(true);
+    EXPECT_TRUE(tab->schedule_time()->isEnabled());
+}
+
+TEST_F(SettingsTabTest, SaveStoresEveryOptionWritesAutoStartAndReArmsTheScheduler) {
+    auto tab = make_tab();
+    tab->schedule_enabled()->setChecked(false);
+    // Stored while the editor is disabled, too.
+    tab->schedule_time()->setTime(QTime(21, 30));
+    tab->backup_on_shutdown()->setChecked(true);
+    tab->catch_up_missed_backup()->setChecked(true);
+    tab->start_minimized()->setChecked(true);
+    tab->show_notifications()->setChecked(false);
+    dialogs_->answer_message(QMessageBox::Ok);
+    tab->save_button()->click();
+
+    EXPECT_EQ(stored("scheduled_backup_enabled").toString(), "false");
+    EXPECT_EQ(stored("schedule_hour").toInt(), 21);
+    EXPECT_EQ(stored("schedule_minute").toInt(), 30);
+    EXPECT_EQ(stored("backup_on_shutdown").toString(), "true");
+    EXPECT_EQ(stored("catch_up_missed_backup").toString(), "true");
+    EXPECT_EQ(stored("auto_start").toString(), "true");
+    EXPECT_EQ(stored("start_minimized").toString(), "true");
+    EXPECT_EQ(stored("show_tray_notification").toString(), "false");
+    EXPECT_EQ(auto_start_writes_, 1);
+    EXPECT_EQ(auto_start_removals_, 0);
+    EXPECT_EQ(timer_setups_, 1);
+    const auto& box = dialogs_->last_request().message;
+    EXPECT_EQ(box.kind, MessageKind::information);
+    EXPECT_EQ(box.title, "Settings Saved");
+    EXPECT_EQ(box.text, "Your settings have been saved successfully.");
+
+    // Cleared: the entry is removed on every save instead.
+    tab->auto_start()->setChecked(false);
+    tab->save_button()->click();
+    EXPECT_EQ(auto_start_writes_, 1);
+    EXPECT_EQ(auto_start_removals_, 1);
+    EXPECT_EQ(timer_setups_, 2);
+}
+
+TEST_F(SettingsTabTest, AutoStartFailureWarnsAndTheSaveStillEnds) {
+    auto_start_error_ = "Permission denied: /x/autostart";
+    auto tab = make_tab();
+    tab->save_button()->click();
+    EXPECT_EQ(box_titles(), QStringList({"Auto-Start Error", "Settings Saved"}));
+    EXPECT_EQ(dialogs_->requests()[0].message.text,
+              "Could not enable auto-start:\nPermission denied: /x/autostart");
+    EXPECT_EQ(stored("auto_start").toString(), "true");
+    EXPECT_EQ(timer_setups_, 1);
+}
+
+TEST_F(SettingsTabTest, ChangeFoldersStoresTheCheckedFoldersAndReloadsEverything) {
+    test::make_folders(drive_, {"docs/a", "photos", "music"});
+    set_stored("included_folders", "/old");
+    set_stored("excluded_file_types", "*.iso");
+    set_stored("exclude_large_files", true);
+    set_stored("max_file_size_mb", 700);
+    auto tab = make_tab();
+    tab->schedule_time()->setTime(QTime(5, 5));  // unsaved: lost on reload
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    bool page_started_from_stored_values = false;
+    dialogs_->answer_modal(QDialog::Accepted, [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Select Folders to Backup");
+        EXPECT_EQ(dialog.minimumSize(), QSize(750, 650));
+        auto* page = dialog.findChild<ExclusionsPage*>();
+        ASSERT_NE(page, nullptr);
+        page_started_from_stored_values = page->file_types_edit()->toPlainText() == "*.iso" &&
+                                          page->size_limit_check()->isChecked() &&
+                                          page->size_limit_spin()->value() == 700;
+        QTreeWidgetItem* root = page->root_item();
+        ASSERT_NE(root, nullptr);
+        // Nothing is pre-checked.
+        EXPECT_EQ(page->get_checked_folders(), QStringList());
+        root->setExpanded(true);
+        test::child_named(root, "docs")->setCheckState(ExclusionsPage::kNameColumn, Qt::Checked);
+        test::child_named(root, "music")->setCheckState(ExclusionsPage::kNameColumn, Qt::Checked);
+        page->file_types_edit()->setPlainText("*.iso\n*.vmdk");
+        page->size_limit_check()->setChecked(false);
+    });
+    tab->change_folders_button()->click();
+
+    EXPECT_TRUE(page_started_from_stored_values);
+    const QString docs = test::text_of(drive_ / "docs");
+    const QString music = test::text_of(drive_ / "music");
+    EXPECT_EQ(stored("included_folders").toString(), docs + "," + music);
+    EXPECT_EQ(stored("excluded_file_types").toString(), "*.iso\n*.vmdk");
+    EXPECT_EQ(stored("exclude_large_files").toString(), "false");
+    const auto& question = dialogs_->requests()[0].message;
+    EXPECT_EQ(question.title, "Change Source Folders");
+    EXPECT_EQ(question.default_button, QMessageBox::Yes);
+    const auto& box = dialogs_->last_request().message;
+    EXPECT_EQ(box.title, "Folders Updated");
+    EXPECT_EQ(box.text,
+              "Successfully updated folder selection.\n\n2 folder(s) will be backed up.\n\n"
+              "Run a new backup to include the changes.");
+    EXPECT_EQ(entries(tab->folder_list()), QStringList({docs, music}));
+    EXPECT_EQ(entries(tab->exclusion_list()), kBuiltins + QStringList({"*.iso", "*.vmdk"}));
+    EXPECT_EQ(tab->schedule_time()->time(), QTime(2, 0));
+}
+
+TEST_F(SettingsTabTest, ChangeFoldersDeclinedCancelledOrEmpty) {
+    set_stored("included_folders", "/old");
+    auto tab = make_tab();
+
+    dialogs_->answer_message(QMessageBox::No);
+    tab->change_folders_button()->click();
+    EXPECT_EQ(dialogs_->requests().size(), 1u);
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_modal(QDialog::Rejected);
+    tab->change_folders_button()->click();
+    EXPECT_EQ(stored("included_folders").toString(), "/old");
+    EXPECT_EQ(box_titles().size(), 2);
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_modal(QDialog::Accepted);
+    tab->change_folders_button()->click();
+    EXPECT_EQ(stored("included_folders").toString(), "");
+    EXPECT_TRUE(dialogs_->last_request().message.text.contains("\n\n0 folder(s) will be"));
+    EXPECT_EQ(entries(tab->folder_list()),
+              QStringList({"(No folders selected - click 'Change Folders' to select)"}));
+}
+
+TEST_F(SettingsTabTest, ChangeBackupLocationWarnsThenStoresTheChoiceAsGiven) {
+    set_stored("backup_directory", "/old/backup");
+    auto tab = make_tab();
+
+    dialogs_->answer_message(QMessageBox::No);
+    tab->change_backup_button()->click();
+    const auto& warning = dialogs_->last_request().message;
+    EXPECT_EQ(warning.kind, MessageKind::warning);
+    EXPECT_EQ(warning.title, "⚠️ CRITICAL WARNING");
+    EXPECT_EQ(warning.default_button, QMessageBox::No);
+    EXPECT_EQ(warning.text_format, Qt::RichText);
+    EXPECT_TRUE(warning.text.startsWith("<b>Changing the backup directory is a MAJOR change!</b>"));
+    EXPECT_EQ(dialogs_->requests().size(), 1u);
+
+    // Yes, then the chooser is cancelled: nothing, and no message.
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_path(QString());
+    tab->change_backup_button()->click();
+    EXPECT_EQ(dialogs_->last_request().type, DialogRequestType::existing_directory);
+    EXPECT_EQ(dialogs_->last_request().caption, "Select New Backup Directory");
+    EXPECT_EQ(dialogs_->last_request().directory, "/old/backup");
+    EXPECT_EQ(stored("backup_directory").toString(), "/old/backup");
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_path("/media/new//backup");
+    tab->change_backup_button()->click();
+    EXPECT_EQ(stored("backup_directory").toString(), "/media/new//backup");
+    EXPECT_EQ(tab->backup_dir_input()->text(), "/media/new//backup");
+    EXPECT_EQ(shown_locations_, QStringList({"/media/new//backup"}));
+    EXPECT_EQ(dialogs_->last_request().message.title, "Backup Directory Changed");
+}
+
+TEST_F(SettingsTabTest, PatternsAreTheBuiltinsThenTheUsersOwnStoredAtOnce) {
+    set_stored("excluded_file_types", "*.iso\n\n  *.vmdk  \n");
+    auto tab = make_tab();
+    EXPECT_EQ(entries(tab->exclusion_list()), kBuiltins + QStringList({"*.iso", "*.vmdk"}));
+
+    dialogs_->answer_text(QStringLiteral("*.bak"));
+    tab->add_pattern_button()->click();
+    const auto& input = dialogs_->last_request();
+    EXPECT_EQ(input.caption, "Add Exclusion Pattern");
+    EXPECT_EQ(input.directory,
+              "Enter file/folder pattern to exclude:\n(e.g., *.tmp, .git, __pycache__)");
+    EXPECT_EQ(AppSettings().excluded_file_types(), QStringList({"*.iso", "*.vmdk", "*.bak"}));
+
+    // Cancelled or empty: nothing.
+    dialogs_->answer_text(std::nullopt);
+    tab->add_pattern_button()->click();
+    dialogs_->answer_text(QStringLiteral("   "));
+    tab->add_pattern_button()->click();
+    EXPECT_EQ(tab->exclusion_list()->count(), 12);
+
+    // A built-in entry cannot be removed; the user's can.
+    tab->exclusion_list()->setCurrentRow(3);
+    EXPECT_FALSE(tab->remove_pattern_button()->isEnabled());
+    tab->remove_exclusion_pattern();
+    EXPECT_EQ(tab->exclusion_list()->count(), 12);
+    tab->exclusion_list()->setCurrentRow(tab->first_user_pattern_row() + 1);
+    ASSERT_TRUE(tab->remove_pattern_button()->isEnabled());
+    tab->remove_pattern_button()->click();
+    EXPECT_EQ(AppSettings().excluded_file_types(), QStringList({"*.iso", "*.bak"}));
+    EXPECT_EQ(entries(tab->exclusion_list()), kBuiltins + QStringList({"*.iso", "*.bak"}));
+}
+
+}  // namespace
+}  // namespace kestrova
