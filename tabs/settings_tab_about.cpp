@@ -19,7 +19,8 @@ namespace style = settings_tab_style;
 }  // namespace
 
 QWidget* SettingsTab::create_about_section() {
-    auto* group = new QGroupBox(QStringLiteral("About & Updates"), this);
+    // "&&" shows one "&": a single one would mark a shortcut key.
+    auto* group = new QGroupBox(QStringLiteral("About && Updates"), this);
     auto* layout = new QVBoxLayout(group);
 
     version_label_ = new QLabel(QStringLiteral("<b>Kestrova Version:</b> %1")
