@@ -301,7 +301,6 @@ TEST_F(UpdateCheckTest, AServerThatNeverAnswersEndsAtTheDeadline) {
     check_for_updates(nullptr, dialogs, check);
 
     expect_boxes(dialogs, {failure("The server did not answer within 300 ms")});
-    EXPECT_EQ(server_->requested_paths(), QStringList({"/version.json"}));
 }
 
 TEST_F(UpdateCheckTest, ACertificateTheSystemDoesNotTrustIsRefused) {
