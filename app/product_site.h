@@ -14,6 +14,13 @@ namespace kestrova {
 // A reserved example domain: no real site answers there yet.
 inline constexpr std::string_view kProductWebSite = "https://kestrova.example.com/";
 
+// Tests and trials point the program at a site of their own with this
+// variable; when set and not empty it replaces kProductWebSite.
+inline constexpr char kProductSiteVariable[] = "KESTROVA_PRODUCT_SITE";
+
+// The site's address, always ending in "/".
+QString product_web_site();
+
 // The full address of one page of the site, e.g. "terms.html".
 QString product_page_address(std::string_view page);
 
