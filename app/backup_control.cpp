@@ -13,6 +13,9 @@ public:
     void set_shutdown_pending() override { tab_.shutdown_pending = true; }
     bool is_backup_running() const override { return tab_.is_backup_running(); }
     void cancel_for_quit() override { tab_.cancel_for_quit(); }
+    void close_after_backup(std::function<void()> close) override {
+        tab_.close_after_backup(std::move(close));
+    }
 
 private:
     BackupTab& tab_;

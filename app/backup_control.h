@@ -4,6 +4,7 @@
 // start-up and quitting all start or stop backups through this, so that
 // tests can stand in for the tab.
 
+#include <functional>
 #include <memory>
 
 namespace kestrova {
@@ -22,6 +23,11 @@ public:
     virtual bool is_backup_running() const = 0;
     // Stops a running backup without asking: the application is quitting.
     virtual void cancel_for_quit() = 0;
+    // The application closes after the running backup: when it ends,
+    // whatever its outcome, `close` is called in place of the tab's result
+    // box, which nobody may be there to answer. A backup that is stopped by
+    // `cancel_for_quit` never calls it.
+    virtual void close_after_backup(std::function<void()> close) = 0;
 };
 
 // The real Backup tab, which must outlive the returned object.

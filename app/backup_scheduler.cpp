@@ -53,18 +53,37 @@ void BackupScheduler::start_ticking() {
 }
 
 void BackupScheduler::check() {
+    if (!settings_.scheduled_backup_enabled()) {
+        return;
+    }
     // One reading for time and date, so a check just before midnight never
     // mixes yesterday's minute with today's date.
     const QDateTime now = clock_.now();
-    if (now.time().hour() != settings_.schedule_hour() ||
-        now.time().minute() != settings_.schedule_minute()) {
+    if (now.time().hour() == settings_.schedule_hour() &&
+        now.time().minute() == settings_.schedule_minute()) {
+        if (settings_.last_backup_date() == date_text(now.date())) {
+            return;
+        }
+        logger_->info("Running scheduled backup");
+        run_backup_();
         return;
     }
-    if (settings_.last_backup_date() == date_text(now.date())) {
-        return;
+    if (settings_.catch_up_missed_backup() && missed_today(now)) {
+        logger_->info("Running missed scheduled backup (scheduled for {})",
+                      schedule_text().toStdString());
+        run_backup_();
     }
-    logger_->info("Running scheduled backup");
-    run_backup_();
+}
+
+bool BackupScheduler::missed_today(const QDateTime& now) const {
+    const QTime scheduled(settings_.schedule_hour(), settings_.schedule_minute());
+    if (!scheduled.isValid() || now.time() < scheduled) {
+        return false;
+    }
+    // A date that cannot be read counts as none: better one backup too many
+    // than a day without one.
+    const QDate last = QDate::fromString(settings_.last_backup_date(), Qt::ISODate);
+    return !last.isValid() || last < now.date();
 }
 
 void BackupScheduler::stop() {

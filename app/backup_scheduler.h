@@ -2,8 +2,13 @@
 
 // The daily scheduler: after a start delay it checks once a minute whether
 // the configured hour and minute have come and today's backup has not run
-// yet, and then starts it. There is no catch-up: a day whose scheduled
-// minute no check falls into has no scheduled backup.
+// yet, and then starts it. By default there is no catch-up: a day whose
+// scheduled minute no check falls into has no scheduled backup. With
+// `catch_up_missed_backup` set, the first check after the scheduled time
+// (the program started late, the computer slept) runs the day's backup when
+// `last_backup_date` lies before today; a date after today (the clock was
+// put back) counts as done. A disabled schedule runs nothing, even before
+// the next set-up stops its timer.
 //
 // A repeated set-up (the Settings tab sets up again after every save) never
 // adds a timer: with the schedule enabled it keeps the timer that is already
@@ -11,6 +16,7 @@
 // arms a start delay when there is none; with the schedule disabled it stops
 // the timer.
 
+#include <QDateTime>
 #include <QString>
 #include <chrono>
 #include <functional>
@@ -45,7 +51,8 @@ public:
     void setup();
     // The end of the start delay: from now on check every minute.
     void start_ticking();
-    // One check; runs the backup in the scheduled minute, once a day.
+    // One check; runs the backup in the scheduled minute, or after it when
+    // catching up, once a day.
     void check();
 
     bool waiting_to_start() const { return start_delay_ != nullptr; }
@@ -53,6 +60,7 @@ public:
 
 private:
     QString schedule_text() const;
+    bool missed_today(const QDateTime& now) const;
     void stop();
 
     AppSettings& settings_;

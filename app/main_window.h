@@ -3,13 +3,16 @@
 // KestrovaGUI, the main window: sets up the process-wide logging, runs the
 // first-run wizard while set-up is incomplete, builds the three tabs, owns the
 // tray icon and decides what closing and quitting mean. Closing normally only
-// hides the window, so the daily scheduler keeps running in the tray.
+// hides the window, so the daily scheduler keeps running in the tray. With
+// `backup_on_shutdown` set, quitting first offers a backup and then closes
+// when it has finished.
 
 #include <QMainWindow>
 #include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/backup_control.h"
 #include "app/clock.h"
@@ -143,7 +146,14 @@ private:
     void setup_tray_icon();
     void show_window_from_tray();
     void load_configuration();
+    // Quits after the user confirmed it, or asks for a backup first (see
+    // above); true when the event loop is ending now.
+    bool quit_or_back_up_first(const char* log_message);
+    // True when the backup started and the application closes after it.
+    bool start_backup_before_closing(const char* log_message);
     void quit_now(const char* log_message);
+    void quit_after_backup(const std::string& log_message);
+    void end_application();
     void cancel_backup_for_quit();
 
     WindowServices services_;

@@ -92,14 +92,17 @@ std::optional<int> settle_single_instance(const std::vector<std::string>& argume
 
 }  // namespace
 
-StartMode choose_start_mode(const CommandLineOptions& options) {
+StartMode choose_start_mode(const CommandLineOptions& options, bool start_minimized) {
     if (options.backup_and_shutdown) {
         return StartMode::backup_and_shutdown;
     }
+    // Both options above ask to see something (the versions of a file, the
+    // backup that will shut the computer down), so the setting never hides
+    // them.
     if (options.view_versions) {
         return StartMode::view_versions;
     }
-    if (options.startup) {
+    if (options.startup || start_minimized) {
         return StartMode::hidden;
     }
     return StartMode::normal;

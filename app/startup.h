@@ -13,8 +13,9 @@
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
 //  6. The main window; a cancelled first-run wizard ends with status 0.
-//  7. The start mode: backup and shut down, view versions, hidden, normal;
-//     after a finished first-run wizard, the first backup.
+//  7. The start mode: backup and shut down, view versions, hidden (--startup,
+//     or the `start_minimized` setting), normal; after a finished first-run
+//     wizard, the first backup.
 //  8. The event loop, whose status is the program's.
 //
 // Every service is injected so that tests drive each step. For trials with
@@ -58,8 +59,9 @@ inline constexpr std::chrono::milliseconds kReplacePause{1000};
 
 enum class StartMode { backup_and_shutdown, view_versions, hidden, normal };
 
-// The first mode that applies, in the order above.
-StartMode choose_start_mode(const CommandLineOptions& options);
+// The first mode that applies, in the order above. `start_minimized` (the
+// setting, where it applies) hides a start that would otherwise be normal.
+StartMode choose_start_mode(const CommandLineOptions& options, bool start_minimized);
 
 // The operating-system services of steps 1 and 2.
 struct InstanceServices {
@@ -110,13 +112,15 @@ public:
     virtual bool first_run_completed() const = 0;
     // The Backup tab's `run_backup`: the first backup after the wizard.
     virtual void start_first_backup() = 0;
+    // The `start_minimized` setting.
+    virtual bool start_minimized() const = 0;
 };
 
 // Start-up's view of the real main window.
 std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui);
 
-// Step 7: puts the window into `mode` and closes the splash. After a
-// finished first-run wizard it then starts the first backup, unless the
+// Step 7: puts the window into its start mode and closes the splash. After
+// a finished first-run wizard it then starts the first backup, unless the
 // mode has started one itself (backup and shut down).
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,
                       const CommandLineOptions& options);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/main_window.h"
+#include "app/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/version.h"
@@ -38,6 +39,7 @@ public:
     }
     bool first_run_completed() const override { return gui_->first_run_completed(); }
     void start_first_backup() override { gui_->start_first_backup(); }
+    bool start_minimized() const override { return AppSettings().start_minimized(); }
 
 private:
     std::unique_ptr<KestrovaGUI> gui_;
@@ -56,7 +58,10 @@ std::unique_ptr<StartWindow> wrap_main_window(std::unique_ptr<KestrovaGUI> gui) 
 
 void enter_start_mode(StartWindow& window, QSplashScreen& splash,
                       const CommandLineOptions& options) {
-    const StartMode mode = choose_start_mode(options);
+    // A first run shows the window it has just set up; the setting applies
+    // from the next start on.
+    const StartMode mode =
+        choose_start_mode(options, window.start_minimized() && !window.first_run_completed());
     switch (mode) {
         case StartMode::backup_and_shutdown:
             show_and_finish(window, splash);

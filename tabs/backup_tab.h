@@ -75,6 +75,11 @@ public:
     // next folder, without a question, and no longer reports to this tab.
     // The worker ends by itself and then deletes itself.
     void cancel_for_quit();
+    // The application closes after the running backup: when the run ends,
+    // whatever its outcome, `close` is called once in place of the result
+    // box (a shutdown request still has its countdown first). Dropped by
+    // `cancel_for_quit`.
+    void close_after_backup(std::function<void()> close) { close_after_backup_ = std::move(close); }
     // How often `run_backup` was called, whatever it then did.
     int run_backup_calls() const { return run_backup_calls_; }
 
@@ -147,6 +152,7 @@ private:
     QPointer<BackupWorker> worker_;
     std::shared_ptr<WorkerRelay> relay_;
     int run_backup_calls_ = 0;
+    std::function<void()> close_after_backup_;
 
     QLabel* source_label_ = nullptr;
     QLabel* backup_label_ = nullptr;

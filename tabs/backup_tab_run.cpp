@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <utility>
 
 #include "app/icon_file.h"
 #include "engine/logging.h"
@@ -93,6 +94,7 @@ void BackupTab::cancel_backup() {
 }
 
 void BackupTab::cancel_for_quit() {
+    close_after_backup_ = nullptr;
     if (!is_backup_running()) {
         return;
     }
@@ -168,6 +170,8 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
     update_statistics();
     load_backup_history();
 
+    // Taken now: this run was the one the request was for.
+    const std::function<void()> close_application = std::exchange(close_after_backup_, nullptr);
     if (shutdown_pending) {
         shutdown_pending = false;
         if (success) {
@@ -179,12 +183,18 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
                     "Backup completed with errors. Computer will NOT be shut down.\n\n") +
                     message);
         }
-        return;
+    } else if (!close_application) {
+        if (success) {
+            services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
+        } else {
+            services_.dialogs->warning(this, QStringLiteral("Backup Error"), message);
+        }
     }
-    if (success) {
-        services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
-    } else {
-        services_.dialogs->warning(this, QStringLiteral("Backup Error"), message);
+    // No result box before closing: the user who asked to close when the
+    // backup is done may have left, and the result stays in the log and the
+    // history.
+    if (close_application) {
+        close_application();
     }
 }
 

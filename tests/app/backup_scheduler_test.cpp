@@ -32,6 +32,13 @@ protected:
         store.sync();
     }
 
+    static void set_catch_up(bool on, const QString& last_backup_date) {
+        QSettings store = settings_store();
+        store.setValue("catch_up_missed_backup", on);
+        store.setValue("last_backup_date", last_backup_date);
+        store.sync();
+    }
+
     // The running timers as (interval, mode) pairs.
     std::vector<std::pair<std::chrono::milliseconds, TimerMode>> active_timers() const {
         std::vector<std::pair<std::chrono::milliseconds, TimerMode>> result;
@@ -237,6 +244,113 @@ TEST_F(BackupSchedulerTest, DisabledScheduleStartsNoTimerAtAll) {
     EXPECT_FALSE(logged(" - Backup scheduler stopped"));
     timers_.advance_to(QTime(23, 0));
     EXPECT_TRUE(run_times_.empty());
+}
+
+// A missed backup: the scheduled time had passed when a check came (the
+// program started late, or the first check after the start delay came a
+// minute too late). Schedule 02:00, day 2025-03-07; the first check comes
+// two minutes after the start.
+TEST_F(BackupSchedulerTest, AMissedBackupRunsAtTheFirstLaterCheckOnlyWhenCatchingUp) {
+    enum class Line { none, scheduled, missed };
+    struct Case {
+        const char* name;
+        bool catch_up;
+        QString last_backup_date;
+        QTime start;
+        std::vector<QTime> runs_that_day;
+        Line logged;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"off: a start after the time runs nothing", false, "2025-03-06", QTime(10, 0),
+         {}, Line::none},
+        {"off: the first check a minute late runs nothing", false, "2025-03-06", QTime(1, 59, 30),
+         {}, Line::none},
+        {"on: the first check after the time runs it", true, "2025-03-06", QTime(10, 0),
+         {QTime(10, 2)}, Line::missed},
+        {"on: never backed up", true, "", QTime(10, 0),
+         {QTime(10, 2)}, Line::missed},
+        {"on: the first check a minute late", true, "2025-03-06", QTime(1, 59, 30),
+         {QTime(2, 1, 30)}, Line::missed},
+        {"on: today's backup has run", true, "2025-03-07", QTime(10, 0),
+         {}, Line::none},
+        {"on: a later day's date, the clock was put back", true, "2025-03-09", QTime(10, 0),
+         {}, Line::none},
+        {"on: before the time, the scheduled minute runs it", true, "2025-03-06", QTime(1, 0),
+         {QTime(2, 0)}, Line::scheduled},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run_times_.clear();
+        dates_seen_.clear();
+        set_catch_up(c.catch_up, c.last_backup_date);
+        record_runs();
+        const auto window = make_window(c.start);
+
+        timers_.advance_to(QTime(23, 59, 59));
+        ASSERT_EQ(run_times_.size(), c.runs_that_day.size());
+        for (size_t i = 0; i < run_times_.size(); ++i) {
+            EXPECT_EQ(run_times_[i], QDateTime(day(), c.runs_that_day[i]));
+            EXPECT_EQ(dates_seen_[i], "2025-03-07") << "stored before the tab was asked";
+        }
+        EXPECT_EQ(logged(" - KestrovaGUI - INFO - Running missed scheduled backup (scheduled for "
+                         "02:00)"),
+                  c.logged == Line::missed);
+        EXPECT_EQ(logged(" - KestrovaGUI - INFO - Running scheduled backup"),
+                  c.logged == Line::scheduled);
+    }
+}
+
+TEST_F(BackupSchedulerTest, ACheckAfterTheComputerSleptOverTheTimeCatchesUp) {
+    set_schedule(7, 30);
+    set_catch_up(true, "2025-03-06");
+    record_runs();
+    const auto window = make_window(QTime(1, 0));
+    timers_.advance_to(QTime(1, 10));
+    ASSERT_TRUE(run_times_.empty());
+
+    // Asleep from 01:10 to 09:00: no tick came in between.
+    clock_->set(QDateTime(day(), QTime(9, 0)));
+    timers_.advance(60s);
+    ASSERT_EQ(run_times_.size(), 1u);
+    EXPECT_EQ(run_times_[0].date(), day());
+    EXPECT_GE(run_times_[0].time(), QTime(9, 0));
+    EXPECT_TRUE(
+        logged(" - KestrovaGUI - INFO - Running missed scheduled backup (scheduled for 07:30)"));
+
+    // The next day the scheduled minute has its backup, as always.
+    timers_.advance_to(QTime(7, 31));
+    ASSERT_EQ(run_times_.size(), 2u);
+    EXPECT_EQ(run_times_[1].date(), day().addDays(1));
+    EXPECT_EQ(run_times_[1].time().minute(), 30);
+}
+
+TEST_F(BackupSchedulerTest, ADisabledScheduleCatchesNothingUp) {
+    struct Case {
+        const char* name;
+        bool disabled_before_start;
+    };
+    const Case cases[] = {
+        {"disabled before the start", true},
+        {"disabled while ticking, before the next set-up", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        run_times_.clear();
+        set_catch_up(true, "2025-03-06");
+        set_enabled(!c.disabled_before_start);
+        record_runs();
+        const auto window = make_window(QTime(1, 0));
+        timers_.advance_to(QTime(1, 30));
+        set_enabled(false);
+
+        timers_.advance_to(QTime(23, 0));
+        EXPECT_TRUE(run_times_.empty());
+        EXPECT_FALSE(logged(" - KestrovaGUI - INFO - Running missed scheduled backup"));
+    }
 }
 
 }  // namespace

@@ -195,6 +195,8 @@ TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorker
 
     auto tab = std::make_unique<BackupTab>(nullptr, with_gate);
     tab->run_backup();
+    int closes = 0;
+    tab->close_after_backup([&closes] { ++closes; });
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
     const QPointer<BackupWorker> worker = tab->worker();
     QSignalSpy results(worker.data(), &BackupWorker::finished);
@@ -211,6 +213,7 @@ TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorker
     ASSERT_EQ(results.size(), 1);
     EXPECT_EQ(results[0][1].toString(), "Backup cancelled by user.");
     EXPECT_TRUE(dialogs_->requests().empty()) << "no result box while quitting";
+    EXPECT_EQ(closes, 0) << "the quit under way needs no second one";
     EXPECT_EQ(BackupDatabase(world.catalogue()).get_backup_sessions().size(), 1u);
 }
 

@@ -202,6 +202,49 @@ TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
     EXPECT_EQ(tab.history_table()->rowCount(), 1) << "the second folder never started";
 }
 
+// Before the application closes: the end of the run calls the close once,
+// whatever the outcome, and no result box waits for an answer.
+TEST_F(BackupTabTest, ARunBeforeClosingEndsInTheCloseInsteadOfAResultBox) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "completed");
+        dialogs_->reset();
+        const test::BackupWorld world = test::make_backup_world(2);
+        test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+        test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+        const auto gate = std::make_shared<test::CopyGate>();
+        BackupTabServices with_gate = services();
+        with_gate.run_options = test::gated_run_options(gate, 4321);
+        BackupTab tab(nullptr, with_gate);
+        int closes = 0;
+        bool idle_at_close = false;
+
+        tab.run_backup();
+        tab.close_after_backup([&] {
+            ++closes;
+            idle_at_close = tab.backup_button()->text() == "Run Backup Now";
+        });
+        ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+        if (cancelled) {
+            dialogs_->answer_message(QMessageBox::Yes);
+            tab.backup_button()->click();
+        }
+        gate->open();
+        ASSERT_TRUE(test::process_events_until([&] { return closes > 0; }));
+        EXPECT_TRUE(idle_at_close);
+        EXPECT_EQ(tab.history_table()->rowCount(), cancelled ? 1 : 2);
+        ASSERT_TRUE(wait_until_idle(tab));
+        EXPECT_EQ(boxes().size(), cancelled ? 1u : 0u) << "only the cancel question";
+
+        // Once only: the next run shows its result as always.
+        tab.run_backup();
+        ASSERT_TRUE(wait_until_idle(tab));
+        ASSERT_TRUE(
+            test::process_events_until([&] { return boxes().size() == (cancelled ? 2u : 1u); }));
+        EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("Backup Complete")));
+        EXPECT_EQ(closes, 1);
+    }
+}
+
 TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
     struct Case {
         const char* name;

@@ -230,14 +230,25 @@ TEST(StartupInstance, ReplacePauseCanBeShortenedForTrials) {
 }
 
 TEST(StartupMode, FirstApplyingModeWins) {
-    const std::pair<CommandLineOptions, StartMode> cases[] = {
-        {{"X", true, true, {}}, StartMode::backup_and_shutdown},
-        {{"X", false, true, {}}, StartMode::view_versions},
-        {{std::nullopt, false, true, {}}, StartMode::hidden},
-        {{std::nullopt, false, false, {}}, StartMode::normal},
+    struct Case {
+        CommandLineOptions options;
+        bool start_minimized;
+        StartMode mode;
     };
-    for (const auto& [options, mode] : cases) {
-        EXPECT_EQ(choose_start_mode(options), mode);
+    const Case cases[] = {
+        {{"X", true, true, {}}, false, StartMode::backup_and_shutdown},
+        {{"X", false, true, {}}, false, StartMode::view_versions},
+        {{std::nullopt, false, true, {}}, false, StartMode::hidden},
+        {{std::nullopt, false, false, {}}, false, StartMode::normal},
+        // The setting hides only what would otherwise be a normal start.
+        {{"X", true, false, {}}, true, StartMode::backup_and_shutdown},
+        {{"X", false, false, {}}, true, StartMode::view_versions},
+        {{std::nullopt, false, true, {}}, true, StartMode::hidden},
+        {{std::nullopt, false, false, {}}, true, StartMode::hidden},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(choose_start_mode(c.options, c.start_minimized), c.mode)
+            << "start_minimized " << c.start_minimized;
     }
 }
 

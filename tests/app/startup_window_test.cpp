@@ -50,8 +50,10 @@ public:
         calls.push_back(window_.isVisible() ? "first backup, window shown"
                                             : "first backup, window hidden");
     }
+    bool start_minimized() const override { return start_minimized_setting; }
 
     std::vector<std::string> calls;
+    bool start_minimized_setting = false;
 
 private:
     QMainWindow window_;
@@ -126,6 +128,51 @@ TEST(StartupWindow, AFinishedFirstRunStartsTheFirstBackupAfterTheStartMode) {
         FakeStartWindow window(true, false, true);
         const auto splash = shown_splash();
         enter_start_mode(window, *splash, c.options);
+        EXPECT_EQ(window.calls, c.calls);
+    }
+}
+
+// "Start minimized to system tray" makes a plain start what --startup makes
+// it; a start that asks to see something, and a first run, still show the
+// window.
+TEST(StartupWindow, StartMinimizedHidesOnlyAPlainStartAfterTheFirstRun) {
+    struct Case {
+        const char* name;
+        CommandLineOptions options;
+        bool tray_available;
+        bool first_run;
+        bool visible;
+        bool minimised;
+        std::vector<std::string> calls;
+    };
+    // name, options, tray available, first run, then: visible, minimised, calls
+    // clang-format off
+    const Case cases[] = {
+        {"plain start, in the tray", {}, true, false,
+         false, false, {}},
+        {"plain start without a tray is minimised", {}, false, false,
+         true, true, {}},
+        {"--startup as before", {std::nullopt, false, true, {}}, true, false,
+         false, false, {}},
+        {"view versions shows the versions", {"/f", false, false, {}}, true, false,
+         true, false, {"tab recovery", "open /f"}},
+        {"backup and shutdown shows its backup", {std::nullopt, true, false, {}}, true, false,
+         true, false, {"tab backup", "backup and shutdown"}},
+        {"a first run shows the window it set up", {}, true, true,
+         true, false, {"first backup, window shown"}},
+        {"a first run with --startup as before", {std::nullopt, false, true, {}}, true, true,
+         false, false, {"first backup, window hidden"}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStartWindow window(c.tray_available, false, c.first_run);
+        window.start_minimized_setting = true;
+        const auto splash = shown_splash();
+        enter_start_mode(window, *splash, c.options);
+        EXPECT_FALSE(splash->isVisible());
+        EXPECT_EQ(window.window()->isVisible(), c.visible);
+        EXPECT_EQ(window.window()->isMinimized(), c.minimised);
         EXPECT_EQ(window.calls, c.calls);
     }
 }
@@ -262,6 +309,22 @@ TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) 
     EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
     EXPECT_FALSE(raw->backup_tab()->shutdown_pending);
     EXPECT_TRUE(window->system_tray_available());
+}
+
+TEST_F(StartupMainWindowTest, APlainStartFollowsTheStoredStartMinimizedSetting) {
+    for (const bool start_minimized : {true, false}) {
+        SCOPED_TRACE(start_minimized ? "set" : "not set");
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+            .setValue("start_minimized", start_minimized);
+        auto gui = make_gui();
+        KestrovaGUI* raw = gui.get();
+        const auto window = wrap_main_window(std::move(gui));
+        const auto splash = shown_splash();
+        enter_start_mode(*window, *splash, {});
+        EXPECT_EQ(raw->isVisible(), !start_minimized);
+        EXPECT_FALSE(raw->isMinimized());
+        EXPECT_FALSE(splash->isVisible());
+    }
 }
 
 TEST_F(StartupMainWindowTest, ReportsACancelledFirstRunWizard) {

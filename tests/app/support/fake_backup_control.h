@@ -1,10 +1,12 @@
 #pragma once
 
 // Stands in for the Backup tab: records what the window asks of it, in
-// order, and runs the test's own hook when a backup is started.
+// order, and runs the test's own hook when a backup is started. A test that
+// lets a backup start (`running` set in `on_run`) ends it with `finish`.
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/backup_control.h"
@@ -21,7 +23,22 @@ public:
     }
     void set_shutdown_pending() override { calls.emplace_back("set_shutdown_pending"); }
     bool is_backup_running() const override { return running; }
-    void cancel_for_quit() override { calls.emplace_back("cancel_for_quit"); }
+    void cancel_for_quit() override {
+        calls.emplace_back("cancel_for_quit");
+        close_application_ = nullptr;
+    }
+    void close_after_backup(std::function<void()> close) override {
+        calls.emplace_back("close_after_backup");
+        close_application_ = std::move(close);
+    }
+
+    // The running backup ends, as the tab's end of a run does.
+    void finish() {
+        running = false;
+        if (const std::function<void()> close = std::exchange(close_application_, nullptr)) {
+            close();
+        }
+    }
 
     int runs() const {
         int count = 0;
@@ -35,6 +52,9 @@ public:
     // Called inside `run_backup`, to look at the window then or to fail.
     std::function<void()> on_run;
     std::vector<std::string> calls;
+
+private:
+    std::function<void()> close_application_;
 };
 
 }  // namespace kestrova::test
