@@ -221,8 +221,8 @@ TEST_F(ShellEntriesWin32Test, TheStartMenuShortcutIsAShellLinkInTheUsersStartMen
     EXPECT_TRUE(never_installed.ok()) << never_installed.error;
     EXPECT_FALSE(never_installed.removed);
 
-    // The executable need not exist for the link to name it.
     const fs::path executable = appdata / L"Programs\\Kestrova \u00e9\\Kestrova.exe";
+    test::write_file(executable, "MZ");
     ASSERT_EQ(install_shell_entry(ShellEntry::menu_shortcut,
                                   command_for(ShellEntry::menu_shortcut, executable)),
               std::nullopt);
