@@ -104,29 +104,34 @@ std::string nemo_exec(const ShellCommand& command, bool with_file) {
     return desktop_string_value(with_file ? doubled + " %F" : doubled);
 }
 
+// The lines, each ended by a line break.
+std::string lines(const std::vector<std::string>& text) {
+    std::string joined;
+    for (const auto& line : text) {
+        joined += line + "\n";
+    }
+    return joined;
+}
+
 std::string dolphin_service_menu(ShellEntry entry, const ShellCommand& command) {
     const bool with_file = entry == ShellEntry::file_versions;
     const std::string text = entry_text(entry);
     const std::string action = with_file ? "viewVersions" : "backupAndShutdown";
-    const std::string exec = desktop_exec(command, with_file);
-    const std::string icon = desktop_string_value(entry_icon(command.executable).native());
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           text + "\nExec=" + exec + "\nIcon=" + icon +
-           "\n"
-           "NoDisplay=true\n"
-           "MimeType=" +
-           (with_file ? "application/octet-stream;" : "inode/directory;\nX-KDE-Protocols=file") +
-           "\n"
-           "Actions=" +
-           action +
-           ";\n"
-           "X-KDE-Priority=TopLevel\n"
-           "X-KDE-RequiredNumberOfUrls=1\n"
-           "\n"
-           "[Desktop Action " +
-           action + "]\nName=" + text + "\nIcon=" + icon + "\nExec=" + exec + "\n";
+    const std::string exec = "Exec=" + desktop_exec(command, with_file);
+    const std::string icon =
+        "Icon=" + desktop_string_value(entry_icon(command.executable).native());
+    std::vector<std::string> menu = {
+        "[Desktop Entry]", "Type=Application", "Name=" + text, exec, icon, "NoDisplay=true"};
+    if (with_file) {
+        menu.push_back("MimeType=application/octet-stream;");
+    } else {
+        menu.push_back("MimeType=inode/directory;");
+        menu.push_back("X-KDE-Protocols=file");
+    }
+    menu.insert(menu.end(), {"Actions=" + action + ";", "X-KDE-Priority=TopLevel",
+                             "X-KDE-RequiredNumberOfUrls=1", "", "[Desktop Action " + action + "]",
+                             "Name=" + text, icon, exec});
+    return lines(menu);
 }
 
 std::string nautilus_script(const ShellCommand& command) {
@@ -134,52 +139,59 @@ std::string nautilus_script(const ShellCommand& command) {
     for (const auto& argument : command.arguments) {
         exec += " " + shell_word(argument);
     }
-    return "#!/bin/sh\n"
-           "# " +
-           std::string(kFileEntryText) +
-           ": hands the first selected file to Kestrova.\n"
-           "# Nautilus runs this script in the folder it shows, with the names of\n"
-           "# the selected files as arguments.\n"
-           "file=$1\n"
-           "if [ -z \"$file\" ]; then\n"
-           "    file=${NAUTILUS_SCRIPT_SELECTED_FILE_PATHS%%\n*}\n"
-           "fi\n"
-           "if [ -z \"$file\" ]; then\n"
-           "    exit 0\n"
-           "fi\n"
-           "case $file in\n"
-           "/*) ;;\n"
-           "*) file=$PWD/$file ;;\n"
-           "esac\n" +
-           exec + " \"$file\"\n";
+    return lines({
+        "#!/bin/sh",
+        "# " + std::string(kFileEntryText) + ": hands the first selected file to Kestrova.",
+        "# Nautilus runs this script in the folder it shows, with the names of",
+        "# the selected files as arguments.",
+        "file=$1",
+        "if [ -z \"$file\" ]; then",
+        "    file=${NAUTILUS_SCRIPT_SELECTED_FILE_PATHS%%\n*}",
+        "fi",
+        "if [ -z \"$file\" ]; then",
+        "    exit 0",
+        "fi",
+        "case $file in",
+        "/*) ;;",
+        "*) file=$PWD/$file ;;",
+        "esac",
+        exec + " \"$file\"",
+    });
 }
 
 std::string nemo_action(ShellEntry entry, const ShellCommand& command) {
-    std::string action =
-        "[Nemo Action]\nName=" + std::string(entry_text(entry)) +
-        "\nExec=" + nemo_exec(command, entry == ShellEntry::file_versions) +
-        "\nIcon-Name=" + desktop_string_value(entry_icon(command.executable).native()) + "\n";
+    std::vector<std::string> action = {
+        "[Nemo Action]",
+        "Name=" + std::string(entry_text(entry)),
+        "Exec=" + nemo_exec(command, entry == ShellEntry::file_versions),
+        "Icon-Name=" + desktop_string_value(entry_icon(command.executable).native()),
+    };
     switch (entry) {
         case ShellEntry::file_versions:
-            return action + "Selection=s\nExtensions=nodirs;\nQuote=single\n";
+            action.insert(action.end(), {"Selection=s", "Extensions=nodirs;", "Quote=single"});
+            break;
         case ShellEntry::desktop_shutdown:
-            return action + "Selection=none\nExtensions=any;\nConditions=desktop;\n";
+            action.insert(action.end(),
+                          {"Selection=none", "Extensions=any;", "Conditions=desktop;"});
+            break;
         default:
-            return action + "Selection=none\nExtensions=any;\nUriScheme=file\n";
+            action.insert(action.end(), {"Selection=none", "Extensions=any;", "UriScheme=file"});
     }
+    return lines(action);
 }
 
 std::string application_entry(const ShellCommand& command) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=" +
-           std::string(kShutdownEntryText) + "\nComment=" + kMenuShortcutDescription +
-           "\nExec=" + desktop_exec(command, false) +
-           "\nPath=" + desktop_string_value(command.executable.parent_path().native()) +
-           "\nIcon=" + desktop_string_value(entry_icon(command.executable).native()) +
-           "\n"
-           "Terminal=false\n"
-           "Categories=Utility;Archiving;\n";
+    return lines({
+        "[Desktop Entry]",
+        "Type=Application",
+        "Name=" + std::string(kShutdownEntryText),
+        "Comment=" + std::string(kMenuShortcutDescription),
+        "Exec=" + desktop_exec(command, false),
+        "Path=" + desktop_string_value(command.executable.parent_path().native()),
+        "Icon=" + desktop_string_value(entry_icon(command.executable).native()),
+        "Terminal=false",
+        "Categories=Utility;Archiving;",
+    });
 }
 
 }  // namespace
