@@ -34,12 +34,12 @@ namespace fs = std::filesystem;
 
 enum class Format { dolphin_service_menu, nautilus_script, nemo_action, application_entry };
 
-struct FileSpec {
-    fs::path place;  // below the data folder
+struct EntryFileKind {
+    fs::path where;  // below the data folder
     Format format;
 };
 
-std::vector<FileSpec> file_specs(ShellEntry entry) {
+std::vector<EntryFileKind> entry_file_kinds(ShellEntry entry) {
     const fs::path service_menus = fs::path("kio") / "servicemenus";
     const fs::path nemo_actions = fs::path("nemo") / "actions";
     switch (entry) {
@@ -198,17 +198,17 @@ std::string application_entry(const ShellCommand& command) {
 
 std::vector<fs::path> shell_entry_files(ShellEntry entry) {
     std::vector<fs::path> files;
-    for (const auto& spec : file_specs(entry)) {
-        files.push_back(data_folder() / spec.place);
+    for (const auto& kind : entry_file_kinds(entry)) {
+        files.push_back(data_folder() / kind.where);
     }
     return files;
 }
 
 std::vector<EntryFile> shell_entry_contents(ShellEntry entry, const ShellCommand& command) {
     std::vector<EntryFile> files;
-    for (const auto& spec : file_specs(entry)) {
-        EntryFile file{data_folder() / spec.place, {}, 0644};
-        switch (spec.format) {
+    for (const auto& kind : entry_file_kinds(entry)) {
+        EntryFile file{data_folder() / kind.where, {}, 0644};
+        switch (kind.format) {
             case Format::dolphin_service_menu:
                 // A user's own service menu counts only when executable.
                 file.content = dolphin_service_menu(entry, command);
