@@ -17,8 +17,10 @@ struct LongOption {
 
 constexpr std::array<LongOption, 4> kOptions{{
     {OptionId::help, "help", "", "Show this help message and exit"},
-    {OptionId::view_versions, "view-versions", "FILE", "Open file version history directly"},
-    {OptionId::backup_and_shutdown, "backup-and-shutdown", "", "Run backup and shutdown computer"},
+    {OptionId::view_versions, kViewVersionsOption.substr(2), "FILE",
+     "Open file version history directly"},
+    {OptionId::backup_and_shutdown, kBackupAndShutdownOption.substr(2), "",
+     "Run backup and shutdown computer"},
     {OptionId::startup, "startup", "", "Application started from Windows startup (internal use)"},
 }};
 
@@ -148,7 +150,7 @@ std::string error_text(std::string_view program, std::string_view error) {
 }
 
 HandOverRequest find_hand_over_request(const std::vector<std::string>& arguments) {
-    const auto option = std::find(arguments.begin(), arguments.end(), "--view-versions");
+    const auto option = std::find(arguments.begin(), arguments.end(), kViewVersionsOption);
     if (option == arguments.end()) {
         return {};
     }

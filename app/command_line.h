@@ -15,6 +15,11 @@ namespace kestrova {
 inline constexpr std::string_view kCommandLineDescription =
     "Kestrova - Professional Backup Application";
 
+// The two options that other programs start Kestrova with: the shell
+// entries, the hand-over of a second launch, an elevated restart.
+inline constexpr std::string_view kViewVersionsOption = "--view-versions";
+inline constexpr std::string_view kBackupAndShutdownOption = "--backup-and-shutdown";
+
 struct CommandLineOptions {
     // The file given with --view-versions: the argument's bytes as they came,
     // so any file name survives.

@@ -17,7 +17,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev
       xvfb xauth imagemagick x11-utils xdotool trayer
       qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
-      rsync time util-linux ccache openssl
+      rsync time util-linux ccache openssl desktop-file-utils
     )
     ;;
   windows)

@@ -3,17 +3,14 @@
 // It is written to a temporary file beside it and renamed into place, so a
 // desktop that reads it at logon never finds half an entry.
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/auto_start.h"
 #include "platform/posix/desktop_entry.h"
+#include "platform/posix/replace_file.h"
 #include "platform/standard_folders.h"
 
 namespace kestrova::platform {
@@ -23,26 +20,6 @@ constexpr const char* kEntryFileName = "Kestrova.desktop";
 
 std::filesystem::path entry_file() {
     return config_folder() / "autostart" / kEntryFileName;
-}
-
-std::string describe(int error_number, const std::filesystem::path& file) {
-    return std::string(std::strerror(error_number)) + ": " + file.native();
-}
-
-bool write_all(int descriptor, const std::string& content) {
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t step =
-            ::write(descriptor, content.data() + written, content.size() - written);
-        if (step < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        written += static_cast<std::size_t>(step);
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,28 +54,12 @@ std::optional<std::string> write_auto_start_entry(const std::filesystem::path& e
         "Exec=" +
         desktop_exec_argument(executable.native()) +
         "\n"
+        "Icon=" +
+        desktop_string_value(entry_icon(executable).native()) +
+        "\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n";
-
-    std::string temporary = file.native() + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) {
-        return describe(errno, file);
-    }
-    const bool written = write_all(descriptor, content) && ::fchmod(descriptor, 0644) == 0 &&
-                         ::fsync(descriptor) == 0;
-    const int write_error = errno;
-    ::close(descriptor);
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return describe(write_error, file);
-    }
-    if (::rename(temporary.c_str(), file.c_str()) != 0) {
-        const int rename_error = errno;
-        ::unlink(temporary.c_str());
-        return describe(rename_error, file);
-    }
-    return std::nullopt;
+    return posix::replace_file(file, content, 0644);
 }
 
 std::optional<std::string> remove_auto_start_entry() {
@@ -106,7 +67,7 @@ std::optional<std::string> remove_auto_start_entry() {
     if (::unlink(file.c_str()) == 0 || errno == ENOENT || errno == ENOTDIR) {
         return std::nullopt;
     }
-    return describe(errno, file);
+    return posix::describe_error(errno, file);
 }
 
 }  // namespace kestrova::platform

@@ -73,6 +73,31 @@ TEST(DesktopEntry, ExecArgumentsSurviveTheReadersRules) {
     }
 }
 
+TEST(DesktopEntry, StringValuesAndPlainWordsSurviveTheReadersRules) {
+    struct Case {
+        std::string value;
+        std::string written;
+    };
+    const Case strings[] = {
+        {"/opt/kestrova/kvx_icon.png", "/opt/kestrova/kvx_icon.png"},
+        {"/x/back\\slash/100%", "/x/back\\\\slash/100%"},
+        {"/x/line\nbreak\ttab\rend", "/x/line\\nbreak\\ttab\\rend"},
+        {" /x/spaced ", "\\s/x/spaced\\s"},
+        {" ", "\\s"},
+        {"/x/\"quoted\" $dollar", "/x/\"quoted\" $dollar"},
+    };
+    for (const Case& c : strings) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(desktop_string_value(c.value), c.written);
+    }
+    // Options stay as they are; anything a reader would split or expand is
+    // quoted.
+    EXPECT_EQ(desktop_exec_word("--backup-and-shutdown"), "--backup-and-shutdown");
+    EXPECT_EQ(desktop_exec_word("a b"), desktop_exec_argument("a b"));
+    EXPECT_EQ(desktop_exec_word(""), "\"\"");
+    EXPECT_EQ(desktop_exec_word("50%"), "\"50%%\"");
+}
+
 TEST(AutoStartEntry, WritesReplacesAndRemovesTheDesktopsEntry) {
     ASSERT_EQ(config_folder(), fs::path(std::getenv("XDG_CONFIG_HOME")));
     ASSERT_EQ(config_folder().native().rfind(test::isolated_root().native(), 0), 0u);
@@ -86,6 +111,7 @@ TEST(AutoStartEntry, WritesReplacesAndRemovesTheDesktopsEntry) {
     EXPECT_EQ(content,
               "[Desktop Entry]\nType=Application\nName=Kestrova\n"
               "Comment=Start Kestrova when you log in\nExec=\"/new place/kestrova\"\n"
+              "Icon=/new place/kvx_icon.png\n"
               "Terminal=false\nX-GNOME-Autostart-enabled=true\n");
     struct stat status {};
     ASSERT_EQ(::stat(entry_file().c_str(), &status), 0);

@@ -1,0 +1,202 @@
+#include "shell/context_menu_installer.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "app/command_line.h"
+#include "platform/shell_entries.h"
+
+namespace kestrova {
+namespace {
+
+using platform::ShellEntry;
+
+// The administrator advice that ends the failures of the entries that need
+// administrator rights on Windows.
+constexpr const char* kAdministratorAdvice = "\n\nYou may need to run as administrator.";
+
+// The messages of one entry's install and uninstall; "%1" is the system's
+// description of the failure.
+struct EntryTexts {
+    const char* installed;
+    const char* install_failed;
+    const char* uninstalled;
+    const char* uninstall_failed;
+};
+
+constexpr EntryTexts kFileEntryTexts{
+    "Context menu installed successfully!",
+    "Failed to install context menu: %1",
+    "Context menu uninstalled successfully!",
+    "Failed to uninstall context menu: %1",
+};
+constexpr EntryTexts kDesktopEntryTexts{
+    "Shutdown menu installed successfully!",
+    "Failed to install shutdown menu: %1",
+    "Shutdown menu uninstalled successfully!",
+    "Failed to uninstall shutdown menu: %1",
+};
+constexpr EntryTexts kFolderEntryTexts{
+    "Win+X menu installed successfully!",
+    "Failed to install Win+X menu: %1",
+    "Win+X menu uninstalled successfully!",
+    "Failed to uninstall Win+X menu: %1",
+};
+
+constexpr const char* kShortcutCreated = "Start Menu shortcut created successfully!";
+constexpr const char* kShortcutCreateFailed = "Failed to create Start Menu shortcut: %1";
+constexpr const char* kShortcutRemoved = "Start Menu shortcut removed successfully!";
+constexpr const char* kShortcutNotFound = "Start Menu shortcut not found (already removed)";
+constexpr const char* kShortcutRemoveFailed = "Failed to remove Start Menu shortcut: %1";
+
+QString text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+ShellResult succeeded(const char* message) {
+    return {true, QString::fromUtf8(message)};
+}
+
+ShellResult failed(const char* message, const std::string& error, const char* advice) {
+    return {false, QString::fromUtf8(message).arg(text(error)) + QString::fromUtf8(advice)};
+}
+
+// Runs `operation`, turning anything it throws into the failure pair: no
+// installer operation ever lets an exception out.
+template <typename Operation>
+ShellResult guarded(Operation operation, const char* failure, const char* advice) {
+    try {
+        return operation();
+    } catch (const std::exception& exception) {
+        return failed(failure, exception.what(), advice);
+    }
+}
+
+platform::ShellCommand command_for(ShellEntry entry, const std::filesystem::path& executable) {
+    const std::string_view option =
+        entry == ShellEntry::file_versions ? kViewVersionsOption : kBackupAndShutdownOption;
+    return {executable, {std::string(option)}};
+}
+
+ShellResult install_entry(ShellEntry entry, const std::filesystem::path& executable,
+                          const EntryTexts& texts) {
+    return guarded(
+        [&] {
+            if (const auto error =
+                    platform::install_shell_entry(entry, command_for(entry, executable))) {
+                return failed(texts.install_failed, *error, kAdministratorAdvice);
+            }
+            return succeeded(texts.installed);
+        },
+        texts.install_failed, kAdministratorAdvice);
+}
+
+ShellResult uninstall_entry(ShellEntry entry, const EntryTexts& texts) {
+    return guarded(
+        [&] {
+            const auto removal = platform::remove_shell_entry(entry);
+            if (!removal.ok()) {
+                return failed(texts.uninstall_failed, removal.error, kAdministratorAdvice);
+            }
+            return succeeded(texts.uninstalled);
+        },
+        texts.uninstall_failed, kAdministratorAdvice);
+}
+
+bool entry_installed(ShellEntry entry) {
+    try {
+        return platform::shell_entry_installed(entry);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+ContextMenuInstaller::ContextMenuInstaller() : ContextMenuInstaller(application_executable()) {}
+
+ContextMenuInstaller::ContextMenuInstaller(std::filesystem::path executable)
+    : executable_(std::move(executable)), menu_text_(QString::fromUtf8(platform::kFileEntryText)) {}
+
+ShellResult ContextMenuInstaller::install() const {
+    return install_entry(ShellEntry::file_versions, executable_, kFileEntryTexts);
+}
+
+ShellResult ContextMenuInstaller::uninstall() const {
+    return uninstall_entry(ShellEntry::file_versions, kFileEntryTexts);
+}
+
+bool ContextMenuInstaller::is_installed() const {
+    return entry_installed(ShellEntry::file_versions);
+}
+
+ShellResult ContextMenuInstaller::install_shutdown_menu() const {
+    return install_entry(ShellEntry::desktop_shutdown, executable_, kDesktopEntryTexts);
+}
+
+ShellResult ContextMenuInstaller::uninstall_shutdown_menu() const {
+    return uninstall_entry(ShellEntry::desktop_shutdown, kDesktopEntryTexts);
+}
+
+bool ContextMenuInstaller::is_shutdown_menu_installed() const {
+    return entry_installed(ShellEntry::desktop_shutdown);
+}
+
+ShellResult ContextMenuInstaller::install_winx_menu() const {
+    return install_entry(ShellEntry::folder_shutdown, executable_, kFolderEntryTexts);
+}
+
+ShellResult ContextMenuInstaller::uninstall_winx_menu() const {
+    return uninstall_entry(ShellEntry::folder_shutdown, kFolderEntryTexts);
+}
+
+bool ContextMenuInstaller::is_winx_menu_installed() const {
+    return entry_installed(ShellEntry::folder_shutdown);
+}
+
+ShellResult ContextMenuInstaller::install_start_menu_shortcut() const {
+    // The hint after the blank line says which part of the system makes
+    // the entry; there is no administrator advice, as none is needed.
+    const std::string hint = "\n\n" + platform::menu_shortcut_hint();
+    return guarded(
+        [&] {
+            if (const auto error = platform::install_shell_entry(
+                    ShellEntry::menu_shortcut,
+                    command_for(ShellEntry::menu_shortcut, executable_))) {
+                return failed(kShortcutCreateFailed, *error, hint.c_str());
+            }
+            return succeeded(kShortcutCreated);
+        },
+        kShortcutCreateFailed, hint.c_str());
+}
+
+ShellResult ContextMenuInstaller::uninstall_start_menu_shortcut() const {
+    return guarded(
+        [] {
+            const auto removal = platform::remove_shell_entry(ShellEntry::menu_shortcut);
+            if (!removal.ok()) {
+                return failed(kShortcutRemoveFailed, removal.error, "");
+            }
+            return succeeded(removal.removed ? kShortcutRemoved : kShortcutNotFound);
+        },
+        kShortcutRemoveFailed, "");
+}
+
+bool ContextMenuInstaller::is_start_menu_shortcut_installed() const {
+    return entry_installed(ShellEntry::menu_shortcut);
+}
+
+ShellResult install_context_menu() {
+    return ContextMenuInstaller().install();
+}
+
+ShellResult uninstall_context_menu() {
+    return ContextMenuInstaller().uninstall();
+}
+
+bool is_context_menu_installed() {
+    return ContextMenuInstaller().is_installed();
+}
+
+}  // namespace kestrova
