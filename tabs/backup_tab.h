@@ -107,6 +107,9 @@ public slots:
     void view_logs();
     void update_statistics();
     void load_backup_history();
+    // A new backup location (the Settings tab): its label, and the figures
+    // and history of the catalogue there, or none while it has none.
+    void show_backup_location(const QString& location);
 
     void on_backup_progress(const QString& message);
     void on_backup_progress_percent(int percent, const QString& status);

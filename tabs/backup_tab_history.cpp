@@ -47,6 +47,16 @@ void BackupTab::update_statistics() {
     }
 }
 
+void BackupTab::show_backup_location(const QString& location) {
+    backup_label_->setText(location);
+    last_backup_label_->setText(QStringLiteral("Last Backup: Never"));
+    files_label_->setText(QStringLiteral("Files: 0"));
+    size_label_->setText(QStringLiteral("Size: 0 B"));
+    history_table_->setRowCount(0);
+    update_statistics();
+    load_backup_history();
+}
+
 void BackupTab::load_backup_history() {
     if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
         return;

@@ -48,7 +48,7 @@ SettingsTabServices with_defaults(SettingsTabServices services, QWidget* parent)
         if (!services.show_backup_location) {
             services.show_backup_location = [window](const QString& location) {
                 if (window->backup_tab() != nullptr) {
-                    window->backup_tab()->backup_label()->setText(location);
+                    window->backup_tab()->show_backup_location(location);
                 }
             };
         }

@@ -31,7 +31,9 @@ inline constexpr const char* kNotInstalledStatus = "QLabel { color: #c0392b; fon
 inline constexpr const char* kInstallContextMenuButton =
     "QPushButton { background-color: #e67e22; color: white; font-weight: bold;"
     " padding: 6px 15px; border-radius: 4px; }"
-    "QPushButton:hover { background-color: #d35400; }";
+    "QPushButton:hover { background-color: #d35400; }"
+    // Disabled (the entry is installed) it must not look like an offer.
+    "QPushButton:disabled { background-color: #95a5a6; }";
 inline constexpr const char* kTrayNote =
     "QLabel { color: #7f8c8d; font-size: 10px; padding: 5px; }";
 

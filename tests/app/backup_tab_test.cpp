@@ -397,6 +397,29 @@ TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailed
     EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Failed Files")));
 }
 
+TEST_F(BackupTabTest, ANewBackupLocationShowsItsOwnCatalogueOrNone) {
+    const test::BackupWorld world = test::make_backup_world(0);
+    {
+        BackupDatabase db(world.catalogue());
+        db.create_backup_session("2025-01-01", "/b", "/src");
+    }
+    test::configure_settings("/", path_to_qstring(world.backup));
+    BackupTab tab(nullptr, services());
+    ASSERT_EQ(tab.history_table()->rowCount(), 1);
+
+    // The Settings tab stores the location first, then shows it.
+    const QString empty = path_to_qstring(test::make_scratch_dir("new-location"));
+    test::configure_settings("/", empty);
+    tab.show_backup_location(empty);
+    EXPECT_EQ(tab.backup_label()->text(), empty);
+    EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: Never");
+    EXPECT_EQ(tab.history_table()->rowCount(), 0);
+
+    test::configure_settings("/", path_to_qstring(world.backup));
+    tab.show_backup_location(path_to_qstring(world.backup));
+    EXPECT_EQ(tab.history_table()->rowCount(), 1);
+}
+
 TEST_F(BackupTabTest, ResizingOneColumnStoresAllEightWidthsWhichTheNextTabRestores) {
     {
         BackupTab tab(nullptr, services());
