@@ -187,11 +187,11 @@ TEST_F(BackupShutdownTest, OnlyASuccessfulBackupLeadsToTheCountdown) {
 
 TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorkerEndsByItself) {
     const test::BackupWorld world = test::make_backup_world(2);
-    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
     BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, 4321);
+    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
 
     auto tab = std::make_unique<BackupTab>(nullptr, with_gate);
     tab->run_backup();
@@ -219,11 +219,11 @@ TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorker
 
 TEST_F(BackupShutdownTest, DestroyingTheTabDuringARunLeavesTheWorkerToEndByItself) {
     const test::BackupWorld world = test::make_backup_world(1);
-    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
     BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, 4321);
+    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
 
     auto tab = std::make_unique<BackupTab>(nullptr, with_gate);
     tab->run_backup();

@@ -114,11 +114,11 @@ TEST_F(BackupTabTest, IdleTabShowsTheConfigurationAnEmptyCatalogueAndNoProgress)
 
 TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheResult) {
     const test::BackupWorld world = test::make_backup_world(2);
-    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
     BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, 4321);
+    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
     BackupTab tab(nullptr, with_gate);
 
     tab.run_backup();
@@ -166,11 +166,11 @@ TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheR
 
 TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
     const test::BackupWorld world = test::make_backup_world(2);
-    test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+    test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
     BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, 4321);
+    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
     BackupTab tab(nullptr, with_gate);
     tab.run_backup();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
@@ -209,11 +209,11 @@ TEST_F(BackupTabTest, ARunBeforeClosingEndsInTheCloseInsteadOfAResultBox) {
         SCOPED_TRACE(cancelled ? "cancelled" : "completed");
         dialogs_->reset();
         const test::BackupWorld world = test::make_backup_world(2);
-        test::write_file(qstring_to_path(world.folders[0]) / "held.bin", std::string(4321, 'h'));
+        test::add_held_file(world.folders[0]);
         test::configure_settings("/", path_to_qstring(world.backup), world.folders);
         const auto gate = std::make_shared<test::CopyGate>();
         BackupTabServices with_gate = services();
-        with_gate.run_options = test::gated_run_options(gate, 4321);
+        with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
         BackupTab tab(nullptr, with_gate);
         int closes = 0;
         bool idle_at_close = false;

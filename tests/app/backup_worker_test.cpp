@@ -111,7 +111,7 @@ bool run_to_end(BackupWorker& worker, const Recorder& recorder) {
 TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStartsNoThird) {
     const test::BackupWorld world = test::make_backup_world(3);
     // folder2 gets a file whose copy waits at the gate.
-    test::write_file(qstring_to_path(world.folders[1]) / "held.bin", std::string(4321, 'h'));
+    test::add_held_file(world.folders[1]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
 
@@ -119,7 +119,7 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStarts
     Recorder recorder;
     BackupWorker worker("/", path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
                         true);
-    worker.set_run_options(test::gated_run_options(gate, 4321));
+    worker.set_run_options(test::gated_run_options(gate, test::kHeldFileSize));
     recorder.listen(worker, &context);
     worker.start();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));

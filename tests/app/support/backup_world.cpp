@@ -49,4 +49,8 @@ void configure_settings(const QString& source, const QString& backup, const QStr
     store.sync();
 }
 
+void add_held_file(const QString& folder) {
+    write_file(qstring_to_path(folder) / "held.bin", std::string(kHeldFileSize, 'h'));
+}
+
 }  // namespace kestrova::test

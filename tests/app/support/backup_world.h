@@ -25,6 +25,12 @@ namespace kestrova::test {
 // Holds every copy that reaches it until opened.
 using CopyGate = Gate;
 
+// The size of "held.bin", a file whose copy waits at the gate of
+// `gated_run_options(gate, kHeldFileSize)`.
+inline constexpr std::uint64_t kHeldFileSize = 4321;
+// Puts "held.bin" into `folder`.
+void add_held_file(const QString& folder);
+
 // Run options whose copies of files of exactly `gated_size` bytes wait at
 // `gate`; every other copy goes through at once.
 BackupRunOptions gated_run_options(const std::shared_ptr<CopyGate>& gate, std::uint64_t gated_size);
