@@ -108,7 +108,8 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
 std::vector<std::string> elevated_restart_arguments(const CommandLineOptions& options) {
     std::vector<std::string> arguments;
     if (options.view_versions) {
-        arguments.insert(arguments.end(), {"--view-versions", *options.view_versions});
+        arguments.insert(arguments.end(),
+                         {std::string(kViewVersionsOption), *options.view_versions});
     }
     if (options.startup) {
         arguments.emplace_back("--startup");

@@ -1,5 +1,6 @@
 // The main window's ways out: the close question, the tray's Exit, and the
 // backup that `backup_on_shutdown` offers before Kestrova closes.
+
 #include <QCloseEvent>
 #include <QTabWidget>
 #include <string>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/command_file.h"
+#include "platform/posix/replace_file.h"
 
 namespace kestrova::platform {
 namespace {
@@ -18,20 +19,6 @@ constexpr std::size_t kMaxCommandBytes = 1 << 20;
 
 std::string failure(const std::string& what, const std::filesystem::path& path, int error) {
     return what + " " + path.string() + ": " + std::strerror(error);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 // Removes the moved-aside file; also a (empty) folder that stood under the
@@ -107,7 +94,7 @@ CommandWriteResult write_view_versions_request(const std::filesystem::path& runt
     }
     std::string content(kViewVersionsCommand);
     content.append(file_path);
-    const bool written = write_all(fd, content);
+    const bool written = posix::write_all(fd, content);
     const int write_error = errno;
     if (::close(fd) != 0 || !written) {
         const int error = written ? errno : write_error;

@@ -21,6 +21,10 @@ namespace kestrova::platform::posix {
 std::optional<std::string> replace_file(const std::filesystem::path& file, std::string_view content,
                                         mode_t mode);
 
+// Writes all of `content` to `descriptor`, going on after an interrupted
+// write; false with errno set on a failure.
+bool write_all(int descriptor, std::string_view content);
+
 // The system's description of `error_number`, then ": " and `file`.
 std::string describe_error(int error_number, const std::filesystem::path& file);
 

@@ -9,7 +9,6 @@
 #include "platform/posix/replace_file.h"
 
 namespace kestrova::platform::posix {
-namespace {
 
 bool write_all(int descriptor, std::string_view content) {
     std::size_t written = 0;
@@ -27,17 +26,15 @@ bool write_all(int descriptor, std::string_view content) {
     return true;
 }
 
-}  // namespace
-
 std::string describe_error(int error_number, const std::filesystem::path& file) {
     return std::string(std::strerror(error_number)) + ": " + file.native();
 }
 
 std::optional<std::string> replace_file(const std::filesystem::path& file, std::string_view content,
                                         mode_t mode) {
-    // mkstemp makes a new file of our own (O_EXCL), never one planted there.
+    // mkostemp makes a new file of our own (O_EXCL), never one planted there.
     std::string temporary = file.native() + ".XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (descriptor < 0) {
         return describe_error(errno, file);
     }

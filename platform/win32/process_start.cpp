@@ -4,6 +4,7 @@
 
 #include "platform/standard_folders.h"
 #include "platform/win32/long_path.h"
+#include "platform/windows_arguments.h"
 
 namespace kestrova::platform::win32 {
 namespace {
@@ -51,33 +52,6 @@ std::vector<std::filesystem::path> path_folders() {
     return folders;
 }
 
-void append_quoted(std::wstring& line, const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    for (auto it = argument.begin();; ++it) {
-        std::size_t backslashes = 0;
-        while (it != argument.end() && *it == L'\\') {
-            ++it;
-            ++backslashes;
-        }
-        if (it == argument.end()) {
-            // Doubled, so that the closing quote stays a quote.
-            line.append(backslashes * 2, L'\\');
-            break;
-        }
-        if (*it == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        line += *it;
-    }
-    line += L'"';
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> find_program(const std::filesystem::path& program) {
@@ -108,7 +82,7 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
     }
     for (const auto& argument : arguments) {
         line += L' ';
-        append_quoted(line, argument);
+        append_windows_argument<wchar_t>(line, argument);
     }
     return line;
 }

@@ -190,10 +190,7 @@ TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorker
     test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
-    BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
-
-    auto tab = std::make_unique<BackupTab>(nullptr, with_gate);
+    auto tab = std::make_unique<BackupTab>(nullptr, test::holding_at(services(), gate));
     tab->run_backup();
     int closes = 0;
     tab->close_after_backup([&closes] { ++closes; });
@@ -222,10 +219,7 @@ TEST_F(BackupShutdownTest, DestroyingTheTabDuringARunLeavesTheWorkerToEndByItsel
     test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
-    BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
-
-    auto tab = std::make_unique<BackupTab>(nullptr, with_gate);
+    auto tab = std::make_unique<BackupTab>(nullptr, test::holding_at(services(), gate));
     tab->run_backup();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
     const QPointer<BackupWorker> worker = tab->worker();

@@ -117,9 +117,7 @@ TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheR
     test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
-    BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
-    BackupTab tab(nullptr, with_gate);
+    BackupTab tab(nullptr, test::holding_at(services(), gate));
 
     tab.run_backup();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
@@ -169,9 +167,7 @@ TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
     test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
     const auto gate = std::make_shared<test::CopyGate>();
-    BackupTabServices with_gate = services();
-    with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
-    BackupTab tab(nullptr, with_gate);
+    BackupTab tab(nullptr, test::holding_at(services(), gate));
     tab.run_backup();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
 
@@ -212,9 +208,7 @@ TEST_F(BackupTabTest, ARunBeforeClosingEndsInTheCloseInsteadOfAResultBox) {
         test::add_held_file(world.folders[0]);
         test::configure_settings("/", path_to_qstring(world.backup), world.folders);
         const auto gate = std::make_shared<test::CopyGate>();
-        BackupTabServices with_gate = services();
-        with_gate.run_options = test::gated_run_options(gate, test::kHeldFileSize);
-        BackupTab tab(nullptr, with_gate);
+        BackupTab tab(nullptr, test::holding_at(services(), gate));
         int closes = 0;
         bool idle_at_close = false;
 

@@ -49,6 +49,11 @@ void configure_settings(const QString& source, const QString& backup, const QStr
     store.sync();
 }
 
+BackupTabServices holding_at(BackupTabServices services, const std::shared_ptr<CopyGate>& gate) {
+    services.run_options = gated_run_options(gate, kHeldFileSize);
+    return services;
+}
+
 void add_held_file(const QString& folder) {
     write_file(qstring_to_path(folder) / "held.bin", std::string(kHeldFileSize, 'h'));
 }

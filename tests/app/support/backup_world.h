@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/run/backup_run_options.h"
+#include "tabs/backup_tab.h"
 #include "tests/support/gate.h"
 
 namespace kestrova::test {
@@ -34,6 +35,9 @@ void add_held_file(const QString& folder);
 // Run options whose copies of files of exactly `gated_size` bytes wait at
 // `gate`; every other copy goes through at once.
 BackupRunOptions gated_run_options(const std::shared_ptr<CopyGate>& gate, std::uint64_t gated_size);
+
+// `services` with every copy of "held.bin" waiting at `gate`.
+BackupTabServices holding_at(BackupTabServices services, const std::shared_ptr<CopyGate>& gate);
 
 struct BackupWorld {
     std::filesystem::path root;    // the scratch folder of the test
