@@ -6,14 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/output_drain.h"
 
 extern char** environ;
 
@@ -67,7 +65,11 @@ class PosixChildProcess final : public ChildProcess {
 public:
     PosixChildProcess(pid_t pid, int output_fd) : pid_(pid) {
         if (output_fd >= 0) {
-            drain_ = std::thread([this, output_fd] { drain(output_fd); });
+            drain_.emplace(
+                [output_fd](char* buffer, std::size_t size) {
+                    return read_some(output_fd, buffer, size);
+                },
+                [output_fd] { ::close(output_fd); });
         }
     }
 
@@ -114,10 +116,7 @@ public:
         }
     }
 
-    std::string captured_output() override {
-        std::lock_guard lock(output_mutex_);
-        return output_;
-    }
+    std::string captured_output() override { return drain_ ? drain_->output() : std::string(); }
 
 private:
     std::optional<int> poll_exit() {
@@ -145,56 +144,37 @@ private:
         return exit_code_;
     }
 
-    void drain(int fd) {
-        UniqueFd owned(fd);
-        char buffer[16384];
-        while (!stop_.load()) {
-            pollfd entry{fd, POLLIN, 0};
-            const int ready = ::poll(&entry, 1, 50);
-            if (ready < 0 && errno != EINTR) {
-                break;
-            }
-            if (ready <= 0) {
-                continue;
-            }
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
-                continue;
-            }
-            if (got <= 0) {
-                break;
-            }
-            std::lock_guard lock(output_mutex_);
-            output_.append(buffer, static_cast<std::size_t>(got));
+    // What the pipe holds within 50 ms: poll, then one read.
+    static std::optional<std::size_t> read_some(int fd, char* buffer, std::size_t size) {
+        pollfd entry{fd, POLLIN, 0};
+        const int ready = ::poll(&entry, 1, 50);
+        if (ready < 0) {
+            return errno == EINTR ? std::optional<std::size_t>(0) : std::nullopt;
         }
-        std::lock_guard lock(output_mutex_);
-        drained_ = true;
-        drained_changed_.notify_all();
+        if (ready == 0) {
+            return 0;
+        }
+        const ssize_t got = ::read(fd, buffer, size);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            return 0;
+        }
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::size_t>(got);
     }
 
-    // Waits up to `grace` for the end of the output, then stops the drain.
     void stop_drain(std::chrono::milliseconds grace) {
-        if (!drain_.joinable()) {
-            return;
+        if (drain_) {
+            drain_->stop(grace);
         }
-        {
-            std::unique_lock lock(output_mutex_);
-            drained_changed_.wait_for(lock, grace, [this] { return drained_; });
-        }
-        stop_.store(true);
-        drain_.join();
     }
 
     pid_t pid_;
     bool reaped_ = false;
     int exit_code_ = -1;
 
-    std::thread drain_;
-    std::atomic<bool> stop_{false};
-    std::mutex output_mutex_;
-    std::condition_variable drained_changed_;
-    bool drained_ = false;
-    std::string output_;
+    std::optional<OutputDrain> drain_;
 };
 
 }  // namespace

@@ -4,13 +4,11 @@
 // time.
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <utility>
 
 #include "platform/child_process.h"
+#include "platform/output_drain.h"
 #include "platform/win32/process_start.h"
 #include "platform/win32/windows_text.h"
 
@@ -81,7 +79,12 @@ class Win32ChildProcess final : public ChildProcess {
 public:
     Win32ChildProcess(HANDLE process, HANDLE output) : process_(process) {
         if (output != nullptr) {
-            drain_ = std::thread([this, output] { drain(output); });
+            drain_.emplace(
+                [output, pause = std::chrono::milliseconds(1)](char* buffer,
+                                                               std::size_t size) mutable {
+                    return read_some(output, pause, buffer, size);
+                },
+                [output] { ::CloseHandle(output); });
         }
     }
 
@@ -115,64 +118,42 @@ public:
         }
     }
 
-    std::string captured_output() override {
-        std::lock_guard lock(output_mutex_);
-        return output_;
-    }
+    std::string captured_output() override { return drain_ ? drain_->output() : std::string(); }
 
 private:
     // Anonymous pipes cannot be waited on with a time-out, so the drain
-    // looks at the pipe and reads only what is there; it ends when every
-    // writer has closed the pipe, or when asked to.
-    void drain(HANDLE pipe) {
-        char buffer[16384];
-        auto pause = std::chrono::milliseconds(1);
-        while (!stop_.load()) {
-            DWORD available = 0;
-            if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
-                break;  // every writer has gone
-            }
-            if (available == 0) {
-                std::this_thread::sleep_for(pause);
-                pause = std::min(pause * 2, std::chrono::milliseconds(20));
-                continue;
-            }
-            pause = std::chrono::milliseconds(1);
-            DWORD got = 0;
-            if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &got,
-                            nullptr) ||
-                got == 0) {
-                break;
-            }
-            std::lock_guard lock(output_mutex_);
-            output_.append(buffer, got);
+    // looks at the pipe, pausing a little longer each time it is empty
+    // (`pause`), and reads only what is there. The end is when every writer
+    // has closed the pipe.
+    static std::optional<std::size_t> read_some(HANDLE pipe, std::chrono::milliseconds& pause,
+                                                char* buffer, std::size_t size) {
+        DWORD available = 0;
+        if (!::PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr)) {
+            return std::nullopt;  // every writer has gone
         }
-        ::CloseHandle(pipe);
-        std::lock_guard lock(output_mutex_);
-        drained_ = true;
-        drained_changed_.notify_all();
+        if (available == 0) {
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(20));
+            return 0;
+        }
+        pause = std::chrono::milliseconds(1);
+        DWORD got = 0;
+        if (!::ReadFile(pipe, buffer, std::min<DWORD>(available, static_cast<DWORD>(size)), &got,
+                        nullptr) ||
+            got == 0) {
+            return std::nullopt;
+        }
+        return got;
     }
 
-    // Waits up to `grace` for the end of the output, then stops the drain.
     void stop_drain(std::chrono::milliseconds grace) {
-        if (!drain_.joinable()) {
-            return;
+        if (drain_) {
+            drain_->stop(grace);
         }
-        {
-            std::unique_lock lock(output_mutex_);
-            drained_changed_.wait_for(lock, grace, [this] { return drained_; });
-        }
-        stop_.store(true);
-        drain_.join();
     }
 
     HANDLE process_;
-    std::thread drain_;
-    std::atomic<bool> stop_{false};
-    std::mutex output_mutex_;
-    std::condition_variable drained_changed_;
-    bool drained_ = false;
-    std::string output_;
+    std::optional<OutputDrain> drain_;
 };
 
 }  // namespace
