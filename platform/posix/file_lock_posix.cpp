@@ -4,27 +4,10 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/file_lock.h"
 
 namespace kestrova::platform {
-
-FileLock::~FileLock() {
-    unlock();
-}
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), error_(std::move(other.error_)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        unlock();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
 
 FileLock::Status FileLock::try_lock(const std::filesystem::path& file) {
     unlock();

@@ -2,8 +2,6 @@
 // so two FileLock objects conflict even inside one process, and the system
 // drops it when the handle closes or the holder ends.
 
-#include <utility>
-
 #include "platform/file_lock.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/windows_text.h"
@@ -16,22 +14,6 @@ HANDLE as_handle(std::intptr_t handle) {
 }
 
 }  // namespace
-
-FileLock::~FileLock() {
-    unlock();
-}
-
-FileLock::FileLock(FileLock&& other) noexcept
-    : handle_(std::exchange(other.handle_, kNoHandle)), error_(std::move(other.error_)) {}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-    if (this != &other) {
-        unlock();
-        handle_ = std::exchange(other.handle_, kNoHandle);
-        error_ = std::move(other.error_);
-    }
-    return *this;
-}
 
 FileLock::Status FileLock::try_lock(const std::filesystem::path& file) {
     unlock();
