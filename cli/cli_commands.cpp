@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
+#include "platform/file_system.h"
 
 namespace kestrova::cli {
 namespace {
@@ -45,12 +47,20 @@ struct SplitArguments {
     std::vector<std::string> positionals;
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
+    std::optional<std::string> source;
 };
 
-// Sorts the words after the command into options and positionals. Only the
-// backup command takes options.
-std::variant<SplitArguments, UsageError> split_arguments(const std::vector<std::string>& words,
-                                                         bool options_allowed) {
+// The options each command takes.
+bool takes_option(const std::string& command, const std::string& name) {
+    if (command == "backup") {
+        return name == "--exclude" || name == "--max-size-mb";
+    }
+    return name == "--source";
+}
+
+// Sorts the words after the command into options and positionals.
+std::variant<SplitArguments, UsageError> split_arguments(const std::string& command,
+                                                         const std::vector<std::string>& words) {
     SplitArguments split;
     bool options_ended = false;
     for (std::size_t i = 0; i < words.size(); ++i) {
@@ -69,8 +79,7 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::vector<std::
             name = inline_value->first;
             value = inline_value->second;
         }
-        const bool known = name == "--exclude" || name == "--max-size-mb";
-        if (!options_allowed || !known) {
+        if (!takes_option(command, name)) {
             return UsageError{"unknown option: " + name};
         }
         if (!value) {
@@ -81,6 +90,16 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::vector<std::
         }
         if (name == "--exclude") {
             split.exclude_patterns.push_back(*value);
+            continue;
+        }
+        if (name == "--source") {
+            if (split.source) {
+                return UsageError{"--source given twice"};
+            }
+            if (value->empty()) {
+                return UsageError{"--source needs a folder"};
+            }
+            split.source = *value;
             continue;
         }
         if (split.max_size_mb) {
@@ -124,18 +143,59 @@ std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ost
     return catalogue;
 }
 
+std::optional<fs::path> optional_path(const std::optional<std::string>& text) {
+    if (!text) {
+        return std::nullopt;
+    }
+    return fs::path(*text);
+}
+
+// Which source folder's file a relative path names: the one given with
+// --source (as recorded, or resolved as the backup resolved it), or the only
+// one that holds the path. Several and none given: a usage error that lists
+// them. Answers the exit code on failure.
+std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
+                                                            const std::string& relative_path,
+                                                            const std::optional<fs::path>& given,
+                                                            std::ostream& err) {
+    const std::vector<std::string> sources = db.get_source_directories_of(relative_path);
+    if (given) {
+        for (const std::string& candidate :
+             {platform::path_text(*given),
+              platform::path_text(platform::resolved_absolute(*given))}) {
+            if (std::find(sources.begin(), sources.end(), candidate) != sources.end()) {
+                return std::optional<std::string>(candidate);
+            }
+        }
+        err << kMessagePrefix << "no file " << relative_path << " from the source folder "
+            << given->native() << " in the catalogue\n";
+        return kExitFailure;
+    }
+    if (sources.size() > 1) {
+        err << kMessagePrefix << relative_path
+            << " was backed up from several source folders; name one with --source:\n";
+        for (const auto& source : sources) {
+            err << "  " << source << '\n';
+        }
+        return kExitUsage;
+    }
+    return std::optional<std::string>();
+}
+
 }  // namespace
 
 const char* usage_text() {
     return "usage:\n"
            "  kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]\n"
-           "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH\n"
-           "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR\n"
+           "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
+           "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there)\n"
            "versions  lists the versions of one file, newest first, tab-separated:\n"
            "          id, modified date, backup date, size, md5, current|previous\n"
            "restore   restores one version below TARGET_DIR\n"
+           "--source  the source folder the file was backed up from; needed when several\n"
+           "          source folders held RELATIVE_PATH (exit status 2 lists them)\n"
            "\n"
            "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage.\n"
            "\"--\" ends the options.\n";
@@ -153,7 +213,7 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     if (!is_backup && command != "versions" && command != "restore") {
         return UsageError{"unknown command: " + command};
     }
-    auto split_or_error = split_arguments({arguments.begin() + 1, arguments.end()}, is_backup);
+    auto split_or_error = split_arguments(command, {arguments.begin() + 1, arguments.end()});
     if (auto* error = std::get_if<UsageError>(&split_or_error)) {
         return UsageError{command + ": " + error->message};
     }
@@ -174,7 +234,7 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
             return usage_error(error);
         }
-        return VersionsCommand{words[0], words[1]};
+        return VersionsCommand{words[0], words[1], optional_path(split.source)};
     }
     if (auto error = check_positionals(
             words, {"BACKUP_ROOT", "RELATIVE_PATH", "VERSION_ID", "TARGET_DIR"})) {
@@ -185,7 +245,7 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         return UsageError{command +
                           ": VERSION_ID must be a positive whole number, not: " + words[2]};
     }
-    return RestoreCommand{words[0], words[1], *version_id, words[3]};
+    return RestoreCommand{words[0], words[1], *version_id, words[3], optional_path(split.source)};
 }
 
 int run_backup_command(const BackupCommand& command, std::ostream& err) {
@@ -240,7 +300,12 @@ int run_versions_command(const VersionsCommand& command, std::ostream& out, std:
         err << kMessagePrefix << "not in the catalogue: " << command.relative_path << '\n';
         return kExitFailure;
     }
-    for (const FileVersion& version : db.get_file_versions(file->id)) {
+    const auto source = chosen_source(db, command.relative_path, command.source, err);
+    if (const int* code = std::get_if<int>(&source)) {
+        return *code;
+    }
+    for (const FileVersion& version :
+         db.get_file_versions(file->id, std::get<std::optional<std::string>>(source))) {
         out << version.id << '\t' << version.modified_date << '\t' << version.backup_date << '\t'
             << version.file_size_bytes << '\t' << version.md5_hash.value_or("-") << '\t'
             << (version.is_current ? "current" : "previous") << '\n';
@@ -257,6 +322,16 @@ int run_restore_command(const RestoreCommand& command, std::ostream& err) {
     }
     // A restore needs only the catalogue; the engine's folders are not used.
     BackupEngine engine(*catalogue, command.backup_root, command.backup_root);
+    const auto source = chosen_source(engine.db(), command.relative_path, command.source, err);
+    if (const int* code = std::get_if<int>(&source)) {
+        return *code;
+    }
+    if (const auto& named = std::get<std::optional<std::string>>(source);
+        named && engine.db().get_version_source_directory(command.version_id) != *named) {
+        err << kMessagePrefix << "version " << command.version_id << " is not a version of "
+            << command.relative_path << " from " << *named << '\n';
+        return kExitFailure;
+    }
     const bool restored =
         engine.restore_file(command.relative_path, command.version_id, command.target_dir);
     engine.close();

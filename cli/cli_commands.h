@@ -4,8 +4,8 @@
 // benchmarks.
 //
 //   kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]
-//   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH
-//   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR
+//   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
+//   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
 //
 // The engine's log lines go to standard error in the application's log
 // format; `versions` writes its table to standard output. Paths are taken
@@ -33,9 +33,12 @@ struct BackupCommand {
     std::optional<std::int64_t> max_size_mb;
 };
 
+// A relative path names one file of each source folder that holds it;
+// `source` says which, and may be left out when only one holds it.
 struct VersionsCommand {
     std::filesystem::path backup_root;
     std::string relative_path;
+    std::optional<std::filesystem::path> source;
 };
 
 struct RestoreCommand {
@@ -43,6 +46,7 @@ struct RestoreCommand {
     std::string relative_path;
     std::int64_t version_id = 0;
     std::filesystem::path target_dir;
+    std::optional<std::filesystem::path> source;
 };
 
 struct HelpCommand {};

@@ -104,7 +104,10 @@ public slots:
     void select_file_in_tree(const std::string& relative_path);
 
     // The versions table.
-    void load_file_versions(qint64 file_id, bool auto_select_first = false);
+    // The versions of the file backed up from `source_directory` (none: from
+    // every source folder that holds it).
+    void load_file_versions(qint64 file_id, const std::optional<std::string>& source_directory,
+                            bool auto_select_first = false);
     void on_version_selected();
 
     // The actions on the selected version.
@@ -155,6 +158,10 @@ private:
     void show_normal_refresh_look();
     // Makes the item that carries this file node current again.
     void reselect_file_node(std::int64_t id, const std::string& source_directory);
+    // The source folder whose file the request named: the one where the
+    // matched relative path lies at `file`, else the only one holding it.
+    std::optional<std::string> source_holding(const FileMatch& match,
+                                              const std::filesystem::path& file);
     void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
                           bool hidden);
     void show_selected_file(const std::string& relative_path, bool is_deleted);

@@ -83,14 +83,34 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         current_file_id_ = match->id;
         // The request names a file, deleted or not: no deleted marker.
         show_selected_file(match->relative_path, false);
+        const std::optional<std::string> source = source_holding(*match, resolved);
         logger->info("Loading versions for matched file ID: {}", match->id);
-        load_file_versions(match->id, true);
+        load_file_versions(match->id, source, true);
         logger->info("Attempting to select file in tree: {}", match->relative_path);
-        select_file_in_tree(match->relative_path);
+        if (source) {
+            reselect_file_node(match->id, *source);
+        } else {
+            select_file_in_tree(match->relative_path);
+        }
     } catch (const std::exception& failure) {
         report_error("Error opening file from context menu",
                      QStringLiteral("Failed to open file version history:"), failure);
     }
+}
+
+std::optional<std::string> RecoveryTab::source_holding(const FileMatch& match,
+                                                       const std::filesystem::path& file) {
+    const std::vector<std::string> sources = db_->get_source_directories_of(match.relative_path);
+    for (const std::string& source : sources) {
+        if (platform::path_from_text(source) / platform::path_from_text(match.relative_path) ==
+            file) {
+            return source;
+        }
+    }
+    if (sources.size() == 1) {
+        return sources.front();
+    }
+    return std::nullopt;
 }
 
 std::optional<FileMatch> RecoveryTab::find_by_path_suffix(

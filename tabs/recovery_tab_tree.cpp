@@ -141,7 +141,7 @@ void RecoveryTab::on_file_selected(QTreeWidgetItem* item, int /*column*/) {
     const std::int64_t id = node->id;
     current_file_id_ = id;
     show_selected_file(node->relative_path, node->is_deleted);
-    load_file_versions(id);
+    load_file_versions(id, node->source_directory);
 }
 
 }  // namespace kestrova

@@ -34,12 +34,16 @@ void fill_version_row(QTableWidget& table, int row, const FileVersion& version) 
 
 }  // namespace
 
-void RecoveryTab::load_file_versions(qint64 file_id, bool auto_select_first) {
+void RecoveryTab::load_file_versions(qint64 file_id,
+                                     const std::optional<std::string>& source_directory,
+                                     bool auto_select_first) {
     if (!db_) {
         return;
     }
     try {
-        const std::vector<FileVersion> versions = db_->get_file_versions(file_id);
+        // A relative path held by two source folders names two files: each
+        // lists only its own versions, one of them current.
+        const std::vector<FileVersion> versions = db_->get_file_versions(file_id, source_directory);
         // A selection never carries over to another file's versions: the
         // user picks the version of this file to act on.
         versions_table_->setRowCount(0);

@@ -17,49 +17,37 @@
 namespace kestrova {
 namespace {
 
-// What one pass over all versions tells of one file.
-struct FileVersions {
-    bool in_source = false;  // a version was recorded by a session of the source
-    VersionStamp newest;
-};
+constexpr const char* kSourceSessions =
+    "(SELECT id FROM backup_sessions WHERE source_directory = ?1)";
 
-std::unordered_set<std::int64_t> sessions_of(sqlite::Connection& connection,
-                                             const std::string& source_directory) {
-    auto query = connection.prepare("SELECT id FROM backup_sessions WHERE source_directory = ?1");
-    query.bind(1, source_directory);
-    std::unordered_set<std::int64_t> sessions;
-    while (query.step()) {
-        sessions.insert(query.int64_at(0));
-    }
-    return sessions;
+VersionStamp read_stamp(const sqlite::Statement& row) {
+    return {row.int64("file_size_bytes"), row.text("modified_date"),
+            row.optional_int64("modified_ns"), row.int64("id")};
 }
 
-// One sequential pass over the versions instead of a look-up per file,
-// each file's versions newest first, so the first row of a file is its
-// newest version.
-std::unordered_map<std::int64_t, FileVersions> versions_by_file(
-    sqlite::Connection& connection, const std::unordered_set<std::int64_t>& source_sessions) {
+// The newest version of each file backed up from the source folder, in one
+// sequential pass: each file's versions come newest first, so its first
+// row is its newest version.
+std::unordered_map<std::int64_t, VersionStamp> newest_by_file(sqlite::Connection& connection,
+                                                              const std::string& source_directory) {
     auto query = connection.prepare(
-        "SELECT fv.file_id, fv.session_id, fv.file_size_bytes, fv.modified_date "
-        "FROM file_versions fv ORDER BY fv.file_id, " +
-        schema::newest_version_first("fv"));
-    std::unordered_map<std::int64_t, FileVersions> files;
+        std::string("SELECT fv.id, fv.file_id, fv.file_size_bytes, fv.modified_date, "
+                    "fv.modified_ns FROM file_versions fv WHERE fv.session_id IN ") +
+        kSourceSessions + " ORDER BY fv.file_id, " + schema::newest_version_first("fv"));
+    query.bind(1, source_directory);
+    std::unordered_map<std::int64_t, VersionStamp> newest;
     while (query.step()) {
-        const auto [found, first] = files.try_emplace(query.int64_at(0));
-        FileVersions& file = found->second;
-        file.in_source = file.in_source || source_sessions.contains(query.int64_at(1));
-        if (first) {
-            file.newest = {query.int64_at(2), query.text("modified_date")};
-        }
+        newest.try_emplace(query.int64("file_id"), read_stamp(query));
     }
-    return files;
+    return newest;
 }
 
 std::string newest_version_sql() {
-    return "SELECT fv.file_size_bytes, fv.modified_date FROM files f "
-           "JOIN file_versions fv ON fv.file_id = f.id WHERE f.relative_path = ?1 "
-           "ORDER BY " +
-           schema::newest_version_first("fv") + " LIMIT 1";
+    return std::string(
+               "SELECT fv.id, fv.file_size_bytes, fv.modified_date, fv.modified_ns FROM files f "
+               "JOIN file_versions fv ON fv.file_id = f.id WHERE f.relative_path = ?2 "
+               "AND fv.session_id IN ") +
+           kSourceSessions + " ORDER BY " + schema::newest_version_first("fv") + " LIMIT 1";
 }
 
 }  // namespace
@@ -77,18 +65,22 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
         return preload;
     }
 
-    // The same files as get_all_files(false, source_directory), read with
-    // one pass over each table instead of a look-up per file, then put in
-    // path order (byte order, as SQLite sorts text).
-    const auto versions = versions_by_file(db, sessions_of(db, source_directory));
-    auto files = db.prepare("SELECT * FROM files WHERE is_deleted = 0");
+    // The same files as get_all_files(false, source_directory), with the
+    // source folder's own state, read with one pass over each table instead
+    // of a look-up per file, then put in path order (byte order, as SQLite
+    // sorts text).
+    const auto newest = newest_by_file(db, source_directory);
+    auto files = db.prepare(
+        "SELECT f.id, f.relative_path, f.filename, f.directory, sf.first_seen_session_id, "
+        "sf.last_seen_session_id, sf.is_deleted, sf.deleted_session_id, f.created_at "
+        "FROM source_files sf JOIN files f ON f.id = sf.file_id "
+        "WHERE sf.source_directory = ?1 AND sf.is_deleted = 0");
+    files.bind(1, source_directory);
     while (files.step()) {
-        const auto known = versions.find(files.int64("id"));
-        if (known == versions.end() || !known->second.in_source) {
-            continue;
-        }
         FileRecord file = rows::read_file(files);
-        preload.newest_versions.emplace(file.relative_path, known->second.newest);
+        if (const auto known = newest.find(file.id); known != newest.end()) {
+            preload.newest_versions.emplace(file.relative_path, known->second);
+        }
         preload.previous_files.push_back(std::move(file));
     }
     std::sort(
@@ -98,7 +90,7 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
 }
 
 std::vector<std::optional<VersionStamp>> BackupDatabase::get_newest_versions(
-    const std::vector<std::string>& relative_paths) {
+    const std::vector<std::string>& relative_paths, const std::string& source_directory) {
     std::vector<std::optional<VersionStamp>> newest;
     newest.reserve(relative_paths.size());
     sqlite::Connection& db = connection();
@@ -108,11 +100,12 @@ std::vector<std::optional<VersionStamp>> BackupDatabase::get_newest_versions(
         newest.push_back(
             _execute_with_retry("get_file_by_path", [&]() -> std::optional<VersionStamp> {
                 auto query = db.prepare(sql);
-                query.bind(1, relative_path);
+                query.bind(1, source_directory);
+                query.bind(2, relative_path);
                 if (!query.step()) {
                     return std::nullopt;
                 }
-                return VersionStamp{query.int64_at(0), query.text("modified_date")};
+                return read_stamp(query);
             }));
     }
     return newest;

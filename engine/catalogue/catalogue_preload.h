@@ -20,7 +20,9 @@ struct CataloguePreload {
     // The source's files not marked deleted, when there is a last session,
     // in the order of get_all_files(false, source).
     std::vector<FileRecord> previous_files;
-    // The newest version of each previous file, by relative path.
+    // The newest version of each previous file backed up from this source
+    // folder, by relative path (versions of other source folders that share
+    // the path never count).
     std::unordered_map<std::string, VersionStamp> newest_versions;
     // False when the catalogue holds no file at all (a first backup):
     // every scanned file is then new without asking.

@@ -56,13 +56,20 @@ struct DatabaseOptions {
     std::chrono::milliseconds retry_pause{500};
     // A wrapped query slower than this is logged as slow.
     std::chrono::milliseconds slow_query_threshold{5'000};
+    // A missing or empty catalogue beside dated backup folders is refused
+    // (the catalogue was lost, and a new one would start session numbers
+    // and same-day names again) unless the caller asked for a new backup
+    // set there.
+    bool allow_new_beside_backups = false;
 };
 
 class BackupDatabase {
 public:
     // Opens (creating if needed) the catalogue and creates or upgrades its
     // schema. The folder of `db_path` must exist; otherwise the cannot-open
-    // OperationalError is thrown and no file is created.
+    // OperationalError is thrown and no file is created. A damaged catalogue
+    // (one of the six tables missing), and a missing or empty one beside
+    // dated backup folders, throw CatalogueRefusedError and change nothing.
     explicit BackupDatabase(const std::filesystem::path& db_path);
     BackupDatabase(const std::filesystem::path& db_path, const DatabaseOptions& options);
     BackupDatabase(const BackupDatabase&) = delete;
@@ -73,7 +80,9 @@ public:
 
     // Opens the connection: busy timeout, foreign keys on.
     void connect();
-    // Creates the tables and indexes that are missing and adds later columns.
+    // Creates the tables of a new, empty catalogue; in an existing one checks
+    // that every table is there (CatalogueRefusedError if not) and adds the
+    // later columns and tables.
     void create_tables();
     // Closes the connection if one is open. Makes no commit of its own: a
     // transaction still open is rolled back. Safe to call twice.
@@ -94,6 +103,8 @@ public:
     void mark_session_as_interrupted(std::int64_t session_id);
     // The newest "completed" session, if any.
     std::optional<BackupSession> get_last_successful_session();
+    // The session with this id, if any.
+    std::optional<BackupSession> get_backup_session(std::int64_t session_id);
 
     // ---- Failed files ----
     void add_failed_file(std::int64_t session_id, const std::string& file_path,
@@ -108,11 +119,16 @@ public:
     // The file row with exactly this relative path, deleted or not. Runs
     // through the retry wrapper.
     std::optional<FileRecord> get_file_by_path(const std::string& relative_path);
-    // Every version of the file, newest modified_date first.
-    std::vector<FileVersion> get_file_versions(std::int64_t file_id);
+    // Every version of the file, newest modified_date first; with
+    // `source_directory`, only the versions backed up from that source folder.
+    std::vector<FileVersion> get_file_versions(
+        std::int64_t file_id, const std::optional<std::string>& source_directory = std::nullopt);
+    // The source folders that hold versions of the file with this relative
+    // path, in byte order.
+    std::vector<std::string> get_source_directories_of(const std::string& relative_path);
     // File rows by relative_path; only those not flagged deleted unless
-    // `include_deleted`; with `source_directory`, only files with a version
-    // recorded by a session of exactly that source folder.
+    // `include_deleted`. With `source_directory`, only the files that source
+    // folder holds, with its own seen and deleted state.
     std::vector<FileRecord> get_all_files(
         bool include_deleted = false,
         const std::optional<std::string>& source_directory = std::nullopt);
@@ -128,7 +144,9 @@ public:
                                     const std::string& backup_folder, std::int64_t file_size,
                                     const std::string& modified_date,
                                     const std::optional<std::string>& md5_hash = std::nullopt);
-    // Flags the file with this path deleted; no such file: nothing changes.
+    // Flags the file with this path deleted in the source folder of the
+    // session; the shared row reads deleted once no source folder holds it.
+    // No such file: nothing changes.
     void mark_file_as_deleted(const std::string& relative_path, std::int64_t session_id);
 
     // ---- What a backup run reads ----
@@ -136,12 +154,15 @@ public:
     // and the newest version of each, read in one read transaction with one
     // pass over each table.
     CataloguePreload preload_for_source(const std::string& source_directory);
-    // The newest version of each path (none: no row, or a row without a
-    // version), in the order of `relative_paths`. Each look-up runs through
-    // the retry wrapper as "get_file_by_path"; all of them share one read
-    // transaction.
+    // The newest version of each path backed up from `source_directory`
+    // (none: no row, or no version of that source folder), in the order of
+    // `relative_paths`. Each look-up runs through the retry wrapper as
+    // "get_file_by_path"; all of them share one read transaction.
     std::vector<std::optional<VersionStamp>> get_newest_versions(
-        const std::vector<std::string>& relative_paths);
+        const std::vector<std::string>& relative_paths, const std::string& source_directory);
+    // Records the exact modification time of versions that had none, in
+    // one transaction.
+    void fill_exact_times(const std::vector<ExactTimeFill>& fills);
     // True when a version's stored copy is `relative_path` below
     // `backup_folder` (a source copy folder).
     bool is_recorded_copy(const std::string& backup_folder, const std::string& relative_path);
@@ -202,11 +223,16 @@ private:
 
     sqlite::Connection& connection();
 
-    std::int64_t record_version(const FileEntry& entry, std::int64_t session_id);
+    std::int64_t record_version(const FileEntry& entry, std::int64_t session_id,
+                                const std::string& source_directory);
+    std::string session_source(std::int64_t session_id);
     std::optional<std::int64_t> find_file_id(const std::string& relative_path);
 
     std::filesystem::path db_path_;
     DatabaseOptions options_;
+    // The file held data before this object opened it: a catalogue with no
+    // table at all is then damaged, not new.
+    bool had_content_ = false;
     std::unique_ptr<sqlite::Connection> connection_;
 };
 

@@ -8,6 +8,8 @@
 // are thrown as OperationalError, which the retry wrapper looks at; integrity
 // and corruption failures stay plain DatabaseError.
 
+#include <sqlite3.h>
+
 #include <stdexcept>
 #include <string>
 
@@ -32,6 +34,15 @@ class OperationalError : public DatabaseError {
 public:
     using DatabaseError::DatabaseError;
     bool is_operational() const noexcept override { return true; }
+};
+
+// A catalogue that is refused rather than repaired by guessing: a file that
+// lost one of its tables, or a missing or empty catalogue beside dated backup
+// folders. Nothing in the backup root was changed.
+class CatalogueRefusedError : public DatabaseError {
+public:
+    explicit CatalogueRefusedError(const std::string& message)
+        : DatabaseError(SQLITE_CORRUPT, message) {}
 };
 
 // A configuration entry whose text does not convert to its declared type.

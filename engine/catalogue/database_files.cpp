@@ -45,10 +45,22 @@ std::optional<std::int64_t> BackupDatabase::find_file_id(const std::string& rela
     return query.int64_at(0);
 }
 
-// One file's share of a recording: the file row is created or refreshed, its
-// older versions lose the current mark and the new version becomes current.
+std::string BackupDatabase::session_source(std::int64_t session_id) {
+    auto query = connection().prepare("SELECT source_directory FROM backup_sessions WHERE id = ?1");
+    query.bind(1, session_id);
+    if (!query.step()) {
+        throw DatabaseError(SQLITE_CONSTRAINT, "No backup session " + std::to_string(session_id));
+    }
+    return query.text("source_directory");
+}
+
+// One file's share of a recording: the file row is created or refreshed,
+// the source folder's state of the file is seen and not deleted, the source
+// folder's older versions lose the current mark and the new version becomes
+// current. Versions of the same path from other source folders keep theirs.
 // The caller commits.
-std::int64_t BackupDatabase::record_version(const FileEntry& entry, std::int64_t session_id) {
+std::int64_t BackupDatabase::record_version(const FileEntry& entry, std::int64_t session_id,
+                                            const std::string& source_directory) {
     auto& db = connection();
     db.begin_if_needed();
     std::int64_t file_id = 0;
@@ -60,8 +72,11 @@ std::int64_t BackupDatabase::record_version(const FileEntry& entry, std::int64_t
             .bind(1, session_id)
             .bind(2, file_id)
             .run();
-        db.prepare("UPDATE file_versions SET is_current = 0 WHERE file_id = ?1")
+        db.prepare(
+              "UPDATE file_versions SET is_current = 0 WHERE file_id = ?1 AND is_current = 1 "
+              "AND session_id IN (SELECT id FROM backup_sessions WHERE source_directory = ?2)")
             .bind(1, file_id)
+            .bind(2, source_directory)
             .run();
     } else {
         const auto parts = split_relative_path(entry.relative_path);
@@ -76,15 +91,31 @@ std::int64_t BackupDatabase::record_version(const FileEntry& entry, std::int64_t
         file_id = db.last_insert_rowid();
     }
     db.prepare(
-          "INSERT INTO file_versions (file_id, session_id, backup_folder, file_size_bytes, "
-          "modified_date, md5_hash, is_current) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1)")
+          "INSERT INTO source_files (file_id, source_directory, first_seen_session_id, "
+          "last_seen_session_id, is_deleted) VALUES (?1, ?2, ?3, ?3, 0) "
+          "ON CONFLICT (file_id, source_directory) DO UPDATE SET "
+          "last_seen_session_id = excluded.last_seen_session_id, is_deleted = 0, "
+          "deleted_session_id = NULL")
         .bind(1, file_id)
+        .bind(2, source_directory)
+        .bind(3, session_id)
+        .run();
+    auto insert = db.prepare(
+        "INSERT INTO file_versions (file_id, session_id, backup_folder, file_size_bytes, "
+        "modified_date, md5_hash, is_current, modified_ns) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, "
+        "?7)");
+    insert.bind(1, file_id)
         .bind(2, session_id)
         .bind(3, entry.backup_folder)
         .bind(4, entry.file_size)
         .bind(5, entry.modified_date)
-        .bind(6, entry.md5_hash)
-        .run();
+        .bind(6, entry.md5_hash);
+    if (entry.modified_ns) {
+        insert.bind(7, *entry.modified_ns);
+    } else {
+        insert.bind_null(7);
+    }
+    insert.run();
     return file_id;
 }
 
@@ -99,13 +130,15 @@ std::optional<FileRecord> BackupDatabase::get_file_by_path(const std::string& re
     });
 }
 
-std::vector<FileVersion> BackupDatabase::get_file_versions(std::int64_t file_id) {
+std::vector<FileVersion> BackupDatabase::get_file_versions(
+    std::int64_t file_id, const std::optional<std::string>& source_directory) {
     auto query = connection().prepare(
         "SELECT fv.*, bs.backup_date FROM file_versions fv "
         "JOIN backup_sessions bs ON fv.session_id = bs.id "
-        "WHERE fv.file_id = ?1 ORDER BY " +
+        "WHERE fv.file_id = ?1 AND (?2 IS NULL OR bs.source_directory = ?2) ORDER BY " +
         schema::newest_version_first("fv"));
     query.bind(1, file_id);
+    query.bind(2, source_directory);
     std::vector<FileVersion> versions;
     while (query.step()) {
         versions.push_back(rows::read_version(query));
@@ -115,23 +148,22 @@ std::vector<FileVersion> BackupDatabase::get_file_versions(std::int64_t file_id)
 
 std::vector<FileRecord> BackupDatabase::get_all_files(
     bool include_deleted, const std::optional<std::string>& source_directory) {
-    std::string sql = "SELECT f.* FROM files f";
-    std::string condition;
-    if (!include_deleted) {
-        condition = "f.is_deleted = 0";
-    }
+    std::string sql;
     if (source_directory) {
-        if (!condition.empty()) {
-            condition += " AND ";
+        // Seen and deleted as that source folder knows the file.
+        sql =
+            "SELECT f.id, f.relative_path, f.filename, f.directory, "
+            "sf.first_seen_session_id, sf.last_seen_session_id, sf.is_deleted, "
+            "sf.deleted_session_id, f.created_at FROM files f "
+            "JOIN source_files sf ON sf.file_id = f.id AND sf.source_directory = ?1";
+        if (!include_deleted) {
+            sql += " WHERE sf.is_deleted = 0";
         }
-        // The source's sessions are found once, not joined again for every
-        // version of every file.
-        condition +=
-            "EXISTS (SELECT 1 FROM file_versions fv WHERE fv.file_id = f.id AND "
-            "fv.session_id IN (SELECT id FROM backup_sessions WHERE source_directory = ?1))";
-    }
-    if (!condition.empty()) {
-        sql += " WHERE " + condition;
+    } else {
+        sql = "SELECT f.* FROM files f";
+        if (!include_deleted) {
+            sql += " WHERE f.is_deleted = 0";
+        }
     }
     sql += " ORDER BY f.relative_path ASC";
 
@@ -154,8 +186,9 @@ void BackupDatabase::batch_add_files_incremental(const std::vector<FileEntry>& f
     auto& db = connection();
     run_write_operation(db, [&] {
         std::size_t recorded = 0;
+        const std::string source_directory = session_source(session_id);
         for (const auto& entry : files_data) {
-            record_version(entry, session_id);
+            record_version(entry, session_id, source_directory);
             ++recorded;
             if (commit_every > 0 && recorded % static_cast<std::size_t>(commit_every) == 0) {
                 db.commit();
@@ -174,8 +207,9 @@ void BackupDatabase::batch_add_files(const std::vector<FileEntry>& files_data,
     // and a path listed twice still leaves exactly one current version.
     auto& db = connection();
     run_write_operation(db, [&] {
+        const std::string source_directory = session_source(session_id);
         for (const auto& entry : files_data) {
-            record_version(entry, session_id);
+            record_version(entry, session_id, source_directory);
         }
     });
 }
@@ -189,8 +223,8 @@ std::int64_t BackupDatabase::add_or_update_file(const std::string& relative_path
     auto& db = connection();
     return run_write_operation(db, [&] {
         return record_version(
-            FileEntry{relative_path, backup_folder, file_size, modified_date, md5_hash},
-            session_id);
+            FileEntry{relative_path, backup_folder, file_size, modified_date, md5_hash, {}},
+            session_id, session_source(session_id));
     });
 }
 
@@ -198,13 +232,54 @@ void BackupDatabase::mark_file_as_deleted(const std::string& relative_path,
                                           std::int64_t session_id) {
     auto& db = connection();
     run_write_operation(db, [&] {
+        const auto file_id = find_file_id(relative_path);
+        if (!file_id) {
+            return;
+        }
         db.begin_if_needed();
         db.prepare(
-              "UPDATE files SET is_deleted = 1, deleted_session_id = ?1 "
-              "WHERE relative_path = ?2")
+              "UPDATE source_files SET is_deleted = 1, deleted_session_id = ?1 "
+              "WHERE file_id = ?2 AND source_directory = ?3")
             .bind(1, session_id)
-            .bind(2, relative_path)
+            .bind(2, *file_id)
+            .bind(3, session_source(session_id))
             .run();
+        // The shared row reads deleted once no source folder holds the file.
+        db.prepare(
+              "UPDATE files SET is_deleted = 1, deleted_session_id = ?1 WHERE id = ?2 AND "
+              "NOT EXISTS (SELECT 1 FROM source_files WHERE file_id = ?2 AND is_deleted = 0)")
+            .bind(1, session_id)
+            .bind(2, *file_id)
+            .run();
+    });
+}
+
+std::vector<std::string> BackupDatabase::get_source_directories_of(
+    const std::string& relative_path) {
+    auto query = connection().prepare(
+        "SELECT sf.source_directory FROM files f JOIN source_files sf ON sf.file_id = f.id "
+        "WHERE f.relative_path = ?1 ORDER BY sf.source_directory");
+    query.bind(1, relative_path);
+    std::vector<std::string> sources;
+    while (query.step()) {
+        sources.push_back(query.text("source_directory"));
+    }
+    return sources;
+}
+
+void BackupDatabase::fill_exact_times(const std::vector<ExactTimeFill>& fills) {
+    if (fills.empty()) {
+        return;
+    }
+    auto& db = connection();
+    run_write_operation(db, [&] {
+        db.begin_if_needed();
+        for (const auto& fill : fills) {
+            db.prepare("UPDATE file_versions SET modified_ns = ?1 WHERE id = ?2")
+                .bind(1, fill.modified_ns)
+                .bind(2, fill.version_id)
+                .run();
+        }
     });
 }
 

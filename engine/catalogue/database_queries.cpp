@@ -70,14 +70,13 @@ std::vector<FileVersion> BackupDatabase::get_file_versions_by_path(
 }
 
 DirectoryTree BackupDatabase::get_directory_tree(bool include_deleted) {
+    // One node per file and source folder, deleted as that folder knows it.
     auto query = connection().prepare(
         include_deleted
-            ? "SELECT DISTINCT f.id, f.relative_path, f.is_deleted, bs.source_directory "
-              "FROM files f JOIN file_versions fv ON f.id = fv.file_id "
-              "JOIN backup_sessions bs ON fv.session_id = bs.id"
-            : "SELECT DISTINCT f.id, f.relative_path, f.is_deleted, bs.source_directory "
-              "FROM files f JOIN file_versions fv ON f.id = fv.file_id "
-              "JOIN backup_sessions bs ON fv.session_id = bs.id WHERE f.is_deleted = 0");
+            ? "SELECT f.id, f.relative_path, sf.is_deleted, sf.source_directory "
+              "FROM files f JOIN source_files sf ON sf.file_id = f.id"
+            : "SELECT f.id, f.relative_path, sf.is_deleted, sf.source_directory "
+              "FROM files f JOIN source_files sf ON sf.file_id = f.id WHERE sf.is_deleted = 0");
     DirectoryTree tree;
     while (query.step()) {
         FileNode node;

@@ -39,7 +39,7 @@ struct BackupSession {
     std::int64_t files_failed = 0;
 };
 
-// A row of files: one relative path ever backed up.
+// A row of files: one relative path ever backed up, from any source folder.
 struct FileRecord {
     std::int64_t id = 0;
     std::string relative_path;
@@ -65,14 +65,26 @@ struct FileVersion {
     bool is_current = false;
     std::string created_at;
     std::string backup_date;
+    // Nanoseconds since the Unix epoch; none for versions of earlier builds.
+    std::optional<std::int64_t> modified_ns = std::nullopt;
 };
 
-// What change detection compares of a file's newest version.
+// What change detection compares of a file's newest version: the size and
+// the exact modification time, or the modification text where the version
+// has no exact time (recorded by an earlier build).
 struct VersionStamp {
     std::int64_t file_size_bytes = 0;
     std::string modified_date;
+    std::optional<std::int64_t> modified_ns = std::nullopt;
+    std::int64_t version_id = 0;
 
     bool operator==(const VersionStamp&) const = default;
+};
+
+// The exact modification time learnt for a version that had none.
+struct ExactTimeFill {
+    std::int64_t version_id = 0;
+    std::int64_t modified_ns = 0;
 };
 
 // A failed file of a session, with the session's folders: where a copy
@@ -97,6 +109,7 @@ struct FileEntry {
     std::int64_t file_size = 0;
     std::string modified_date;
     std::optional<std::string> md5_hash;
+    std::optional<std::int64_t> modified_ns = std::nullopt;
 };
 
 // A version whose copy lies in a given source copy folder, and the session

@@ -49,6 +49,7 @@ FileVersion read_version(const sqlite::Statement& row) {
     version.is_current = row.int64("is_current") != 0;
     version.created_at = row.text("created_at");
     version.backup_date = row.text("backup_date");
+    version.modified_ns = row.optional_int64("modified_ns");
     return version;
 }
 

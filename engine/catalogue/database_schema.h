@@ -87,9 +87,45 @@ inline constexpr std::array<std::string_view, 7> kIndexes = {
     "CREATE INDEX IF NOT EXISTS idx_failed_files_session_id ON failed_files(session_id)",
 };
 
+// The names of the six tables above; a catalogue that lacks one of them is
+// damaged and is never repaired by creating it anew.
+inline constexpr std::array<std::string_view, 6> kTableNames = {
+    "backup_sessions",    "files",         "file_versions",
+    "exclusion_patterns", "configuration", "failed_files",
+};
+
 // Added after the first release; catalogues written before it are upgraded
 // in place when they are opened, and their sessions read 0.
 inline constexpr std::string_view kAddFilesFailed =
     "ALTER TABLE backup_sessions ADD COLUMN files_failed INTEGER DEFAULT 0";
+
+// The exact modification time of a version, in nanoseconds since the Unix
+// epoch. Versions recorded before it was added hold NULL; change detection
+// then falls back to the modification text.
+inline constexpr std::string_view kAddModifiedNs =
+    "ALTER TABLE file_versions ADD COLUMN modified_ns INTEGER";
+
+// What each source folder knows of a file: `files` has one row per
+// relative path, shared by every source folder that holds that path, so
+// whether the file was seen or deleted is kept here per source folder. Which
+// source folder a version belongs to follows from its session.
+inline constexpr std::string_view kSourceFilesTable =
+    R"(CREATE TABLE IF NOT EXISTS source_files (
+    file_id INTEGER NOT NULL,
+    source_directory TEXT NOT NULL,
+    first_seen_session_id INTEGER,
+    last_seen_session_id INTEGER,
+    is_deleted INTEGER DEFAULT 0,
+    deleted_session_id INTEGER,
+    PRIMARY KEY (file_id, source_directory),
+    FOREIGN KEY (file_id) REFERENCES files(id) ON DELETE CASCADE,
+    FOREIGN KEY (first_seen_session_id) REFERENCES backup_sessions(id),
+    FOREIGN KEY (last_seen_session_id) REFERENCES backup_sessions(id),
+    FOREIGN KEY (deleted_session_id) REFERENCES backup_sessions(id)
+))";
+
+inline constexpr std::string_view kSourceFilesIndex =
+    "CREATE INDEX IF NOT EXISTS idx_source_files_source ON source_files(source_directory, "
+    "is_deleted)";
 
 }  // namespace kestrova::schema

@@ -24,6 +24,15 @@ std::int64_t BackupDatabase::create_backup_session(const std::string& backup_dat
     });
 }
 
+std::optional<BackupSession> BackupDatabase::get_backup_session(std::int64_t session_id) {
+    auto query = connection().prepare("SELECT * FROM backup_sessions WHERE id = ?1");
+    query.bind(1, session_id);
+    if (!query.step()) {
+        return std::nullopt;
+    }
+    return rows::read_session(query);
+}
+
 void BackupDatabase::complete_backup_session(std::int64_t session_id, const SessionStats& stats) {
     auto& db = connection();
     run_write_operation(db, [&] {

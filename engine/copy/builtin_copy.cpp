@@ -18,6 +18,14 @@ int percent_of(std::size_t done, std::size_t total) {
 
 }  // namespace
 
+std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
+                                       const std::string& relative_path) {
+    const auto override = request.copy_folder_overrides.find(relative_path);
+    const std::filesystem::path& folder =
+        override == request.copy_folder_overrides.end() ? request.copy_folder : override->second;
+    return folder / platform::path_from_text(relative_path);
+}
+
 std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
                                               const BackupRunOptions& options,
                                               spdlog::logger& logger) {
@@ -59,8 +67,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         }
         ++copied;
         if (request.on_copied) {
-            request.on_copied(relative_path,
-                              request.copy_folder / platform::path_from_text(relative_path));
+            request.on_copied(relative_path, copy_destination(request, relative_path));
         }
         logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
     };
@@ -82,7 +89,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
             logger.debug("Starting copy: {}", relative_path);
             const std::filesystem::path relative = platform::path_from_text(relative_path);
             report(relative_path, copy_file_guarded(request.source_folder / relative,
-                                                    request.copy_folder / relative,
+                                                    copy_destination(request, relative_path),
                                                     watch_with_progress(relative_path)));
         }
     } else {
@@ -90,7 +97,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         // cores can take two of them at once: a few threads each take the
         // next file themselves while the run reports them in order.
         CopyCrew crew(request.source_folder, request.copy_folder, paths, copy_options,
-                      options.copies_in_flight);
+                      options.copies_in_flight, request.copy_folder_overrides);
         for (const std::string& relative_path : paths) {
             report(relative_path, crew.take_next(watch_with_progress(relative_path)));
         }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/catalogue/database_records.h"
+#include "engine/copy/copy_crew.h"
 #include "engine/run/backup_run_options.h"
 
 namespace kestrova {
@@ -25,11 +26,18 @@ struct BuiltinCopyRequest {
     std::filesystem::path source_folder;
     std::filesystem::path copy_folder;        // the source copy folder of the run
     std::vector<std::string> relative_paths;  // each once
+    // Files whose copy cannot go to its usual place below `copy_folder`
+    // (another copy lies there) and goes below a folder of its own.
+    CopyFolderOverrides copy_folder_overrides;
     // (relative path text, percent) during each file's copy; may be empty.
     std::function<void(const std::string&, int)> file_progress;
     // Called after each file copied, with its relative path text and copy.
     std::function<void(const std::string&, const std::filesystem::path&)> on_copied;
 };
+
+// Where the request puts the copy of `relative_path`.
+std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
+                                       const std::string& relative_path);
 
 // Copies every file of the request, logging on `logger`; answers the files
 // that could not be copied, in the order they failed.

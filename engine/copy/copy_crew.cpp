@@ -17,6 +17,7 @@ struct CopyCrew::Shared {
     std::filesystem::path source_folder;
     std::filesystem::path destination_folder;
     std::vector<std::string> relative_paths;
+    CopyFolderOverrides overrides;
     CopyOptions copy_options;  // what the threads need: no callback
 
     std::atomic<std::size_t> next{0};   // the next file a thread takes
@@ -47,10 +48,12 @@ void CopyCrew::copy_in_turn(const std::shared_ptr<Shared>& shared) {
         }
         shared->changed.notify_all();
 
-        const std::filesystem::path relative =
-            platform::path_from_text(shared->relative_paths[index]);
-        run_copy(state, shared->source_folder / relative, shared->destination_folder / relative,
-                 shared->copy_options);
+        const std::string& relative_text = shared->relative_paths[index];
+        const std::filesystem::path relative = platform::path_from_text(relative_text);
+        const auto override = shared->overrides.find(relative_text);
+        const std::filesystem::path& folder =
+            override == shared->overrides.end() ? shared->destination_folder : override->second;
+        run_copy(state, shared->source_folder / relative, folder / relative, shared->copy_options);
         std::lock_guard lock(state->mutex);
         left_behind = state->abandoned;
     }
@@ -66,8 +69,9 @@ void CopyCrew::copy_in_turn(const std::shared_ptr<Shared>& shared) {
 
 CopyCrew::CopyCrew(std::filesystem::path source_folder, std::filesystem::path destination_folder,
                    std::vector<std::string> relative_paths, const CopyOptions& options,
-                   std::size_t threads)
+                   std::size_t threads, CopyFolderOverrides overrides)
     : shared_(std::make_shared<Shared>()) {
+    shared_->overrides = std::move(overrides);
     shared_->source_folder = std::move(source_folder);
     shared_->destination_folder = std::move(destination_folder);
     shared_->relative_paths = std::move(relative_paths);

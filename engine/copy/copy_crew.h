@@ -10,21 +10,27 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/copy/stall_guarded_copy.h"
 
 namespace kestrova {
 
+// Files whose copy goes below another folder than the list's destination
+// folder, by relative path text.
+using CopyFolderOverrides = std::unordered_map<std::string, std::filesystem::path>;
+
 class CopyCrew {
 public:
     // Starts copying at once: each relative path (as text) from
     // `source_folder` to the same place below `destination_folder`, with the
     // copy settings of `options` (its progress callback and limits are the
-    // caller's, given to take_next()).
+    // caller's, given to take_next()); a file of `overrides` goes to the
+    // same place below its own folder instead.
     CopyCrew(std::filesystem::path source_folder, std::filesystem::path destination_folder,
              std::vector<std::string> relative_paths, const CopyOptions& options,
-             std::size_t threads);
+             std::size_t threads, CopyFolderOverrides overrides = {});
     // Hands out no further file; a copy under way that was not taken is
     // given up and never lands at its destination.
     ~CopyCrew();

@@ -6,11 +6,21 @@
 
 namespace kestrova {
 
+bool differs_from(const ScanEntry& scanned, const VersionStamp& version) {
+    if (scanned.size != version.file_size_bytes) {
+        return true;
+    }
+    if (version.modified_ns && scanned.modified_ns) {
+        return *scanned.modified_ns != *version.modified_ns;
+    }
+    return scanned.modified != version.modified_date;
+}
+
 Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
-                             const CataloguePreload& preload) {
+                             const CataloguePreload& preload, const std::string& source_directory) {
     // Most files were known to the source before and are answered from the
     // preload; any other path is looked up on its own (it may have been
-    // deleted before, or be known from another source folder). A first
+    // deleted before, or be known only from another source folder). A first
     // backup looks up nothing.
     std::vector<std::string> unknown;
     if (preload.catalogue_has_files) {
@@ -20,7 +30,8 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
             }
         }
     }
-    const std::vector<std::optional<VersionStamp>> looked_up = db.get_newest_versions(unknown);
+    const std::vector<std::optional<VersionStamp>> looked_up =
+        db.get_newest_versions(unknown, source_directory);
 
     Classification result;
     std::size_t next_looked_up = 0;
@@ -37,11 +48,14 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
             result.new_files.push_back(relative_path);
             continue;
         }
-        // Only size and modification text count; the contents are not read.
-        if (entry.size != newest->file_size_bytes || entry.modified != newest->modified_date) {
+        // Only size and modification time count; the contents are not read.
+        if (differs_from(entry, *newest)) {
             result.modified_files.push_back(relative_path);
-        } else {
-            ++result.unchanged_count;
+            continue;
+        }
+        ++result.unchanged_count;
+        if (!newest->modified_ns && entry.modified_ns) {
+            result.exact_time_fills.push_back({newest->version_id, *entry.modified_ns});
         }
     }
     return result;

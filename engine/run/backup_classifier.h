@@ -1,9 +1,17 @@
 #pragma once
 
-// Sorting the scanned files of a run against the catalogue: new (no file row
-// or no version), modified (size or modification text differs from the
-// newest version) or unchanged; and the deleted files, known before but not
-// found by this scan.
+// Sorting the scanned files of a run against the catalogue: new (no version
+// backed up from this source folder), modified (size or modification time
+// differs from the newest version of this source folder) or unchanged; and
+// the deleted files, known to this source folder before but not found by
+// this scan. Versions of the same relative path from other source folders
+// never count: they are other files.
+//
+// The modification time compared is the exact one where the version has
+// it; a version recorded by an earlier build has only the local-time text,
+// which is compared instead, and when size and text agree the version
+// learns its exact time, so that from then on a change of time zone or the
+// hour repeated at the end of daylight-saving time is told apart.
 
 #include <cstddef>
 #include <string>
@@ -21,6 +29,8 @@ struct Classification {
     std::vector<std::string> new_files;       // scan order
     std::vector<std::string> modified_files;  // scan order
     std::size_t unchanged_count = 0;
+    // Unchanged files whose newest version had no exact time yet.
+    std::vector<ExactTimeFill> exact_time_fills;
 };
 
 // Compares each scanned file with its newest version: from the preload when
@@ -28,7 +38,10 @@ struct Classification {
 // version, all inside one read transaction. Catalogue errors reach the
 // caller.
 Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
-                             const CataloguePreload& preload);
+                             const CataloguePreload& preload, const std::string& source_directory);
+
+// True when the scanned file differs from the version.
+bool differs_from(const ScanEntry& scanned, const VersionStamp& version);
 
 // The relative paths of `previous_files` that the scan did not find, in the
 // order of `previous_files`. A file below a folder that the scan could not

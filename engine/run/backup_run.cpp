@@ -45,8 +45,11 @@
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
+#include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
+#include "engine/run/name_case.h"
 #include "engine/run/same_day_copies.h"
+#include "engine/run/session_marker.h"
 #include "platform/durability.h"
 #include "platform/file_system.h"
 
@@ -208,6 +211,23 @@ std::vector<std::string> files_to_index(const Classification& classes,
     return result;
 }
 
+// The folders of the copies put apart, each with its marker. A folder that
+// cannot be made fails the copies below it, as any missing folder does.
+void prepare_apart_folders(const CopyFolderOverrides& overrides, const SessionMarker& marker,
+                           spdlog::logger& logger) {
+    std::set<fs::path> folders;
+    for (const auto& [path, folder] : overrides) {
+        folders.insert(folder);
+    }
+    for (const auto& folder : folders) {
+        std::error_code error;
+        fs::create_directories(folder, error);
+        if (!error) {
+            write_session_marker(folder, marker, logger);
+        }
+    }
+}
+
 std::vector<std::string> stalled_paths(const std::vector<FailedFileEntry>& failed) {
     std::vector<std::string> paths;
     for (const auto& entry : failed) {
@@ -264,6 +284,10 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     const std::string copy_folder_text = platform::path_text(copy_folder);
     const std::int64_t session_id =
         db.create_backup_session(date, platform::path_text(dated_folder), source_text);
+    const auto session = db.get_backup_session(session_id);
+    const SessionMarker marker{session_id, session ? session->created_at : std::string(), date,
+                               source_text};
+    write_session_marker(copy_folder, marker, log);
 
     try {
         // Step 5. The catalogue is only read until the files are sorted, so
@@ -284,7 +308,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         } else {
             log.info("No previous backup found (first backup)");
         }
-        const Classification classes = classify_scan(db, scan, catalogue);
+        const Classification classes = classify_scan(db, scan, catalogue, source_text);
         const std::vector<std::string> deleted = find_deleted_files(catalogue.previous_files, scan);
         catalogue = {};
         log.info("New files: {}", classes.new_files.size());
@@ -298,6 +322,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                run_options_.digest_threads);
         std::unordered_map<std::string, std::size_t> digest_tickets;
         std::vector<FailedFileEntry> failed_in_run;
+        CopyFolderOverrides copy_folder_overrides;
         bool mirror_tool_completed = false;
         const std::size_t to_copy = classes.new_files.size() + classes.modified_files.size();
         if (to_copy == 0) {
@@ -309,8 +334,35 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             const KeptCopies kept = keep_earlier_copies_of_the_day(
                 db, {dated_folder, source_path, classes.modified_files}, run_options_, log);
             failed_in_run = kept.not_kept;
+            // Whatever else lies where a copy would go (another source
+            // folder's copy, a name that differs only by case, a file where
+            // a folder is needed) is never written over: that copy goes to a
+            // folder of its own.
+            std::unordered_set<std::string> not_kept;
+            for (const auto& entry : kept.not_kept) {
+                not_kept.insert(entry.path);
+            }
+            std::vector<std::string> copied_paths;
+            copied_paths.reserve(to_copy);
+            for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+                for (const auto& path : *group) {
+                    if (!not_kept.contains(path)) {
+                        copied_paths.push_back(path);
+                    }
+                }
+            }
+            CopyPlacementRequest placement{dated_folder,     source_path,
+                                           session_id,       copied_paths,
+                                           &kept.kept_paths, folder_ignores_case(copy_folder)};
+            copy_folder_overrides = place_copies(placement, log);
+            prepare_apart_folders(copy_folder_overrides, marker, log);
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
-            if (kept.not_kept.empty() && !kept.shared_names_left) {
+            if (!copy_folder_overrides.empty()) {
+                // The tool copies the whole tree to its usual places.
+                log.warn(
+                    "Robocopy not used: some copies of this run go apart from their usual "
+                    "place, using Builtin fallback");
+            } else if (kept.not_kept.empty() && !kept.shared_names_left) {
                 MirrorToolRequest mirror;
                 mirror.source_folder = source_dir_;
                 mirror.source_copy_folder = copy_folder;
@@ -329,21 +381,11 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                     "using Builtin fallback");
             }
             if (!mirror_tool_completed) {
-                std::unordered_set<std::string> not_kept;
-                for (const auto& entry : kept.not_kept) {
-                    not_kept.insert(entry.path);
-                }
                 BuiltinCopyRequest request;
                 request.source_folder = source_dir_;
                 request.copy_folder = copy_folder;
-                request.relative_paths.reserve(to_copy);
-                for (const auto* group : {&classes.new_files, &classes.modified_files}) {
-                    for (const auto& path : *group) {
-                        if (!not_kept.contains(path)) {
-                            request.relative_paths.push_back(path);
-                        }
-                    }
-                }
+                request.relative_paths = std::move(copied_paths);
+                request.copy_folder_overrides = copy_folder_overrides;
                 if (file_progress_callback_) {
                     request.file_progress = file_progress_callback_;
                 }
@@ -393,8 +435,12 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                     log.log(message.level, "{}", message.text);
                 }
                 const ScanEntry& scanned = *scan.find(path);
-                entries.push_back({path, copy_folder_text, scanned.size, scanned.modified,
-                                   std::move(outcome.md5)});
+                const auto apart = copy_folder_overrides.find(path);
+                entries.push_back(
+                    {path,
+                     apart == copy_folder_overrides.end() ? copy_folder_text
+                                                          : platform::path_text(apart->second),
+                     scanned.size, scanned.modified, std::move(outcome.md5), scanned.modified_ns});
                 if (count % kIndexingProgressEvery == 0 || count == total) {
                     log.info("INDEXING:{}/{}:{}", count, total, percent_of(count, total));
                 }
@@ -414,13 +460,22 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         }
         // A stalled copy's thread never renames its temporary file into
         // place; where the thread is still stuck, the file would stay.
-        if (const std::size_t removed = remove_stalled_copies(
-                db, copy_folder, stalled_paths(failed_in_run), backup_root_, log);
-            removed > 0) {
+        std::map<fs::path, std::vector<std::string>> stalled_by_folder;
+        for (auto& path : stalled_paths(failed_in_run)) {
+            const auto apart = copy_folder_overrides.find(path);
+            stalled_by_folder[apart == copy_folder_overrides.end() ? copy_folder : apart->second]
+                .push_back(std::move(path));
+        }
+        std::size_t removed = 0;
+        for (const auto& [folder, paths] : stalled_by_folder) {
+            removed += remove_stalled_copies(db, folder, paths, backup_root_, log);
+        }
+        if (removed > 0) {
             log.info("Removed {} unfinished copy file(s) of stalled copies", removed);
         }
 
         // Step 8.
+        db.fill_exact_times(classes.exact_time_fills);
         for (const auto& path : deleted) {
             db.mark_file_as_deleted(path, session_id);
             log.info("Marked as deleted: {}", path);

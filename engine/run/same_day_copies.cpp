@@ -1,5 +1,7 @@
 #include "engine/run/same_day_copies.h"
 
+#include <algorithm>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -38,6 +40,27 @@ bool may_exist(const std::error_code& error) {
     return error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory;
 }
 
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    const auto size = fs::file_size(a, error);
+    if (error || fs::file_size(b, error) != size || error) {
+        return false;
+    }
+    std::ifstream first(a, std::ios::binary);
+    std::ifstream second(b, std::ios::binary);
+    std::vector<char> one(1 << 16);
+    std::vector<char> two(1 << 16);
+    while (first && second) {
+        first.read(one.data(), static_cast<std::streamsize>(one.size()));
+        second.read(two.data(), static_cast<std::streamsize>(two.size()));
+        if (first.gcount() != second.gcount() ||
+            !std::equal(one.begin(), one.begin() + first.gcount(), two.begin())) {
+            return false;
+        }
+    }
+    return first.eof() && second.eof();
+}
+
 void make_hard_link(const BackupRunOptions& options, const fs::path& existing, const fs::path& link,
                     std::error_code& error) {
     if (options.make_hard_link) {
@@ -69,8 +92,16 @@ std::string keep_copy(const fs::path& copy, const fs::path& kept, const BackupRu
             linked = true;
             return {};
         }
-        // That run's plain copy: made again below, from the copy itself.
-    } else if (!refuses_hard_links(error)) {
+        // That run's plain copy, whole (it was renamed into place). Any
+        // other file there, of a catalogue that lost its sessions say, is
+        // another version's copy and is never written over.
+        if (same_content(copy, kept)) {
+            linked = false;
+            return {};
+        }
+        return "another file already has the kept name " + platform::path_text(kept);
+    }
+    if (!refuses_hard_links(error)) {
         return error.message();
     }
     // Written beside and renamed into place, with the copy's times.
@@ -164,6 +195,9 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
             }
         }
         result.kept = kept.size();
+        for (const KeptCopy& copy : kept) {
+            result.kept_paths.insert(copy.relative_path);
+        }
         logger.info("Kept {} earlier copy file(s) of this day in {}", kept.size(),
                     platform::path_text(request.dated_folder / fs::path(kKeptCopiesFolder)));
     }

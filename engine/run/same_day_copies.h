@@ -29,6 +29,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/catalogue/database_records.h"
@@ -58,6 +59,9 @@ struct SameDayCopiesRequest {
 
 struct KeptCopies {
     std::size_t kept = 0;  // earlier copies given a name of their own
+    // The files whose R/D/S/F was their own earlier copy, now kept apart:
+    // their new copy may be written there.
+    std::unordered_set<std::string> kept_paths;
     // Files whose earlier copy could not be kept: the run must not write
     // their copy.
     std::vector<FailedFileEntry> not_kept;

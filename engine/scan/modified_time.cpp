@@ -59,6 +59,15 @@ std::optional<std::string> whole_second_text(std::int64_t whole_seconds) {
 
 }  // namespace
 
+std::optional<std::int64_t> exact_modified_ns(std::int64_t seconds, std::int64_t nanoseconds) {
+    constexpr std::int64_t kPerSecond = 1'000'000'000;
+    constexpr std::int64_t kLimit = std::numeric_limits<std::int64_t>::max() / kPerSecond - 1;
+    if (seconds > kLimit || seconds < -kLimit) {
+        return std::nullopt;
+    }
+    return seconds * kPerSecond + nanoseconds;
+}
+
 std::optional<std::string> format_modified_time(std::int64_t seconds, std::int64_t nanoseconds) {
     return ModifiedTimeFormatter().format(seconds, nanoseconds);
 }

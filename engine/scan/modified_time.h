@@ -17,6 +17,10 @@ namespace kestrova {
 // the local time cannot be computed or its year has more than four digits.
 std::optional<std::string> format_modified_time(std::int64_t seconds, std::int64_t nanoseconds);
 
+// The stamp as nanoseconds since the Unix epoch; none when it does not fit
+// in 64 bits.
+std::optional<std::int64_t> exact_modified_ns(std::int64_t seconds, std::int64_t nanoseconds);
+
 // The same for the stamps of many files in a row, as one scan reads them.
 // Files often share their modification second (unpacked archives, generated
 // trees), so the text of the last whole second is kept and reused instead of

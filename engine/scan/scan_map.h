@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -20,11 +21,16 @@
 namespace kestrova {
 
 // What the scan knows of one file: its size in bytes and its modification
-// time as local ISO text ("YYYY-MM-DDTHH:MM:SS[.ffffff]"). Change detection
-// compares both with the newest recorded version.
+// time, as local ISO text ("YYYY-MM-DDTHH:MM:SS[.ffffff]") and exactly.
+// Change detection compares them with the newest recorded version.
 struct ScanEntry {
     std::int64_t size = 0;
     std::string modified;
+    // The exact modification time in nanoseconds since the Unix epoch; none
+    // when it does not fit (beyond the year 2262). Unlike the text, it does
+    // not change with the time zone and is never the same for two instants
+    // of the hour repeated at the end of daylight-saving time.
+    std::optional<std::int64_t> modified_ns = std::nullopt;
 
     bool operator==(const ScanEntry&) const = default;
 };

@@ -57,7 +57,8 @@ std::optional<ScanEntry> entry_from_status(const platform::FileStatus& status,
         error = std::make_error_code(std::errc::value_too_large);
         return std::nullopt;
     }
-    return ScanEntry{status.size, std::move(*modified)};
+    return ScanEntry{status.size, std::move(*modified),
+                     exact_modified_ns(status.modified_seconds, status.modified_nanoseconds)};
 }
 
 // Whether an entry of a listing is walked as a folder, handled as a file or

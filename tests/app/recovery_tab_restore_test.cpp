@@ -106,12 +106,13 @@ TEST_F(RecoveryTabTest, LoadingVersionsWithAutoSelectChoosesTheNewest) {
     configure();
     const auto tab = make_tab();
 
-    tab->load_file_versions(file_node_of(item_at(*tab, docs_ / "report.docx"))->id, true);
+    tab->load_file_versions(file_node_of(item_at(*tab, docs_ / "report.docx"))->id, std::nullopt,
+                            true);
     EXPECT_EQ(tab->versions_table()->currentRow(), 0);
     EXPECT_EQ(tab->versions_table()->selectedItems().size(), 4);
     EXPECT_TRUE(action_buttons_enabled(*tab));
 
-    tab->load_file_versions(999999, true);
+    tab->load_file_versions(999999, std::nullopt, true);
     EXPECT_EQ(tab->versions_table()->rowCount(), 0);
     EXPECT_FALSE(action_buttons_enabled(*tab));
 }

@@ -1,6 +1,8 @@
 // The run's catalogue preload must answer exactly what the catalogue's own
 // queries answer: the source's files as get_all_files lists them, and for
-// each the newest version as the file's version list orders them.
+// each the newest version of that source folder as the file's version list
+// orders them. A path that another source folder holds too is another file:
+// its versions never count.
 
 #include "engine/catalogue/catalogue_preload.h"
 
@@ -38,7 +40,7 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
         db.complete_backup_session(a1, {});
         const auto b1 = db.create_backup_session("2024-05-02", "/backup/2024-05-02", kSourceB);
         // A later session of another source records a newer version of a
-        // shared path and a path of its own.
+        // shared path (another file) and a path of its own.
         db.batch_add_files({version("shared.txt", "2024-05-02T09:00:00", 40),
                             version("only-b.txt", "2024-05-02T09:00:00", 8)},
                            b1);
@@ -87,7 +89,7 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
     }
 
     for (const auto& file : expected) {
-        const auto versions = db.get_file_versions(file.id);
+        const auto versions = db.get_file_versions(file.id, kSourceA);
         ASSERT_FALSE(versions.empty()) << file.relative_path;
         const auto found = preload.newest_versions.find(file.relative_path);
         ASSERT_NE(found, preload.newest_versions.end()) << file.relative_path;
@@ -96,18 +98,19 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
         EXPECT_EQ(found->second.modified_date, versions.front().modified_date)
             << file.relative_path;
         // The run's single look-up answers the same newest version.
-        EXPECT_EQ(db.get_newest_versions({file.relative_path}).front(), found->second)
+        EXPECT_EQ(db.get_newest_versions({file.relative_path}, kSourceA).front(), found->second)
             << file.relative_path;
     }
     EXPECT_EQ(preload.newest_versions.at("dir/tie.txt").file_size_bytes, 30);
     EXPECT_EQ(preload.newest_versions.at("older-later.txt").file_size_bytes, 7);
-    EXPECT_EQ(preload.newest_versions.at("shared.txt").file_size_bytes, 40);
+    EXPECT_EQ(preload.newest_versions.at("shared.txt").file_size_bytes, 4);
     EXPECT_EQ(preload.newest_versions.at("odd-time.txt").modified_date, "20240501");
     EXPECT_FALSE(preload.newest_versions.contains("only-b.txt"));
     EXPECT_FALSE(preload.newest_versions.contains("gone.txt"));
     // A row without a version, and no row at all, have no newest version.
-    EXPECT_EQ(db.get_newest_versions({"no-version.txt", "never-seen.txt"}),
-              (std::vector<std::optional<VersionStamp>>{std::nullopt, std::nullopt}));
+    EXPECT_EQ(db.get_newest_versions({"no-version.txt", "never-seen.txt", "only-b.txt"}, kSourceA),
+              (std::vector<std::optional<VersionStamp>>{std::nullopt, std::nullopt, std::nullopt}));
+    EXPECT_EQ(db.get_newest_versions({"shared.txt"}, kSourceB).front()->file_size_bytes, 40);
 }
 
 TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {

@@ -173,23 +173,45 @@ TEST_F(Recording, MarkingAnUnknownPathDeletedChangesNothing) {
     EXPECT_EQ(database_.get_all_files().size(), 1u);
 }
 
-TEST_F(Recording, SameRelativePathFromTwoSourceFoldersSharesOneRow) {
+TEST_F(Recording, SameRelativePathFromTwoSourceFoldersIsTwoFilesInOneRow) {
     database_.batch_add_files_incremental({file_entry("a.txt", "2024-05-01T10:00:00")}, session_);
     const auto other = new_session("/other");
     database_.batch_add_files_incremental({file_entry("a.txt", "2024-03-01T10:00:00")}, other);
 
+    // One row per relative path, as always.
     const auto all = database_.get_all_files();
     ASSERT_EQ(all.size(), 1u);
-    const auto versions = database_.get_file_versions(all[0].id);
-    ASSERT_EQ(versions.size(), 2u);
-    EXPECT_EQ(versions[1].session_id, other);
-    EXPECT_TRUE(versions[1].is_current);  // recorded last, although older
-    EXPECT_FALSE(versions[0].is_current);
+    ASSERT_EQ(database_.get_file_versions(all[0].id).size(), 2u);
+    EXPECT_EQ(database_.get_source_directories_of("a.txt"),
+              (std::vector<std::string>{"/other", "/src"}));
+
+    // Each source folder lists only its own version, and each is current.
+    const auto mine = database_.get_file_versions(all[0].id, std::string("/src"));
+    const auto theirs = database_.get_file_versions(all[0].id, std::string("/other"));
+    ASSERT_EQ(mine.size(), 1u);
+    ASSERT_EQ(theirs.size(), 1u);
+    EXPECT_EQ(theirs[0].session_id, other);
+    EXPECT_TRUE(mine[0].is_current);
+    EXPECT_TRUE(theirs[0].is_current);
 
     EXPECT_EQ(database_.get_all_files(false, "/src").size(), 1u);
     EXPECT_EQ(database_.get_all_files(false, "/other").size(), 1u);
     EXPECT_TRUE(database_.get_all_files(false, "/nowhere").empty());
     EXPECT_TRUE(database_.get_all_files(false, "/src/").empty());  // exact match only
+
+    // Deleted in one source folder, the file is still there in the other.
+    database_.mark_file_as_deleted("a.txt", other);
+    EXPECT_TRUE(database_.get_all_files(false, "/other").empty());
+    EXPECT_EQ(database_.get_all_files(false, "/src").size(), 1u);
+    EXPECT_FALSE(database_.get_file_by_path("a.txt")->is_deleted);
+    const auto tree = database_.get_directory_tree(true);
+    ASSERT_TRUE(tree.contains("/"));
+    EXPECT_FALSE(tree.at("/").children.at("src").children.at("a.txt").file->is_deleted);
+    EXPECT_TRUE(tree.at("/").children.at("other").children.at("a.txt").file->is_deleted);
+    EXPECT_FALSE(database_.get_directory_tree(false).at("/").children.contains("other"));
+
+    database_.mark_file_as_deleted("a.txt", session_);
+    EXPECT_TRUE(database_.get_file_by_path("a.txt")->is_deleted);
 }
 
 TEST_F(Recording, AllFilesAreOrderedByPathAndSkipDeletedUnlessAsked) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/catalogue/database.h"
+#include "engine/catalogue/database_schema.h"
 #include "engine/logging.h"
 #include "tests/engine/catalogue/database_test_support.h"
 
@@ -29,16 +30,17 @@ TEST(CatalogueSchema, NewCatalogueHasEveryTableColumnAndIndexInOrder) {
     BackupDatabase database(path);
     RawConnection raw(path);
 
-    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' "
-                         "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
-              (std::vector<std::string>{"backup_sessions", "files", "file_versions",
-                                        "exclusion_patterns", "configuration", "failed_files"}));
+    EXPECT_EQ(
+        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' "
+                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+        (std::vector<std::string>{"backup_sessions", "files", "file_versions", "exclusion_patterns",
+                                  "configuration", "failed_files", "source_files"}));
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' "
                          "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
               (std::vector<std::string>{"idx_files_relative_path", "idx_files_deleted",
                                         "idx_file_versions_file_id", "idx_file_versions_session_id",
                                         "idx_file_versions_current", "idx_backup_sessions_date",
-                                        "idx_failed_files_session_id"}));
+                                        "idx_failed_files_session_id", "idx_source_files_source"}));
 
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"backup_sessions",
@@ -58,7 +60,8 @@ TEST(CatalogueSchema, NewCatalogueHasEveryTableColumnAndIndexInOrder) {
          {"id INTEGER 0 - 1", "file_id INTEGER 1 - 0", "session_id INTEGER 1 - 0",
           "backup_folder TEXT 1 - 0", "file_size_bytes INTEGER 1 - 0",
           "modified_date TIMESTAMP 1 - 0", "md5_hash TEXT 0 - 0", "sha256_hash TEXT 0 - 0",
-          "is_current INTEGER 0 1 0", "created_at TIMESTAMP 0 CURRENT_TIMESTAMP 0"}},
+          "is_current INTEGER 0 1 0", "created_at TIMESTAMP 0 CURRENT_TIMESTAMP 0",
+          "modified_ns INTEGER 0 - 0"}},
         {"exclusion_patterns",
          {"id INTEGER 0 - 1", "pattern TEXT 1 - 0", "description TEXT 0 - 0",
           "is_active INTEGER 0 1 0", "created_at TIMESTAMP 0 CURRENT_TIMESTAMP 0"}},
@@ -68,6 +71,10 @@ TEST(CatalogueSchema, NewCatalogueHasEveryTableColumnAndIndexInOrder) {
         {"failed_files",
          {"id INTEGER 0 - 1", "session_id INTEGER 1 - 0", "file_path TEXT 1 - 0",
           "error_message TEXT 1 - 0", "created_at TIMESTAMP 0 CURRENT_TIMESTAMP 0"}},
+        {"source_files",
+         {"file_id INTEGER 1 - 1", "source_directory TEXT 1 - 2",
+          "first_seen_session_id INTEGER 0 - 0", "last_seen_session_id INTEGER 0 - 0",
+          "is_deleted INTEGER 0 0 0", "deleted_session_id INTEGER 0 - 0"}},
     };
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(describe_columns(raw, table), columns) << table;
@@ -95,18 +102,14 @@ TEST(CatalogueSchema, ForeignKeysAreEnforced) {
                  DatabaseError);
 }
 
-TEST(CatalogueSchema, OldCatalogueGainsFilesFailedAndItsSessionsReadZero) {
+TEST(CatalogueSchema, OldCatalogueGainsLaterColumnsAndTablesAndItsSessionsReadZero) {
     const auto path = fresh_catalogue_path();
     {
+        // The six tables as the first release made them.
         RawConnection raw(path);
-        raw.exec(R"(CREATE TABLE backup_sessions (
-            id INTEGER PRIMARY KEY AUTOINCREMENT, backup_date TEXT NOT NULL,
-            backup_folder TEXT NOT NULL, source_directory TEXT NOT NULL,
-            files_added INTEGER DEFAULT 0, files_modified INTEGER DEFAULT 0,
-            files_deleted INTEGER DEFAULT 0, files_unchanged INTEGER DEFAULT 0,
-            total_size_bytes INTEGER DEFAULT 0, backup_duration_seconds REAL DEFAULT 0,
-            status TEXT DEFAULT 'in_progress', error_message TEXT,
-            created_at TIMESTAMP DEFAULT CURRENT_TIMESTAMP, completed_at TIMESTAMP))");
+        for (const auto table : schema::kTables) {
+            raw.exec(std::string(table));
+        }
         raw.exec(
             "INSERT INTO backup_sessions (backup_date, backup_folder, source_directory, "
             "files_added, status) VALUES ('2023-01-02', '/b/2023-01-02', '/src', 7, "
@@ -133,9 +136,12 @@ TEST(CatalogueSchema, OldCatalogueGainsFilesFailedAndItsSessionsReadZero) {
     EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('backup_sessions') "
                          "ORDER BY cid DESC LIMIT 1"),
               std::vector<std::string>{"files_failed"});
+    EXPECT_EQ(raw.column("SELECT name FROM pragma_table_info('file_versions') "
+                         "ORDER BY cid DESC LIMIT 1"),
+              std::vector<std::string>{"modified_ns"});
     EXPECT_EQ(raw.number("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                          "AND name NOT LIKE 'sqlite_%'"),
-              6);
+              7);
 }
 
 TEST(CatalogueOpening, FailsWithCannotOpenWhenTheFolderIsUnusable) {

@@ -73,9 +73,14 @@ TEST_F(RunGuardTest, ASourceHoldingTheBackupRootBacksUpEverythingElse) {
         paths.push_back(file.relative_path);
     }
     EXPECT_EQ(paths, (std::vector<std::string>{"a.txt", "sub/b.txt"}));
-    EXPECT_TRUE(
-        fs::is_empty(root_inside / "2024-03-02" /
-                     BackupEngine::sanitised_source_path(platform::resolved_absolute(source_))));
+    // The second run copied nothing: its copy folder holds its marker only.
+    std::vector<std::string> second_day;
+    for (const auto& entry : fs::directory_iterator(
+             root_inside / "2024-03-02" /
+             BackupEngine::sanitised_source_path(platform::resolved_absolute(source_)))) {
+        second_day.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(second_day, std::vector<std::string>{".kestrova-session-2"});
 }
 
 // ---- One run per backup root --------------------------------------------
@@ -125,9 +130,9 @@ TEST_F(RunGuardTest, ASessionPointingOutsideTheBackupRootIsNotCleanedUp) {
     const fs::path outside_file = elsewhere / "deep" / ".report.pdf.kvtmp-Ab12Cd";
     write_file(outside_file, "a file that is not ours");
     const fs::path link_out = root_ / "2024-02-01";
-    fs::create_directory_symlink(elsewhere, link_out);
     {
         BackupDatabase db(catalogue());
+        fs::create_directory_symlink(elsewhere, link_out);
         db.create_backup_session("2024-02-01", platform::path_text(elsewhere), "/somewhere");
         db.create_backup_session("2024-02-01", platform::path_text(link_out), "/somewhere");
         db.create_backup_session("2024-02-01", platform::path_text(root_ / ".." / "x"), "/x");

@@ -47,7 +47,7 @@ TEST_F(RunLayoutTest, CopiesLandInTheDatedLayoutWithTimesModesAndDigests) {
     for ([[maybe_unused]] const auto& entry : fs::recursive_directory_iterator(copies)) {
         ++entries;
     }
-    EXPECT_EQ(entries, 3u);  // Reports, Reports/q1.txt, id_key
+    EXPECT_EQ(entries, 4u);  // Reports, Reports/q1.txt, id_key, the session's marker
 
     BackupDatabase db(catalogue());
     const auto session = db.get_backup_sessions().front();

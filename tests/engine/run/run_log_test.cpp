@@ -199,16 +199,16 @@ TEST_F(RunLogTest, FailedCopiesAreReportedAndRetriedAtTheNextRun) {
     write("ok.txt", "fine");
     write("blocked/x.txt", "cannot go");
     write("later/gone.txt", "vanishes");
-    // A file where the copy's folder must go: creating the folder fails.
-    write_file(copy_folder() / "blocked", "in the way");
-    // later/gone.txt disappears between the scan and its copy: one copy
-    // thread takes the files in order, and copying ok.txt (4 bytes) removes
-    // it.
+    // later/gone.txt disappears between the scan and its copy, and a file
+    // comes where the copy's folder blocked/ must go, so creating the folder
+    // fails: one copy thread takes the files in order, and copying ok.txt
+    // (4 bytes) does both.
     BackupRunOptions options = run_options();
     options.copies_in_flight = 1;
     options.copy_primitive = [this](const CopyStreams& streams, std::string* digest) {
         if (streams.source_size == 4) {
             fs::remove(source_ / "later" / "gone.txt");
+            write_file(copy_folder() / "blocked", "in the way");
         }
         return copy_bytes(streams, digest);
     };

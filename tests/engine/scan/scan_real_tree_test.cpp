@@ -142,7 +142,8 @@ TEST_P(ScanRealTree, MatchesAnIndependentListingOfRegularFilesAndLinksToThem) {
         if (found == expected.end()) {
             continue;  // reported below by the count, or a carried stamp
         }
-        EXPECT_EQ(entry, found->second) << path;
+        EXPECT_EQ(entry.size, found->second.size) << path;
+        EXPECT_EQ(entry.modified, found->second.modified) << path;
         ++compared;
     }
     EXPECT_EQ(compared, expected.size());

@@ -118,7 +118,8 @@ TEST_F(SourceScan, KeepsEveryFileUnderItsRelativePathTopDown) {
 
     ASSERT_EQ(key_set(map),
               (std::set<std::string>{"top.txt", "a/one.txt", "a/deeper/two.txt", "b/three.txt"}));
-    EXPECT_EQ(*map.find("top.txt"), (ScanEntry{5, "2024-03-01T09:15:00.000120"}));
+    EXPECT_EQ(*map.find("top.txt"),
+              (ScanEntry{5, "2024-03-01T09:15:00.000120", 1'709'284'500'000'120'000}));
     EXPECT_EQ(map.find("b/three.txt")->size, 3);
 
     // Each folder's files come before anything below it, and a folder's whole
@@ -190,7 +191,8 @@ TEST_F(SourceScan, LinksToFilesAreKeptLinksToFoldersAndOddEntriesAreNot) {
     const ScanMap map = scan(*e);  // returns at all: a FIFO is never opened
 
     EXPECT_EQ(keys(map), std::vector<std::string>{"file-link"});
-    EXPECT_EQ(*map.find("file-link"), (ScanEntry{6, "2024-03-01T09:15:00"}));
+    EXPECT_EQ(*map.find("file-link"),
+              (ScanEntry{6, "2024-03-01T09:15:00", 1'709'284'500'000'000'000}));
 
     std::set<std::string> lines;
     for (const auto& line : messages()) {

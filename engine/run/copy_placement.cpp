@@ -1,0 +1,152 @@
+#include "engine/run/copy_placement.h"
+
+#include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/run/name_case.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
+
+// The folders that hold `relative_path`, outermost first ("a", "a/b" for
+// "a/b/c").
+std::vector<std::string_view> folders_of(std::string_view relative_path) {
+    std::vector<std::string_view> folders;
+    for (std::size_t at = relative_path.find(kSeparator); at != std::string_view::npos;
+         at = relative_path.find(kSeparator, at + 1)) {
+        folders.push_back(relative_path.substr(0, at));
+    }
+    return folders;
+}
+
+// The names one area of copies (R/D/S, or one apart folder) has handed out
+// in this run, as the file system compares them: a name given to a file
+// cannot also be another file or a folder there.
+class ClaimedNames {
+public:
+    explicit ClaimedNames(bool ignores_case) : ignores_case_(ignores_case) {}
+
+    bool can_take(const std::string& relative_path) const {
+        const std::string key = key_of(relative_path);
+        if (const auto file = files_.find(key);
+            file != files_.end() && file->second != relative_path) {
+            return false;
+        }
+        if (folders_.contains(key)) {
+            return false;
+        }
+        for (const std::string_view folder : folders_of(relative_path)) {
+            if (files_.contains(key_of(folder))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void take(const std::string& relative_path) {
+        files_.emplace(key_of(relative_path), relative_path);
+        for (const std::string_view folder : folders_of(relative_path)) {
+            folders_.insert(key_of(folder));
+        }
+    }
+
+private:
+    std::string key_of(std::string_view name) const {
+        return ignores_case_ ? fold_name_case(name) : std::string(name);
+    }
+
+    bool ignores_case_;
+    std::unordered_map<std::string, std::string> files_;  // key -> the name taken
+    std::unordered_set<std::string> folders_;
+};
+
+// Whether R/D/S/F is free for a new copy, by what lies there on disk. A
+// folder known to be missing answers for everything below it without a
+// status read.
+class DiskPlaces {
+public:
+    explicit DiskPlaces(fs::path copy_folder) : copy_folder_(std::move(copy_folder)) {}
+
+    bool is_free(const std::string& relative_path) {
+        const auto folders = folders_of(relative_path);
+        if (!folders.empty() && !folder_exists(std::string(folders.back()))) {
+            return true;
+        }
+        std::error_code error;
+        [[maybe_unused]] const auto status =
+            fs::symlink_status(copy_folder_ / platform::path_from_text(relative_path), error);
+        return error == std::errc::no_such_file_or_directory;
+    }
+
+private:
+    bool folder_exists(const std::string& folder) {
+        if (const auto known = folders_.find(folder); known != folders_.end()) {
+            return known->second;
+        }
+        std::error_code error;
+        [[maybe_unused]] const auto status =
+            fs::symlink_status(copy_folder_ / platform::path_from_text(folder), error);
+        // A file in the folder's place, or a status that cannot be read,
+        // counts as there: the copy below it is then put apart.
+        const bool exists = error != std::errc::no_such_file_or_directory;
+        folders_.emplace(folder, exists);
+        return exists;
+    }
+
+    fs::path copy_folder_;
+    std::unordered_map<std::string, bool> folders_;
+};
+
+}  // namespace
+
+fs::path apart_copy_folder(const fs::path& dated_folder, std::int64_t session_id, std::size_t index,
+                           const fs::path& source_path) {
+    std::string name = "session-" + std::to_string(session_id);
+    if (index > 0) {
+        name += "-" + std::to_string(index + 1);
+    }
+    return dated_folder / fs::path(kApartCopiesFolder) / name / source_path;
+}
+
+CopyFolderOverrides place_copies(const CopyPlacementRequest& request, spdlog::logger& logger) {
+    DiskPlaces disk(request.dated_folder / request.source_path);
+    ClaimedNames usual(request.ignores_case);
+    std::vector<ClaimedNames> apart;
+    CopyFolderOverrides overrides;
+    for (const std::string& relative_path : request.relative_paths) {
+        const bool own =
+            request.own_copies != nullptr && request.own_copies->contains(relative_path);
+        if (usual.can_take(relative_path) && (own || disk.is_free(relative_path))) {
+            usual.take(relative_path);
+            continue;
+        }
+        std::size_t index = 0;
+        while (index < apart.size() && !apart[index].can_take(relative_path)) {
+            ++index;
+        }
+        if (index == apart.size()) {
+            apart.emplace_back(request.ignores_case);
+        }
+        apart[index].take(relative_path);
+        const fs::path folder =
+            apart_copy_folder(request.dated_folder, request.session_id, index, request.source_path);
+        logger.debug("Another copy lies at the place of {}; its copy goes to {}", relative_path,
+                     platform::path_text(folder));
+        overrides.emplace(relative_path, folder);
+    }
+    if (!overrides.empty()) {
+        logger.info("Put {} copy file(s) apart in {}: another copy of this day lies at their place",
+                    overrides.size(),
+                    platform::path_text(request.dated_folder / fs::path(kApartCopiesFolder)));
+    }
+    return overrides;
+}
+
+}  // namespace kestrova

@@ -1,0 +1,60 @@
+#pragma once
+
+// Where a run puts each copy. With R the backup root, D the day, S the
+// source folder's path below the dated folder and F a file's relative path,
+// a copy goes to R/D/S/F, unless something that is not this file's own
+// earlier copy of the day lies there:
+//
+//  - the copy of another source folder: nested source folders map to one
+//    path ("data/sub" holds F where "data" holds sub/F);
+//  - on a backup root that ignores case, the copy of a name that differs
+//    only by case ("Case.txt" and "case.txt", or folders "Dir" and "dir");
+//  - a file where the copy needs a folder, or a folder where it needs a file
+//    (a file replaced by a folder of the same name on one day, or the
+//    reverse);
+//  - anything whose status cannot be read.
+//
+// Such a copy goes to R/D/.kestrova-apart/session-<id>/S/F instead (<id>:
+// this run's session; a second, third ... folder "session-<id>-2" when two
+// of the run's own copies would meet there too), and its version names that
+// folder. Nothing that lies at R/D/S/F is ever written over: a copy that a
+// version names keeps its bytes.
+
+#include <spdlog/logger.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "engine/copy/copy_crew.h"
+
+namespace kestrova {
+
+// The folder below the dated folder that holds the copies put apart.
+inline constexpr std::string_view kApartCopiesFolder = ".kestrova-apart";
+
+// R/D/.kestrova-apart/session-<id>[-<n>]/S; `index` 0 is the first folder.
+std::filesystem::path apart_copy_folder(const std::filesystem::path& dated_folder,
+                                        std::int64_t session_id, std::size_t index,
+                                        const std::filesystem::path& source_path);
+
+struct CopyPlacementRequest {
+    std::filesystem::path dated_folder;  // R/D
+    std::filesystem::path source_path;   // S, relative
+    std::int64_t session_id = 0;
+    std::span<const std::string> relative_paths;  // every file about to be copied
+    // Files whose R/D/S/F is their own earlier copy of the day, already
+    // kept apart under its versions' new folder: writing there is safe.
+    const std::unordered_set<std::string>* own_copies = nullptr;
+    bool ignores_case = false;  // the backup root's file system
+};
+
+// The files that go apart, with their folder. Costs one status read per
+// folder that does not exist yet and per file whose folder exists; no
+// catalogue access.
+CopyFolderOverrides place_copies(const CopyPlacementRequest& request, spdlog::logger& logger);
+
+}  // namespace kestrova

@@ -1,0 +1,136 @@
+#include "engine/run/session_marker.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr std::string_view kHeader = "Kestrova backup session";
+
+std::string escaped(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F || c == '%') {
+            text.push_back('%');
+            text.push_back(kHex[byte >> 4]);
+            text.push_back(kHex[byte & 0x0F]);
+        } else {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> unescaped(std::string_view text) {
+    std::string bytes;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '%') {
+            bytes.push_back(text[at]);
+            continue;
+        }
+        unsigned value = 0;
+        if (at + 2 >= text.size()) {
+            return std::nullopt;
+        }
+        const auto [end, error] =
+            std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16);
+        if (error != std::errc() || end != text.data() + at + 3) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(value));
+        at += 2;
+    }
+    return bytes;
+}
+
+// The value of "name=value" when `line` is that entry.
+std::optional<std::string_view> value_of(std::string_view line, std::string_view name) {
+    if (line.size() <= name.size() || line.substr(0, name.size()) != name ||
+        line[name.size()] != '=') {
+        return std::nullopt;
+    }
+    return line.substr(name.size() + 1);
+}
+
+}  // namespace
+
+std::filesystem::path session_marker_path(const std::filesystem::path& copy_folder,
+                                          std::int64_t session_id) {
+    return copy_folder /
+           platform::path_from_text(std::string(kSessionMarkerPrefix) + std::to_string(session_id));
+}
+
+std::string format_session_marker(const SessionMarker& marker) {
+    return std::string(kHeader) + "\nsession_id=" + std::to_string(marker.session_id) +
+           "\nstarted_at=" + marker.started_at + "\nbackup_date=" + marker.backup_date +
+           "\nsource_directory=" + escaped(marker.source_directory) + "\n";
+}
+
+std::optional<SessionMarker> parse_session_marker(std::string_view text) {
+    SessionMarker marker;
+    bool header = false;
+    bool has_id = false;
+    bool has_source = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (!header) {
+            if (line != kHeader) {
+                return std::nullopt;
+            }
+            header = true;
+        } else if (const auto id = value_of(line, "session_id")) {
+            const auto [last, error] =
+                std::from_chars(id->data(), id->data() + id->size(), marker.session_id);
+            if (error != std::errc() || last != id->data() + id->size()) {
+                return std::nullopt;
+            }
+            has_id = true;
+        } else if (const auto started = value_of(line, "started_at")) {
+            marker.started_at = *started;
+        } else if (const auto date = value_of(line, "backup_date")) {
+            marker.backup_date = *date;
+        } else if (const auto source = value_of(line, "source_directory")) {
+            auto bytes = unescaped(*source);
+            if (!bytes) {
+                return std::nullopt;
+            }
+            marker.source_directory = std::move(*bytes);
+            has_source = true;
+        }
+    }
+    if (!header || !has_id || !has_source) {
+        return std::nullopt;
+    }
+    return marker;
+}
+
+void write_session_marker(const std::filesystem::path& copy_folder, const SessionMarker& marker,
+                          spdlog::logger& logger) {
+    const std::filesystem::path path = session_marker_path(copy_folder, marker.session_id);
+    // "x": fails when the name exists, so nothing is ever written over.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wbx"),
+                                                               &std::fclose);
+    if (!file) {
+        logger.warn("Cannot write the session marker {}: {}", platform::path_text(path),
+                    std::strerror(errno));
+        return;
+    }
+    const std::string text = format_session_marker(marker);
+    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+        logger.warn("Cannot write the session marker {}: {}", platform::path_text(path),
+                    std::strerror(errno));
+    }
+}
+
+}  // namespace kestrova
