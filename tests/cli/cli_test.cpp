@@ -136,6 +136,13 @@ TEST(CliCommandLine, ReadsEveryCommandWithPathsAsBytes) {
     EXPECT_EQ(r.version_id, 42);
     EXPECT_EQ(r.target_dir, "/t");
 
+    const auto named = parse_command_line({"restore", "/r", "p", "7", "/t", "--source", "/s"});
+    ASSERT_TRUE(std::holds_alternative<RestoreCommand>(named));
+    EXPECT_EQ(std::get<RestoreCommand>(named).source, fs::path("/s"));
+    EXPECT_EQ(std::get<VersionsCommand>(parse_command_line({"versions", "/r", "p", "--source=/s"}))
+                  .source,
+              fs::path("/s"));
+
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse_command_line({"--help"})));
 }
 
@@ -154,6 +161,9 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
         {"backup", "s", "r", "--max-size-mb", "1", "--max-size-mb", "2"},
         {"versions", "r"},
         {"versions", "r", "p", "--exclude", "x"},
+        {"versions", "r", "p", "--source"},
+        {"versions", "r", "p", "--source", "a", "--source", "b"},
+        {"backup", "s", "r", "--source", "a"},
         {"restore", "r", "p", "7"},
         {"restore", "r", "p", "seven", "t"},
         {"restore", "r", "p", "0", "t"},
@@ -398,6 +408,61 @@ TEST(CliExecutable, BacksUpListsAndRestoresVersions) {
         run_cli({"restore", root.string(), odd_relative, odd_rows[0][0], target.string()});
     ASSERT_EQ(odd_restored.exit_code, 0) << odd_restored.err;
     EXPECT_EQ(test::read_file(target / "docs" / odd), "bytes of an odd name");
+}
+
+TEST(CliExecutable, ARelativePathOfSeveralSourceFoldersIsNamedWithSource) {
+    const fs::path one = test::make_scratch_dir("one");
+    const fs::path two = test::make_scratch_dir("two");
+    const fs::path root = test::make_scratch_dir("root");
+    test::write_file(one / "a.txt", "one's");
+    test::write_file(two / "a.txt", "two's");
+    ASSERT_EQ(run_cli({"backup", one.string(), root.string()}).exit_code, 0);
+    ASSERT_EQ(run_cli({"backup", two.string(), root.string()}).exit_code, 0);
+
+    const CliResult ambiguous = run_cli({"versions", root.string(), "a.txt"});
+    EXPECT_EQ(ambiguous.exit_code, 2);
+    EXPECT_NE(ambiguous.err.find("  " + fs::canonical(one).string() + "\n"), std::string::npos)
+        << ambiguous.err;
+    EXPECT_NE(ambiguous.err.find("  " + fs::canonical(two).string() + "\n"), std::string::npos);
+
+    for (const auto& [source, content] : {std::pair{one, "one's"}, std::pair{two, "two's"}}) {
+        const auto rows = table_rows(
+            run_cli({"versions", root.string(), "a.txt", "--source", source.string()}).out);
+        ASSERT_EQ(rows.size(), 1U) << source;
+        EXPECT_EQ(rows[0][5], "current");
+        const fs::path target = test::make_scratch_dir("target");
+        EXPECT_EQ(
+            run_cli({"restore", root.string(), "a.txt", rows[0][0], target.string()}).exit_code, 2);
+        ASSERT_EQ(run_cli({"restore", root.string(), "a.txt", rows[0][0], target.string(),
+                           "--source", source.string()})
+                      .exit_code,
+                  0);
+        EXPECT_EQ(test::read_file(target / "a.txt"), content);
+        const fs::path other = source == one ? two : one;
+        const CliResult wrong = run_cli({"restore", root.string(), "a.txt", rows[0][0],
+                                         target.string(), "--source", other.string()});
+        EXPECT_EQ(wrong.exit_code, 1);
+        EXPECT_NE(wrong.err.find("is not a version of a.txt"), std::string::npos) << wrong.err;
+    }
+}
+
+TEST(CliExecutable, ADamagedCatalogueIsRefusedAndLeftAsItIs) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    test::write_file(source / "a.txt", "alpha");
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
+    { BackupDatabase db(root / kCatalogueFileName); }
+    ASSERT_EQ(std::system(("sqlite3 '" + (root / kCatalogueFileName).string() +
+                           "' 'PRAGMA foreign_keys=OFF; DROP TABLE file_versions;'")
+                              .c_str()),
+              0);
+    const std::string before = test::read_file(root / kCatalogueFileName);
+    test::write_file(source / "b.txt", "beta");
+    const CliResult refused = run_cli({"backup", source.string(), root.string()});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_NE(refused.err.find("is damaged: it has no table file_versions"), std::string::npos)
+        << refused.err;
+    EXPECT_EQ(test::read_file(root / kCatalogueFileName), before);
 }
 
 TEST(CliExecutable, FailuresExitOne) {

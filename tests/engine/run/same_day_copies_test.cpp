@@ -196,6 +196,21 @@ TEST_F(SameDayCopiesTest, AnEarlierCopyThatCannotBeKeptIsNotWrittenOver) {
     EXPECT_EQ(restored_versions("doc.txt"), (std::vector<std::string>{"later", "earlier"}));
 }
 
+TEST_F(SameDayCopiesTest, AnotherFileAtTheKeptNameIsNeverWrittenOver) {
+    change("doc.txt", "earlier");
+    ASSERT_TRUE(run(kDate));
+    // What a catalogue that lost its sessions left: session numbers started
+    // again, and the kept name of this session already holds another copy.
+    write_file(kept_folder(1) / "doc.txt", "another version's copy");
+    change("doc.txt", "later");
+    texts();
+    ASSERT_TRUE(run(kDate));
+    EXPECT_THAT(texts(), Contains(StartsWith("Cannot keep the earlier copy of doc.txt, so it is "
+                                             "not copied again: another file already has")));
+    EXPECT_EQ(read_file(kept_folder(1) / "doc.txt"), "another version's copy");
+    EXPECT_EQ(restored_versions("doc.txt"), (std::vector<std::string>{"earlier"}));
+}
+
 // A catalogue written before the earlier copies were kept may hold two
 // versions of one day that name one copy, the earlier one's content lost
 // already. Both move with the copy: neither names other content than it
