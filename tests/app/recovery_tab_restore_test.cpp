@@ -168,6 +168,28 @@ TEST_F(RecoveryTabTest, RestoreToOriginalPutsTheChosenVersionBackWhereTheFileWas
     }
 }
 
+TEST_F(RecoveryTabTest, ARelativePathOfTwoSourceFoldersIsTwoFilesEachRestoredToItsOwnFolder) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    for (const auto& [folder, content] :
+         {std::pair{docs_, "docs shared.txt"}, std::pair{data_, "data shared.txt"}}) {
+        SCOPED_TRACE(folder.string());
+        click(*tab, item_at(*tab, folder / "shared.txt"));
+        ASSERT_EQ(tab->versions_table()->rowCount(), 1);
+        EXPECT_EQ(tab->versions_table()->item(0, 3)->text(), "Current");
+
+        test::write_file(folder / "shared.txt", "changed since");
+        dialogs_->reset();
+        dialogs_->answer_message(QMessageBox::Yes);
+        tab->versions_table()->selectRow(0);
+        tab->restore_original_button()->click();
+        EXPECT_EQ(test::read_file(folder / "shared.txt"), content);
+        ASSERT_EQ(messages().size(), 2u);
+        EXPECT_TRUE(messages()[0].text.contains("To: " + path_to_qstring(folder)));
+    }
+}
+
 TEST_F(RecoveryTabTest, RestoreToCustomRebuildsTheFileFoldersBelowTheChosenFolder) {
     make_catalogue();
     configure();

@@ -11,8 +11,8 @@
 //     a<b>&c.txt, caf\xE9.txt (not UTF-8)
 //     gone.txt           in the first run only, so flagged deleted
 //   data (source), backed up on 2025-03-01:
-//     Other/file.txt, axb.txt, shared.txt (the same catalogue file as docs'
-//     shared.txt: one file row, versions from two source folders)
+//     Other/file.txt, axb.txt, shared.txt (the size and time of docs'
+//     shared.txt, other bytes: one file row, a file of each source folder)
 // Every file but report.docx was last modified in January.
 
 #include <gtest/gtest.h>
@@ -81,11 +81,11 @@ protected:
         write_file_at(docs_ / "report.docx", std::string(3072, 'c'), kMarch);
         ASSERT_TRUE(world_.back_up(docs_, "2025-03-01"));
 
-        for (const char* name : {"Other/file.txt", "axb.txt", "shared.txt"}) {
-            // Not the length of docs' shared.txt: a run takes a file of the
-            // same size and time for unchanged, whichever folder it is in.
+        for (const char* name : {"Other/file.txt", "axb.txt"}) {
             write_file_at(data_ / name, std::string("from data ") + name, kJanuary);
         }
+        // The size and time of docs' shared.txt, other bytes: another file.
+        write_file_at(data_ / "shared.txt", "data shared.txt", kJanuary);
         ASSERT_TRUE(world_.back_up(data_, "2025-03-01"));
     }
 
