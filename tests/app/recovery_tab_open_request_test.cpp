@@ -83,7 +83,7 @@ TEST_F(RecoveryTabTest, ARequestShowsTheFileFoundByTheEndOfItsPath) {
               }));
 }
 
-TEST_F(RecoveryTabTest, ADeletedFileIsShownWithoutItsMarkAndStaysUnselectedInTheTree) {
+TEST_F(RecoveryTabTest, ADeletedFileIsShownWithoutItsMarkAndSelectedByItsNode) {
     make_catalogue();
     configure();
     const auto tab = make_tab();
@@ -92,8 +92,21 @@ TEST_F(RecoveryTabTest, ADeletedFileIsShownWithoutItsMarkAndStaysUnselectedInThe
     EXPECT_EQ(tab->selected_file_label()->text(), "<b>gone.txt</b>");
     EXPECT_EQ(tab->versions_table()->rowCount(), 1);
     EXPECT_TRUE(tab->restore_original_button()->isEnabled());
-    EXPECT_EQ(tab->file_tree()->currentItem(), nullptr);
-    EXPECT_EQ(log_lines().back(), "warning|Failed to find and select file in tree: gone.txt");
+    // The source folder's own node, found although its text carries the
+    // deleted mark.
+    EXPECT_EQ(tab->file_tree()->currentItem(), item_at(*tab, docs_ / "gone.txt"));
+}
+
+TEST_F(RecoveryTabTest, ARequestForAPathOfTwoSourceFoldersShowsTheNamedFolderOnly) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    for (const auto& folder : {docs_, data_}) {
+        SCOPED_TRACE(folder.string());
+        tab->open_file_from_context_menu(folder / "shared.txt");
+        EXPECT_EQ(tab->versions_table()->rowCount(), 1);
+        EXPECT_EQ(tab->file_tree()->currentItem(), item_at(*tab, folder / "shared.txt"));
+    }
 }
 
 TEST_F(RecoveryTabTest, ARequestForAFileNeverBackedUpSaysSoAfterTheRightNumberOfPasses) {
