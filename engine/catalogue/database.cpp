@@ -5,6 +5,7 @@
 #include "engine/catalogue/database_schema.h"
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
+#include "platform/private_access.h"
 
 namespace kestrova {
 
@@ -26,6 +27,13 @@ BackupDatabase::~BackupDatabase() {
 
 void BackupDatabase::connect() {
     auto connection = std::make_unique<sqlite::Connection>(db_path_, options_.query_timeout);
+    // The catalogue names every file backed up: it is its owner's alone,
+    // whatever the umask, and so is an earlier build's once opened here.
+    // SQLite gives the journals it makes later the catalogue's own mode.
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        std::filesystem::path file = db_path_;
+        platform::make_private_if_owned(file += suffix);
+    }
     connection->execute("PRAGMA foreign_keys = ON");
     connection_ = std::move(connection);
 }
@@ -43,6 +51,7 @@ void BackupDatabase::create_tables() {
     } catch (const OperationalError&) {
         // The column exists already.
     }
+    give_identity();
     db.commit();
 }
 
