@@ -41,12 +41,14 @@
 #include "engine/copy/background_flush.h"
 #include "engine/copy/builtin_copy.h"
 #include "engine/copy/digest_pipeline.h"
+#include "engine/copy/folders_below.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/same_day_copies.h"
+#include "engine/run/stored_folders.h"
 #include "platform/durability.h"
 #include "platform/file_system.h"
 
@@ -115,11 +117,17 @@ bool take_backup_root_lock(BackupRootLock& lock, const fs::path& backup_root,
     return false;
 }
 
+// A session's dated folder where the root lies now; one that lies below no
+// root of the catalogue is kept as stored, for the clean-up to refuse.
+fs::path dated_folder_now(const StoredFolders& folders, const std::string& stored) {
+    return folders.current(stored).value_or(platform::path_from_text(stored));
+}
+
 // Step 2: sessions of any source folder still "in_progress" were cut off;
 // their complete copies stay, the temporary files of copies that were under
 // way when the run died go. Copies that completed sessions gave up as
 // stalled may have left theirs too.
-void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
+void settle_cut_off_sessions(BackupDatabase& db, const StoredFolders& stored_folders,
                              spdlog::logger& logger) {
     const auto incomplete = db.get_incomplete_sessions();
     if (!incomplete.empty()) {
@@ -135,8 +143,8 @@ void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
             "recovery");
         std::size_t removed = 0;
         for (const auto& folder : folders) {
-            removed +=
-                remove_abandoned_copies(db, platform::path_from_text(folder), backup_root, logger);
+            removed += remove_abandoned_copies(db, dated_folder_now(stored_folders, folder),
+                                               stored_folders, logger);
         }
         if (removed > 0) {
             logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
@@ -146,13 +154,13 @@ void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
     std::map<fs::path, std::vector<std::string>> stalled_by_copy_folder;
     for (auto& copy : db.get_failed_copies_of_completed_sessions(std::string(kCopyStalledError))) {
         const fs::path copy_folder =
-            platform::path_from_text(copy.backup_folder) /
+            dated_folder_now(stored_folders, copy.backup_folder) /
             BackupEngine::sanitised_source_path(platform::path_from_text(copy.source_directory));
         stalled_by_copy_folder[copy_folder].push_back(std::move(copy.file_path));
     }
     std::size_t removed = 0;
     for (const auto& [copy_folder, paths] : stalled_by_copy_folder) {
-        removed += remove_stalled_copies(db, copy_folder, paths, backup_root, logger);
+        removed += remove_stalled_copies(db, copy_folder, paths, stored_folders, logger);
     }
     if (removed > 0) {
         logger.info("Removed {} unfinished copy file(s) of stalled copies", removed);
@@ -245,7 +253,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     }
 
     // Steps 2 and 3.
-    settle_cut_off_sessions(db, backup_root_, log);
+    const StoredFolders stored_folders(db, backup_root_);
+    settle_cut_off_sessions(db, stored_folders, log);
     if (refuse_source(source_dir_, backup_root_, log)) {
         return false;
     }
@@ -260,7 +269,12 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
     const fs::path source_path = _get_backup_path_for_source(source_dir_);
     const fs::path copy_folder = dated_folder / source_path;
-    fs::create_directories(copy_folder);
+    // Never the backup root itself (an unmounted drive's empty mount point
+    // must not receive a backup); the day's folder is its owner's alone.
+    if (const std::error_code error =
+            create_folders_below(backup_root_, copy_folder, FirstLevelAccess::owner_only)) {
+        throw fs::filesystem_error("Cannot create the backup folder", copy_folder, error);
+    }
     const std::string copy_folder_text = platform::path_text(copy_folder);
     const std::int64_t session_id =
         db.create_backup_session(date, platform::path_text(dated_folder), source_text);
@@ -307,7 +321,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             // A copy of the day that a version names is kept apart before
             // anything writes over it. New files have no versions.
             const KeptCopies kept = keep_earlier_copies_of_the_day(
-                db, {dated_folder, source_path, classes.modified_files}, run_options_, log);
+                db, {dated_folder, source_path, classes.modified_files, &stored_folders},
+                run_options_, log);
             failed_in_run = kept.not_kept;
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
             if (kept.not_kept.empty() && !kept.shared_names_left) {
@@ -415,7 +430,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         // A stalled copy's thread never renames its temporary file into
         // place; where the thread is still stuck, the file would stay.
         if (const std::size_t removed = remove_stalled_copies(
-                db, copy_folder, stalled_paths(failed_in_run), backup_root_, log);
+                db, copy_folder, stalled_paths(failed_in_run), stored_folders, log);
             removed > 0) {
             log.info("Removed {} unfinished copy file(s) of stalled copies", removed);
         }
