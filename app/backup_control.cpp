@@ -9,7 +9,7 @@ class BackupTabControl final : public BackupControl {
 public:
     explicit BackupTabControl(BackupTab& tab) : tab_(tab) {}
 
-    void run_backup() override { tab_.run_backup(); }
+    BackupStart run_backup(UnavailableNotice notice) override { return tab_.start_backup(notice); }
     void set_shutdown_pending() override { tab_.shutdown_pending = true; }
     bool is_backup_running() const override { return tab_.is_backup_running(); }
     void cancel_for_quit() override { tab_.cancel_for_quit(); }

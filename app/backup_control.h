@@ -11,13 +11,27 @@ namespace kestrova {
 
 class BackupTab;
 
+// What asking for a backup came to.
+enum class BackupStart {
+    started,
+    // The backup directory no longer holds the known backup set (a drive
+    // not connected, say): see app/backup_location.h.
+    location_not_available,
+    refused,  // for another reason, which the tab told the user itself
+};
+
+// How the tab tells that the backup location is not available: a box, or
+// (for the scheduler, which showed its box once already) its log line only.
+enum class UnavailableNotice { message_box, log_only };
+
 class BackupControl {
 public:
     virtual ~BackupControl() = default;
 
     // Starts a backup as the tab's own button does; the tab itself refuses
-    // (with its own message) while one runs or the configuration is missing.
-    virtual void run_backup() = 0;
+    // (with its own message) while one runs, the configuration is missing
+    // or the backup location is not available.
+    virtual BackupStart run_backup(UnavailableNotice notice) = 0;
     // Shut the computer down after the next backup, if it succeeds.
     virtual void set_shutdown_pending() = 0;
     virtual bool is_backup_running() const = 0;

@@ -9,7 +9,7 @@ namespace kestrova {
 
 BackupScheduler::BackupScheduler(AppSettings& settings, const Clock& clock,
                                  std::shared_ptr<spdlog::logger> logger, TimerFactory make_timer,
-                                 std::function<void()> run_backup)
+                                 StartBackup run_backup)
     : settings_(settings),
       clock_(clock),
       logger_(std::move(logger)),
@@ -59,19 +59,46 @@ void BackupScheduler::check() {
     // One reading for time and date, so a check just before midnight never
     // mixes yesterday's minute with today's date.
     const QDateTime now = clock_.now();
+    const QDate today = now.date();
+    if (settled_day_ == today) {
+        return;
+    }
     if (now.time().hour() == settings_.schedule_hour() &&
         now.time().minute() == settings_.schedule_minute()) {
-        if (settings_.last_backup_date() == date_text(now.date())) {
+        if (settings_.last_backup_date() == date_text(today)) {
             return;
         }
         logger_->info("Running scheduled backup");
-        run_backup_();
+        start(today);
+        return;
+    }
+    if (retry_day_ == today && missed_today(now)) {
+        // The tab logs each refusal; a start says itself that it started.
+        start(today);
         return;
     }
     if (settings_.catch_up_missed_backup() && missed_today(now)) {
         logger_->info("Running missed scheduled backup (scheduled for {})",
                       schedule_text().toStdString());
-        run_backup_();
+        start(today);
+    }
+}
+
+void BackupScheduler::start(const QDate& today) {
+    const UnavailableNotice notice =
+        unavailable_told_ ? UnavailableNotice::log_only : UnavailableNotice::message_box;
+    switch (run_backup_(notice)) {
+        case BackupStart::started:
+            unavailable_told_ = false;
+            retry_day_ = QDate();
+            break;
+        case BackupStart::location_not_available:
+            unavailable_told_ = true;
+            retry_day_ = today;
+            break;
+        case BackupStart::refused:
+            settled_day_ = today;
+            break;
     }
 }
 

@@ -10,6 +10,13 @@
 // put back) counts as done. A disabled schedule runs nothing, even before
 // the next set-up stops its timer.
 //
+// Only a run that really started is the day's backup. When the backup
+// location is not available (app/backup_location.h) the scheduler shows the
+// tab's message once, lets the tab log each later refusal only, and tries
+// again at every later check of the day until a run starts; it never starts
+// a new backup set by itself. A start refused for another reason (a backup
+// already running) ends the day's scheduled starts, as the tab has said why.
+//
 // A repeated set-up (the Settings tab sets up again after every save) never
 // adds a timer: with the schedule enabled it keeps the timer that is already
 // waiting or ticking, since every check reads the time afresh, and only
@@ -22,6 +29,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/backup_control.h"
 #include "app/timers.h"
 
 namespace spdlog {
@@ -38,11 +46,13 @@ inline constexpr std::chrono::milliseconds kSchedulerTick{60'000};
 
 class BackupScheduler {
 public:
-    // `run_backup` starts the day's backup (and records its date). The
-    // settings and the clock must outlive the scheduler.
+    // `run_backup` starts the day's backup (and records its date once it
+    // started), telling a backup location that is not available as asked.
+    // The settings and the clock must outlive the scheduler.
+    using StartBackup = std::function<BackupStart(UnavailableNotice notice)>;
     BackupScheduler(AppSettings& settings, const Clock& clock,
                     std::shared_ptr<spdlog::logger> logger, TimerFactory make_timer,
-                    std::function<void()> run_backup);
+                    StartBackup run_backup);
     ~BackupScheduler();
     BackupScheduler(const BackupScheduler&) = delete;
     BackupScheduler& operator=(const BackupScheduler&) = delete;
@@ -61,13 +71,22 @@ public:
 private:
     QString schedule_text() const;
     bool missed_today(const QDateTime& now) const;
+    void start(const QDate& today);
     void stop();
 
     AppSettings& settings_;
     const Clock& clock_;
     std::shared_ptr<spdlog::logger> logger_;
     TimerFactory make_timer_;
-    std::function<void()> run_backup_;
+    StartBackup run_backup_;
+    // The message about a backup location that is not available has been
+    // shown, and no run has started since.
+    bool unavailable_told_ = false;
+    // A day whose scheduled start found the location not available: every
+    // later check of it tries again.
+    QDate retry_day_;
+    // A day whose scheduled start was refused for another reason.
+    QDate settled_day_;
     // At most one of the two exists at a time.
     std::unique_ptr<TimerHandle> start_delay_;
     std::unique_ptr<TimerHandle> tick_;

@@ -109,8 +109,9 @@ void KestrovaGUI::init_ui() {
     if (!services_.make_timer) {
         services_.make_timer = qt_timer_factory(this);
     }
-    scheduler_ = std::make_unique<BackupScheduler>(settings_, *services_.clock, logger_,
-                                                   services_.make_timer, [this] { run_backup(); });
+    scheduler_ = std::make_unique<BackupScheduler>(
+        settings_, *services_.clock, logger_, services_.make_timer,
+        [this](UnavailableNotice notice) { return start_backup_of_the_day(notice); });
     setup_backup_timer();
     setup_command_watcher();
     logger_->info("GUI initialized successfully");

@@ -119,8 +119,8 @@ public slots:
     void start_backup_timer();
     void check_backup_schedule();
 
-    // Records today as `last_backup_date`, then asks the Backup tab for a
-    // backup; the only writer of `last_backup_date`.
+    // Asks the Backup tab for a backup and, once it has started, records
+    // today as `last_backup_date`; the only writer of `last_backup_date`.
     void run_backup();
     // The tray's "Run Backup Now" and "Backup and Shutdown".
     void run_manual_backup();
@@ -155,6 +155,9 @@ private:
     void quit_after_backup(const std::string& log_message);
     void end_application();
     void cancel_backup_for_quit();
+    // run_backup for the scheduler, which says how a backup location that
+    // is not available is told and learns what came of it.
+    BackupStart start_backup_of_the_day(UnavailableNotice notice);
 
     WindowServices services_;
     AppSettings settings_;

@@ -29,11 +29,18 @@ void KestrovaGUI::check_backup_schedule() {
 }
 
 void KestrovaGUI::run_backup() {
+    start_backup_of_the_day(UnavailableNotice::message_box);
+}
+
+BackupStart KestrovaGUI::start_backup_of_the_day(UnavailableNotice notice) {
     try {
-        // Stored first: a start that the tab refuses still counts as the
-        // day's backup, so the scheduler does not try again that day.
-        settings_.set_last_backup_date(services_.clock->today_text());
-        services_.backup->run_backup();
+        const BackupStart start = services_.backup->run_backup(notice);
+        // Only a run that really started is the day's backup: a day refused
+        // (a backup drive not connected) is tried again.
+        if (start == BackupStart::started) {
+            settings_.set_last_backup_date(services_.clock->today_text());
+        }
+        return start;
     } catch (const std::exception& error) {
         logger_->error("Backup failed: {}", error.what());
         services_.dialogs->critical(this, QStringLiteral("Backup Error"),
@@ -43,6 +50,7 @@ void KestrovaGUI::run_backup() {
         services_.dialogs->critical(this, QStringLiteral("Backup Error"),
                                     QStringLiteral("Backup failed: unknown error"));
     }
+    return BackupStart::refused;
 }
 
 void KestrovaGUI::run_manual_backup() {
@@ -59,11 +67,11 @@ void KestrovaGUI::backup_and_shutdown() {
 
 void KestrovaGUI::start_backup_and_shutdown() {
     services_.backup->set_shutdown_pending();
-    services_.backup->run_backup();
+    services_.backup->run_backup(UnavailableNotice::message_box);
 }
 
 void KestrovaGUI::start_first_backup() {
-    services_.backup->run_backup();
+    services_.backup->run_backup(UnavailableNotice::message_box);
 }
 
 void KestrovaGUI::cancel_backup_for_quit() {

@@ -44,6 +44,9 @@ inline constexpr BoolKey scheduled_backup_enabled{"scheduled_backup_enabled", tr
 inline constexpr IntKey schedule_hour{"schedule_hour", 2};
 inline constexpr IntKey schedule_minute{"schedule_minute", 0};
 inline constexpr StringKey last_backup_date{"last_backup_date", ""};
+// The identity of the catalogue in the backup directory (BackupDatabase::
+// catalogue_id): a run refuses a directory that no longer holds it.
+inline constexpr StringKey backup_catalogue_id{"backup_catalogue_id", ""};
 inline constexpr BoolKey show_tray_notification{"show_tray_notification", true};
 inline constexpr BoolKey auto_start{"auto_start", true};
 inline constexpr BoolKey backup_on_shutdown{"backup_on_shutdown", false};
@@ -133,6 +136,13 @@ public:
     QString last_backup_date() const { return value(settings_keys::last_backup_date); }
     void set_last_backup_date(const QString& date) {
         set_value(settings_keys::last_backup_date, date);
+    }
+
+    // Empty: not known yet (a new backup set, or settings of an earlier
+    // build).
+    QString backup_catalogue_id() const { return value(settings_keys::backup_catalogue_id); }
+    void set_backup_catalogue_id(const QString& id) {
+        set_value(settings_keys::backup_catalogue_id, id);
     }
 
     bool show_tray_notification() const { return value(settings_keys::show_tray_notification); }

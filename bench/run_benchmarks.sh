@@ -138,7 +138,7 @@ run_corpus() {
     for ((rep = 1; rep <= reps; rep++)); do
         rm -rf "$kestrova_root" "$rsync_copy" "$cp_copy"
         mkdir -p "$kestrova_root" "$rsync_copy"
-        measure "$corpus" full kestrova "$cli" backup "$source" "$kestrova_root"
+        measure "$corpus" full kestrova "$cli" backup "$source" "$kestrova_root" --new
         measure "$corpus" full rsync rsync -a "$source/" "$rsync_copy/"
         # shellcheck disable=SC2016 # expanded by the inner shell
         measure "$corpus" full cp+md5sum bash -c 'copy_and_digest "$1" "$2"' _ "$source" "$cp_copy"

@@ -48,12 +48,13 @@ struct SplitArguments {
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
     std::optional<std::string> source;
+    bool new_root = false;
 };
 
 // The options each command takes.
 bool takes_option(const std::string& command, const std::string& name) {
     if (command == "backup") {
-        return name == "--exclude" || name == "--max-size-mb";
+        return name == "--exclude" || name == "--max-size-mb" || name == "--new";
     }
     return name == "--source";
 }
@@ -81,6 +82,13 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
         }
         if (!takes_option(command, name)) {
             return UsageError{"unknown option: " + name};
+        }
+        if (name == "--new") {
+            if (value) {
+                return UsageError{"--new takes no value"};
+            }
+            split.new_root = true;
+            continue;
         }
         if (!value) {
             if (i + 1 >= words.size()) {
@@ -186,11 +194,15 @@ std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
 
 const char* usage_text() {
     return "usage:\n"
-           "  kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]\n"
+           "  kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... "
+           "[--max-size-mb N]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
            "\n"
-           "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there)\n"
+           "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
+           "          --new starts a new backup set in a root without kestrova.db, which\n"
+           "          is refused otherwise: the drive holding the backup may not be\n"
+           "          connected\n"
            "versions  lists the versions of one file, newest first, tab-separated:\n"
            "          id, modified date, backup date, size, md5, current|previous\n"
            "restore   restores one version below TARGET_DIR\n"
@@ -228,7 +240,7 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
             return usage_error(error);
         }
         return BackupCommand{words[0], words[1], std::move(split.exclude_patterns),
-                             split.max_size_mb};
+                             split.max_size_mb, split.new_root};
     }
     if (command == "versions") {
         if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
@@ -264,11 +276,21 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
             << " is not a folder\n";
         return kExitFailure;
     }
+    // An unmounted drive often leaves an empty mount point behind: a backup
+    // set starts only where one was asked for.
+    const fs::path catalogue = command.backup_root / kCatalogueFileName;
+    if (!command.new_root && !fs::exists(catalogue, error)) {
+        err << kMessagePrefix << "the backup root " << command.backup_root.native()
+            << " holds no backup catalogue (" << kCatalogueFileName
+            << "): if it is a new backup root, pass --new to start a backup set there; "
+               "otherwise the drive holding the backup may not be connected\n";
+        return kExitFailure;
+    }
 
     // The run takes the backup root's lock itself and says why it did not
     // start; the tool repeats the reason in its own words.
-    BackupEngine engine(command.backup_root / kCatalogueFileName, command.source,
-                        command.backup_root, {}, command.exclude_patterns, command.max_size_mb);
+    BackupEngine engine(catalogue, command.source, command.backup_root, {},
+                        command.exclude_patterns, command.max_size_mb, {}, command.new_root);
     const bool succeeded = engine.run_backup();
     engine.close();
     switch (engine.last_lock_outcome()) {

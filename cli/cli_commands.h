@@ -3,7 +3,7 @@
 // kestrova-cli: the backup engine without a window, for scripts, servers and
 // benchmarks.
 //
-//   kestrova-cli backup SOURCE BACKUP_ROOT [--exclude PATTERN]... [--max-size-mb N]
+//   kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... [--max-size-mb N]
 //   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
 //   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
 //
@@ -31,6 +31,9 @@ struct BackupCommand {
     std::filesystem::path backup_root;
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
+    // A root without a catalogue starts a new backup set only when asked:
+    // otherwise it may be the empty mount point of a drive not connected.
+    bool new_root = false;
 };
 
 // A relative path names one file of each source folder that holds it;

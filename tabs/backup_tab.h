@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "app/backup_control.h"
+#include "app/backup_location.h"
 #include "app/clock.h"
 #include "app/settings.h"
 #include "app/user_dialogs.h"
@@ -80,8 +82,13 @@ public:
     // box (a shutdown request still has its countdown first). Dropped by
     // `cancel_for_quit`.
     void close_after_backup(std::function<void()> close) { close_after_backup_ = std::move(close); }
-    // How often `run_backup` was called, whatever it then did.
+    // How often a backup was asked for, whatever then happened.
     int run_backup_calls() const { return run_backup_calls_; }
+
+    // Starts a backup unless one runs, the configuration is missing or the
+    // backup location no longer holds the known backup set; each refusal
+    // is told (the last one as `notice` says) and logged.
+    BackupStart start_backup(UnavailableNotice notice);
 
     // Widgets (the Settings tab sets the backup label).
     QLabel* source_label() const { return source_label_; }
@@ -102,6 +109,7 @@ public:
     BackupWorker* worker() const { return worker_; }
 
 public slots:
+    // start_backup with a box for every refusal.
     void run_backup();
     void cancel_backup();
     void view_logs();
@@ -140,6 +148,11 @@ private:
     void add_log_line(const QString& text);
     QString time_text() const;
     std::filesystem::path catalogue_file() const;
+    // After a run: the settings keep the identity of the catalogue in the
+    // directory the run used, while it is still the configured one.
+    void remember_backup_set();
+    void refuse_unavailable_location(const QString& directory, LocationState state,
+                                     UnavailableNotice notice);
 
     // The file bar and the current-file label change once per short
     // interval, with the newest values: a run sends them for every file.
@@ -156,6 +169,10 @@ private:
     std::shared_ptr<WorkerRelay> relay_;
     int run_backup_calls_ = 0;
     std::function<void()> close_after_backup_;
+    // The backup directory of the running worker and the identity of the
+    // catalogue found there at the start (empty: a new set).
+    QString running_directory_;
+    std::string running_catalogue_id_;
 
     QLabel* source_label_ = nullptr;
     QLabel* backup_label_ = nullptr;

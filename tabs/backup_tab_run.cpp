@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <exception>
+#include <string>
 #include <utility>
 
+#include "app/backup_location.h"
 #include "app/icon_file.h"
 #include "engine/logging.h"
+#include "platform/file_system.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
@@ -37,18 +41,39 @@ bool BackupTab::is_backup_running() const {
 }
 
 void BackupTab::run_backup() {
+    start_backup(UnavailableNotice::message_box);
+}
+
+BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     ++run_backup_calls_;
     if (is_backup_running()) {
         services_.dialogs->warning(this, QStringLiteral("Backup Running"),
                                    QStringLiteral("A backup is already in progress."));
-        return;
+        return BackupStart::refused;
     }
     const QString source = settings_.source_directory();
     const QString backup = settings_.backup_directory();
     if (source.isEmpty() || backup.isEmpty()) {
         services_.dialogs->critical(this, QStringLiteral("Configuration Error"),
                                     QStringLiteral("Source or backup directory not configured."));
-        return;
+        return BackupStart::refused;
+    }
+    LocationCheck location;
+    try {
+        location = check_backup_location(qstring_to_path(backup),
+                                         settings_.backup_catalogue_id().toStdString(),
+                                         !settings_.last_backup_date().isEmpty());
+    } catch (const std::exception& error) {
+        logging::get(logging::kGuiLogger)
+            ->error("Cannot read the backup catalogue: {}", error.what());
+        services_.dialogs->critical(
+            this, QStringLiteral("Backup Error"),
+            QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
+        return BackupStart::refused;
+    }
+    if (!location.available()) {
+        refuse_unavailable_location(backup, location.state, notice);
+        return BackupStart::location_not_available;
     }
 
     live_log_->clear_log();
@@ -76,7 +101,55 @@ void BackupTab::run_backup() {
     relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
     worker_ = worker;
+    running_directory_ = backup;
+    running_catalogue_id_ = location.catalogue_id;
     worker->start();
+    return BackupStart::started;
+}
+
+void BackupTab::refuse_unavailable_location(const QString& directory, LocationState state,
+                                            UnavailableNotice notice) {
+    const bool other_set = state == LocationState::other_set;
+    logging::get(logging::kGuiLogger)
+        ->warn("Backup location not available: {} ({})",
+               platform::path_text(qstring_to_path(directory)),
+               other_set ? "it holds another backup set" : "no kestrova.db there");
+    if (notice == UnavailableNotice::log_only) {
+        return;
+    }
+    const QString why =
+        other_set ? QStringLiteral("The kestrova.db in this folder belongs to another backup set.")
+                  : QStringLiteral(
+                        "This folder no longer holds the backup catalogue "
+                        "(kestrova.db) of the backups made there.");
+    services_.dialogs->critical(
+        this, QStringLiteral("Backup Location Not Available"),
+        QStringLiteral("The backup location is not available:\n\n%1\n\n%2\n\n"
+                       "The drive that holds the backup may not be connected. Connect it and "
+                       "run the backup again; nothing was backed up.\n\n"
+                       "To start a new backup set in this folder instead, choose it again as "
+                       "the backup directory in the Settings tab.")
+            .arg(directory, why));
+}
+
+void BackupTab::remember_backup_set() {
+    const QString directory = std::exchange(running_directory_, QString());
+    const std::string expected = std::exchange(running_catalogue_id_, std::string());
+    if (directory.isEmpty() || settings_.backup_directory() != directory) {
+        return;
+    }
+    try {
+        // The set the run started on, or the one it started: a drive put in
+        // the place of the first during the run is not taken for it.
+        const std::string id = catalogue_identity(qstring_to_path(directory));
+        if (!id.empty() && (expected.empty() || id == expected)) {
+            settings_.set_backup_catalogue_id(QString::fromStdString(id));
+            settings_.sync();
+        }
+    } catch (const std::exception& error) {
+        logging::get(logging::kGuiLogger)
+            ->error("Cannot read the identity of the backup catalogue: {}", error.what());
+    }
 }
 
 void BackupTab::cancel_backup() {
@@ -167,6 +240,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
         widget->hide();
     }
     set_running_look(false);
+    remember_backup_set();
     update_statistics();
     load_backup_history();
 

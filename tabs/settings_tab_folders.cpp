@@ -14,7 +14,14 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
 
+#include "app/backup_location.h"
+#include "app/catalogue_path.h"
+#include "app/icon_file.h"
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
@@ -109,18 +116,40 @@ void SettingsTab::change_backup_directory() {
     if (chosen.isEmpty()) {
         return;
     }
-    // Stored as the chooser gives it; the next backup starts a new set there.
+    // Choosing is deliberate: the backup set in the folder is adopted, or a
+    // new one starts there now, and runs check for it from then on
+    // (app/backup_location.h).
+    const std::filesystem::path location = qstring_to_path(chosen);
+    std::error_code status_error;
+    const bool holds_backups =
+        std::filesystem::is_regular_file(catalogue_path(location), status_error);
+    std::string catalogue_id;
+    try {
+        catalogue_id = adopt_backup_location(location);
+    } catch (const std::exception& error) {
+        services_.dialogs->critical(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Cannot use this folder as the backup directory:\n%1\n\n%2")
+                .arg(chosen, QString::fromUtf8(error.what())));
+        return;
+    }
+    // Stored as the chooser gives it.
     backup_dir_input_->setText(chosen);
     settings_.set_backup_directory(chosen);
+    settings_.set_backup_catalogue_id(QString::fromStdString(catalogue_id));
     settings_.sync();
     if (services_.show_backup_location) {
         services_.show_backup_location(chosen);
     }
     services_.dialogs->information(
         this, QStringLiteral("Backup Directory Changed"),
-        QStringLiteral("Backup directory has been changed.\n\nA new backup will be created. Your "
-                       "old backups remain in the previous location but won't be visible in the "
-                       "application."));
+        holds_backups
+            ? QStringLiteral("Backup directory has been changed.\n\nThe backups already in this "
+                             "folder are used from now on. Your old backups remain in the "
+                             "previous location but won't be visible in the application.")
+            : QStringLiteral("Backup directory has been changed.\n\nA new backup will be "
+                             "created. Your old backups remain in the previous location but "
+                             "won't be visible in the application."));
 }
 
 QWidget* SettingsTab::create_exclusion_section() {

@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <exception>
 #include <system_error>
 
+#include "app/backup_location.h"
 #include "app/icon_file.h"
 #include "app/user_dialogs.h"
 #include "wizard/wizard_styles.h"
@@ -152,6 +154,17 @@ bool BackupLocationPage::validatePage() {
         dialogs_->critical(this, QStringLiteral("Error"),
                            QStringLiteral("Cannot create backup directory:\n%1: %2")
                                .arg(QString::fromStdString(error.message()), location));
+        return false;
+    }
+    // Choosing is deliberate: the backup set in the folder is adopted, or a
+    // new one starts there now (app/backup_location.h).
+    try {
+        catalogue_id_ = QString::fromStdString(adopt_backup_location(path));
+    } catch (const std::exception& failure) {
+        dialogs_->critical(
+            this, QStringLiteral("Error"),
+            QStringLiteral("Cannot use this folder as the backup directory:\n%1\n\n%2")
+                .arg(location, QString::fromUtf8(failure.what())));
         return false;
     }
     return true;

@@ -1,8 +1,9 @@
 #pragma once
 
 // BackupLocationPage: where the backups go. Next asks before accepting a
-// location on the system drive and creates the folder; a folder that
-// cannot be created keeps the user on the page.
+// location on the system drive, creates the folder and adopts the backup
+// set there, or starts one (app/backup_location.h); a folder that cannot
+// be created or used keeps the user on the page.
 
 #include <QWizardPage>
 #include <filesystem>
@@ -30,6 +31,9 @@ public:
     // then the same-drive question, then the folder is created.
     bool validatePage() override;
 
+    // The identity of the catalogue in the accepted folder.
+    const QString& catalogue_id() const { return catalogue_id_; }
+
     QLineEdit* location_edit() const { return location_edit_; }
     QPushButton* browse_button() const { return browse_button_; }
 
@@ -44,6 +48,7 @@ private:
     SystemDriveTest on_system_drive_;
     QLineEdit* location_edit_ = nullptr;
     QPushButton* browse_button_ = nullptr;
+    QString catalogue_id_;
 };
 
 }  // namespace kestrova

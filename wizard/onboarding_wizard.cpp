@@ -90,6 +90,7 @@ void OnboardingWizard::write_configuration() {
     // `setup_complete` is there.
     settings.set_source_directory(path_to_qstring(services_.source_directory));
     settings.set_backup_directory(field(QStringLiteral("backup_directory")).toString());
+    settings.set_backup_catalogue_id(location_page_->catalogue_id());
     settings.set_included_folders(exclusions_page_->get_checked_folders());
     settings.set_excluded_file_types_text(field(QStringLiteral("excluded_file_types")).toString());
     settings.set_exclude_large_files(field(QStringLiteral("exclude_large_files")).toBool());

@@ -9,6 +9,7 @@
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "platform/file_system.h"
+#include "platform/private_access.h"
 
 namespace kestrova {
 
@@ -86,6 +87,13 @@ BackupDatabase::~BackupDatabase() {
 
 void BackupDatabase::connect() {
     auto connection = std::make_unique<sqlite::Connection>(db_path_, options_.query_timeout);
+    // The catalogue names every file backed up: it is its owner's alone,
+    // whatever the umask, and so is an earlier build's once opened here.
+    // SQLite gives the journals it makes later the catalogue's own mode.
+    for (const char* suffix : {"", "-journal", "-wal"}) {
+        std::filesystem::path file = db_path_;
+        platform::make_private_if_owned(file += suffix);
+    }
     connection->execute("PRAGMA foreign_keys = ON");
     connection_ = std::move(connection);
 }
@@ -106,6 +114,7 @@ void BackupDatabase::create_tables() {
             db.execute(std::string(schema::kAddModifiedNs));
             db.execute(std::string(schema::kSourceFilesTable));
             db.execute(std::string(schema::kSourceFilesIndex));
+            give_identity();
         });
         return;
     }
@@ -122,6 +131,11 @@ void BackupDatabase::create_tables() {
                                     "it before the next backup.");
     }
     upgrade_catalogue(db, present);
+    // Catalogues of earlier builds get their identity once; an opening of a
+    // catalogue that has one writes nothing.
+    if (catalogue_id().empty()) {
+        run_write_operation(db, [&] { give_identity(); });
+    }
 }
 
 void BackupDatabase::close() {

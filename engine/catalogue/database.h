@@ -49,6 +49,9 @@ class Connection;
 // The catalogue's file name inside the backup root.
 inline constexpr const char* kCatalogueFileName = "kestrova.db";
 
+// The configuration entry that holds the catalogue's identity.
+inline constexpr const char* kCatalogueIdKey = "catalogue_id";
+
 struct DatabaseOptions {
     // The connection's busy timeout and the retry wrapper's time limit.
     std::chrono::milliseconds query_timeout{10'000};
@@ -194,6 +197,17 @@ public:
     // nothing when the version or its session is unknown.
     std::optional<std::string> get_version_source_directory(std::int64_t version_id);
 
+    // ---- Where the backup root lay ----
+    // Each distinct (day, dated folder) pair of the sessions.
+    std::vector<SessionFolder> get_session_folders();
+
+    // ---- Identity ----
+    // 32 lower-case hex digits drawn from the system's random source when
+    // the catalogue was made, or when a build that knows identities first
+    // opened an earlier one. It tells one backup set from another found at
+    // the same path (a drive not mounted, another drive in its place).
+    std::string catalogue_id();
+
     // ---- Configuration entries ----
     // value_type is "string", "int", "bool" or "json".
     void set_config(const std::string& key, const std::string& value,
@@ -223,6 +237,8 @@ private:
 
     sqlite::Connection& connection();
 
+    // Gives the catalogue its identity unless it has one; no commit.
+    void give_identity();
     std::int64_t record_version(const FileEntry& entry, std::int64_t session_id,
                                 const std::string& source_directory);
     std::string session_source(std::int64_t session_id);

@@ -54,4 +54,15 @@ std::optional<std::string> BackupDatabase::get_version_source_directory(std::int
     return query.optional_text_at(0);
 }
 
+std::vector<SessionFolder> BackupDatabase::get_session_folders() {
+    auto query = connection().prepare(
+        "SELECT DISTINCT backup_date, backup_folder FROM backup_sessions "
+        "ORDER BY backup_folder, backup_date");
+    std::vector<SessionFolder> folders;
+    while (query.step()) {
+        folders.push_back({query.text("backup_date"), query.text("backup_folder")});
+    }
+    return folders;
+}
+
 }  // namespace kestrova

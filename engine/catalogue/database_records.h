@@ -180,4 +180,11 @@ struct DirectoryNode {
 // Windows) from which source folders were backed up.
 using DirectoryTree = std::map<std::string, DirectoryNode>;
 
+// The day and dated folder of a session: where the backup root lay when the
+// session was recorded.
+struct SessionFolder {
+    std::string backup_date;
+    std::string backup_folder;
+};
+
 }  // namespace kestrova

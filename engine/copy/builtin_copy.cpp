@@ -42,8 +42,10 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
     copy_options.copy_primitive = options.copy_primitive;
     // A missing folder is made on the copy's own thread: making one can wait
-    // on the disk, and the run must not.
-    copy_options.create_parent_folders = true;
+    // on the disk, and the run must not. Only below the copy folder: a drive
+    // gone during the run fails the copies instead of filling the system disk.
+    copy_options.create_folders_below =
+        request.folders_made_below.empty() ? request.copy_folder : request.folders_made_below;
 
     // A report for each file, in the order of the request.
     const auto report = [&](const std::string& relative_path, const CopyResult& result) {

@@ -29,6 +29,9 @@ struct BuiltinCopyRequest {
     // Files whose copy cannot go to its usual place below `copy_folder`
     // (another copy lies there) and goes below a folder of its own.
     CopyFolderOverrides copy_folder_overrides;
+    // Where missing folders of the copies may be made below (it must
+    // exist); empty: below `copy_folder`.
+    std::filesystem::path folders_made_below;
     // (relative path text, percent) during each file's copy; may be empty.
     std::function<void(const std::string&, int)> file_progress;
     // Called after each file copied, with its relative path text and copy.

@@ -9,6 +9,7 @@
 #include "engine/copy/content_digest.h"
 #include "engine/copy/copy_state.h"
 #include "engine/copy/detached_workers.h"
+#include "engine/copy/folders_below.h"
 #include "platform/file_io.h"
 
 namespace kestrova {
@@ -35,7 +36,7 @@ void remove_quietly(const std::filesystem::path& file) {
 CopyOptions copy_settings(const CopyOptions& options) {
     CopyOptions settings;
     settings.compute_md5 = options.compute_md5;
-    settings.create_parent_folders = options.create_parent_folders;
+    settings.create_folders_below = options.create_folders_below;
     settings.copy_primitive = options.copy_primitive;
     return settings;
 }
@@ -44,8 +45,8 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
               const std::filesystem::path& dest, const CopyOptions& options) {
     const bool compute_md5 = options.compute_md5;
     std::error_code error;
-    if (options.create_parent_folders) {
-        std::filesystem::create_directories(dest.parent_path(), error);
+    if (!options.create_folders_below.empty()) {
+        error = create_folders_below(options.create_folders_below, dest.parent_path());
         if (error) {
             {
                 std::lock_guard lock(state->mutex);

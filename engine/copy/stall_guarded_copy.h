@@ -63,8 +63,9 @@ struct CopyOptions {
     // the copy again for its digest.
     bool compute_md5 = false;
     // Create the destination's missing folders first, on the copy's own
-    // thread: making a folder can wait on the disk too.
-    bool create_parent_folders = false;
+    // thread (making a folder can wait on the disk too), but only below this
+    // folder, which must exist (engine/copy/folders_below.h). Empty: none.
+    std::filesystem::path create_folders_below;
     // Empty: `copy_bytes`. Tests put a primitive here that stalls.
     CopyPrimitive copy_primitive;
 };

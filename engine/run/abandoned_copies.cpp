@@ -7,6 +7,7 @@
 
 #include "engine/catalogue/database.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
 
 namespace kestrova {
@@ -14,14 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// True when some version's stored copy is `file`: its copy folder is one of
-// the file's ancestors and its relative path the rest.
-bool is_recorded_copy(BackupDatabase& db, const fs::path& file) {
+// True when some version's stored copy is `file`: its copy folder, under
+// any path the root had, is one of the file's ancestors and its relative
+// path the rest.
+bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
     fs::path folder = file.parent_path();
     fs::path relative = file.filename();
     while (!folder.empty()) {
-        if (db.is_recorded_copy(platform::path_text(folder), platform::path_text(relative))) {
-            return true;
+        for (const std::string& text : folders.stored_texts(folder)) {
+            if (db.is_recorded_copy(text, platform::path_text(relative))) {
+                return true;
+            }
         }
         if (!folder.has_relative_path()) {
             break;
@@ -42,11 +46,11 @@ bool checked_below_backup_root(const fs::path& folder, const fs::path& backup_ro
     return false;
 }
 
-std::size_t remove_unrecorded(BackupDatabase& db, const std::vector<fs::path>& candidates,
-                              spdlog::logger& logger) {
+std::size_t remove_unrecorded(BackupDatabase& db, const StoredFolders& folders,
+                              const std::vector<fs::path>& candidates, spdlog::logger& logger) {
     std::size_t removed = 0;
     for (const fs::path& candidate : candidates) {
-        if (is_recorded_copy(db, candidate)) {
+        if (is_recorded_copy(db, folders, candidate)) {
             continue;
         }
         std::error_code remove_error;
@@ -82,8 +86,8 @@ bool lies_below_backup_root(const fs::path& folder, const fs::path& backup_root)
 }
 
 std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_folder,
-                                    const fs::path& backup_root, spdlog::logger& logger) {
-    if (!checked_below_backup_root(dated_folder, backup_root, logger)) {
+                                    const StoredFolders& folders, spdlog::logger& logger) {
+    if (!checked_below_backup_root(dated_folder, folders.backup_root(), logger)) {
         return 0;
     }
     std::vector<fs::path> candidates;
@@ -97,17 +101,17 @@ std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_fo
             candidates.push_back(entry.path());
         }
     }
-    return remove_unrecorded(db, candidates, logger);
+    return remove_unrecorded(db, folders, candidates, logger);
 }
 
 std::size_t remove_stalled_copies(BackupDatabase& db, const fs::path& copy_folder,
                                   const std::vector<std::string>& relative_paths,
-                                  const fs::path& backup_root, spdlog::logger& logger) {
+                                  const StoredFolders& folders, spdlog::logger& logger) {
     std::vector<fs::path> candidates;
     for (const std::string& relative_path : relative_paths) {
         // The relative path is catalogue text too: it must not lead out.
         const fs::path destination = copy_folder / platform::path_from_text(relative_path);
-        if (!checked_below_backup_root(destination.parent_path(), backup_root, logger)) {
+        if (!checked_below_backup_root(destination.parent_path(), folders.backup_root(), logger)) {
             continue;
         }
         const std::string name = platform::path_text(destination.filename());
@@ -123,7 +127,7 @@ std::size_t remove_stalled_copies(BackupDatabase& db, const fs::path& copy_folde
     // A folder listed for two of its files names its leftovers twice.
     std::sort(candidates.begin(), candidates.end());
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
-    return remove_unrecorded(db, candidates, logger);
+    return remove_unrecorded(db, folders, candidates, logger);
 }
 
 }  // namespace kestrova

@@ -19,6 +19,7 @@
 namespace kestrova {
 
 class BackupDatabase;
+class StoredFolders;
 
 // True when `folder`, links resolved, lies strictly below `backup_root`
 // (itself resolved).
@@ -27,18 +28,18 @@ bool lies_below_backup_root(const std::filesystem::path& folder,
 
 // Removes every temporary copy file below `dated_folder` that no recorded
 // version points to (a source file may itself bear such a name, and its
-// recorded copy stays). A folder that is not below `backup_root` is left
-// alone with a warning. Answers how many were removed; a file that cannot
-// be removed is reported and left.
+// recorded copy stays; a version recorded under an earlier path of the root
+// counts, see stored_folders.h). A folder that is not below the backup root
+// is left alone with a warning. Answers how many were removed; a file that
+// cannot be removed is reported and left.
 std::size_t remove_abandoned_copies(BackupDatabase& db, const std::filesystem::path& dated_folder,
-                                    const std::filesystem::path& backup_root,
-                                    spdlog::logger& logger);
+                                    const StoredFolders& folders, spdlog::logger& logger);
 
 // Removes the temporary files of copies to the given relative paths below
 // `copy_folder` (a source copy folder) that no recorded version points to:
 // the leftovers of copies given up as stalled. The same rules as above.
 std::size_t remove_stalled_copies(BackupDatabase& db, const std::filesystem::path& copy_folder,
                                   const std::vector<std::string>& relative_paths,
-                                  const std::filesystem::path& backup_root, spdlog::logger& logger);
+                                  const StoredFolders& folders, spdlog::logger& logger);
 
 }  // namespace kestrova

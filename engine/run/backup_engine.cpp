@@ -6,14 +6,24 @@
 
 namespace kestrova {
 
+namespace {
+
+DatabaseOptions database_options(bool new_backup_set) {
+    DatabaseOptions options;
+    options.allow_new_beside_backups = new_backup_set;
+    return options;
+}
+
+}  // namespace
+
 BackupEngine::BackupEngine(const std::filesystem::path& db_path,
                            const std::filesystem::path& source_dir,
                            const std::filesystem::path& backup_root,
                            const std::vector<std::filesystem::path>& excluded_folders,
                            std::vector<std::string> excluded_file_types,
                            std::optional<std::int64_t> max_file_size_mb,
-                           FileProgressCallback file_progress_callback)
-    : db_(std::make_unique<BackupDatabase>(db_path)),
+                           FileProgressCallback file_progress_callback, bool new_backup_set)
+    : db_(std::make_unique<BackupDatabase>(db_path, database_options(new_backup_set))),
       source_dir_(platform::resolved_absolute(source_dir)),
       backup_root_(platform::resolved_absolute(backup_root)),
       logger_(logging::get(logging::kEngineLogger)),

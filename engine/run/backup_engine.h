@@ -38,15 +38,16 @@ using FileProgressCallback = std::function<void(const std::string& relative_path
 class BackupEngine {
 public:
     // Opens the catalogue on `db_path` (creating or upgrading its schema) and
-    // resolves both folders. A catalogue that cannot be opened is the only
-    // failure; its exception reaches the caller. A source folder that does
+    // resolves both folders. `new_backup_set`: the caller asked for a new
+    // backup set, so a missing catalogue beside dated folders is made anew. A catalogue that cannot
+    // be opened is the only failure; its exception reaches the caller. A source folder that does
     // not exist is kept as given, so that the run reports it itself.
     BackupEngine(const std::filesystem::path& db_path, const std::filesystem::path& source_dir,
                  const std::filesystem::path& backup_root,
                  const std::vector<std::filesystem::path>& excluded_folders = {},
                  std::vector<std::string> excluded_file_types = {},
                  std::optional<std::int64_t> max_file_size_mb = std::nullopt,
-                 FileProgressCallback file_progress_callback = {});
+                 FileProgressCallback file_progress_callback = {}, bool new_backup_set = false);
     ~BackupEngine();
 
     BackupEngine(const BackupEngine&) = delete;

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "platform/private_access.h"
+
 namespace kestrova {
 
 std::filesystem::path BackupRootLock::lock_file_for(const std::filesystem::path& backup_root) {
@@ -23,6 +25,8 @@ BackupRootLock::Outcome BackupRootLock::acquire(const std::filesystem::path& bac
     }
     switch (lock_.try_lock(lock_file_for(backup_root))) {
         case platform::FileLock::Status::acquired:
+            // It sits beside the catalogue and is as private.
+            platform::make_private_if_owned(lock_file_for(backup_root));
             return Outcome::acquired;
         case platform::FileLock::Status::busy:
             return Outcome::held_by_another_run;

@@ -41,6 +41,7 @@
 #include "engine/copy/background_flush.h"
 #include "engine/copy/builtin_copy.h"
 #include "engine/copy/digest_pipeline.h"
+#include "engine/copy/folders_below.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
@@ -50,6 +51,7 @@
 #include "engine/run/name_case.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/session_marker.h"
+#include "engine/run/stored_folders.h"
 #include "platform/durability.h"
 #include "platform/file_system.h"
 
@@ -118,11 +120,17 @@ bool take_backup_root_lock(BackupRootLock& lock, const fs::path& backup_root,
     return false;
 }
 
+// A session's dated folder where the root lies now; one that lies below no
+// root of the catalogue is kept as stored, for the clean-up to refuse.
+fs::path dated_folder_now(const StoredFolders& folders, const std::string& stored) {
+    return folders.current(stored).value_or(platform::path_from_text(stored));
+}
+
 // Step 2: sessions of any source folder still "in_progress" were cut off;
 // their complete copies stay, the temporary files of copies that were under
 // way when the run died go. Copies that completed sessions gave up as
 // stalled may have left theirs too.
-void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
+void settle_cut_off_sessions(BackupDatabase& db, const StoredFolders& stored_folders,
                              spdlog::logger& logger) {
     const auto incomplete = db.get_incomplete_sessions();
     if (!incomplete.empty()) {
@@ -138,8 +146,8 @@ void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
             "recovery");
         std::size_t removed = 0;
         for (const auto& folder : folders) {
-            removed +=
-                remove_abandoned_copies(db, platform::path_from_text(folder), backup_root, logger);
+            removed += remove_abandoned_copies(db, dated_folder_now(stored_folders, folder),
+                                               stored_folders, logger);
         }
         if (removed > 0) {
             logger.info("Removed {} unfinished copy file(s) of interrupted sessions", removed);
@@ -149,13 +157,13 @@ void settle_cut_off_sessions(BackupDatabase& db, const fs::path& backup_root,
     std::map<fs::path, std::vector<std::string>> stalled_by_copy_folder;
     for (auto& copy : db.get_failed_copies_of_completed_sessions(std::string(kCopyStalledError))) {
         const fs::path copy_folder =
-            platform::path_from_text(copy.backup_folder) /
+            dated_folder_now(stored_folders, copy.backup_folder) /
             BackupEngine::sanitised_source_path(platform::path_from_text(copy.source_directory));
         stalled_by_copy_folder[copy_folder].push_back(std::move(copy.file_path));
     }
     std::size_t removed = 0;
     for (const auto& [copy_folder, paths] : stalled_by_copy_folder) {
-        removed += remove_stalled_copies(db, copy_folder, paths, backup_root, logger);
+        removed += remove_stalled_copies(db, copy_folder, paths, stored_folders, logger);
     }
     if (removed > 0) {
         logger.info("Removed {} unfinished copy file(s) of stalled copies", removed);
@@ -213,16 +221,14 @@ std::vector<std::string> files_to_index(const Classification& classes,
 
 // The folders of the copies put apart, each with its marker. A folder that
 // cannot be made fails the copies below it, as any missing folder does.
-void prepare_apart_folders(const CopyFolderOverrides& overrides, const SessionMarker& marker,
-                           spdlog::logger& logger) {
+void prepare_apart_folders(const CopyFolderOverrides& overrides, const fs::path& dated_folder,
+                           const SessionMarker& marker, spdlog::logger& logger) {
     std::set<fs::path> folders;
     for (const auto& [path, folder] : overrides) {
         folders.insert(folder);
     }
     for (const auto& folder : folders) {
-        std::error_code error;
-        fs::create_directories(folder, error);
-        if (!error) {
+        if (!create_folders_below(dated_folder, folder, FirstLevelAccess::owner_only)) {
             write_session_marker(folder, marker, logger);
         }
     }
@@ -265,7 +271,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     }
 
     // Steps 2 and 3.
-    settle_cut_off_sessions(db, backup_root_, log);
+    const StoredFolders stored_folders(db, backup_root_);
+    settle_cut_off_sessions(db, stored_folders, log);
     if (refuse_source(source_dir_, backup_root_, log)) {
         return false;
     }
@@ -280,7 +287,12 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
     const fs::path source_path = _get_backup_path_for_source(source_dir_);
     const fs::path copy_folder = dated_folder / source_path;
-    fs::create_directories(copy_folder);
+    // Never the backup root itself (an unmounted drive's empty mount point
+    // must not receive a backup); the day's folder is its owner's alone.
+    if (const std::error_code error =
+            create_folders_below(backup_root_, copy_folder, FirstLevelAccess::owner_only)) {
+        throw fs::filesystem_error("Cannot create the backup folder", copy_folder, error);
+    }
     const std::string copy_folder_text = platform::path_text(copy_folder);
     const std::int64_t session_id =
         db.create_backup_session(date, platform::path_text(dated_folder), source_text);
@@ -332,7 +344,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             // A copy of the day that a version names is kept apart before
             // anything writes over it. New files have no versions.
             const KeptCopies kept = keep_earlier_copies_of_the_day(
-                db, {dated_folder, source_path, classes.modified_files}, run_options_, log);
+                db, {dated_folder, source_path, classes.modified_files, &stored_folders},
+                run_options_, log);
             failed_in_run = kept.not_kept;
             // Whatever else lies where a copy would go (another source
             // folder's copy, a name that differs only by case, a file where
@@ -355,7 +368,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                            session_id,       copied_paths,
                                            &kept.kept_paths, folder_ignores_case(copy_folder)};
             copy_folder_overrides = place_copies(placement, log);
-            prepare_apart_folders(copy_folder_overrides, marker, log);
+            prepare_apart_folders(copy_folder_overrides, dated_folder, marker, log);
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
             if (!copy_folder_overrides.empty()) {
                 // The tool copies the whole tree to its usual places.
@@ -386,6 +399,10 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 request.copy_folder = copy_folder;
                 request.relative_paths = std::move(copied_paths);
                 request.copy_folder_overrides = copy_folder_overrides;
+                if (!copy_folder_overrides.empty()) {
+                    // The folders put apart lie beside the copy folder.
+                    request.folders_made_below = dated_folder;
+                }
                 if (file_progress_callback_) {
                     request.file_progress = file_progress_callback_;
                 }
@@ -468,7 +485,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         }
         std::size_t removed = 0;
         for (const auto& [folder, paths] : stalled_by_folder) {
-            removed += remove_stalled_copies(db, folder, paths, backup_root_, log);
+            removed += remove_stalled_copies(db, folder, paths, stored_folders, log);
         }
         if (removed > 0) {
             log.info("Removed {} unfinished copy file(s) of stalled copies", removed);

@@ -8,7 +8,9 @@
 
 #include "engine/catalogue/database.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_engine.h"
+#include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
 
 namespace kestrova {
@@ -71,7 +73,17 @@ bool BackupEngine::restore_version(const FileVersion& version, const std::string
         return false;
     }
 
-    const std::filesystem::path source = platform::path_from_text(version.backup_folder) / relative;
+    // The copy is read at its place below the backup root as it lies now,
+    // and from nowhere else, links resolved: a catalogue may name any folder.
+    const auto folder = StoredFolders(*db_, backup_root_).current(version.backup_folder);
+    const std::filesystem::path source =
+        folder ? *folder / relative : platform::path_from_text(version.backup_folder) / relative;
+    if (!folder || !lies_below_backup_root(source, backup_root_)) {
+        logger_->error("Refused to restore {} from {}: it is not below the backup root {}",
+                       relative_path, platform::path_text(source),
+                       platform::path_text(backup_root_));
+        return false;
+    }
     std::error_code exists_error;
     if (!std::filesystem::exists(source, exists_error)) {
         logger_->error("Backup file not found: {}", platform::path_text(source));

@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "engine/catalogue/database.h"
+#include "engine/copy/folders_below.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/stored_folders.h"
 #include "platform/durability.h"
 #include "platform/file_system.h"
 
@@ -70,11 +72,13 @@ void make_hard_link(const BackupRunOptions& options, const fs::path& existing, c
     }
 }
 
-// Gives `copy` the second name `kept`: answers an empty text, or why not.
-std::string keep_copy(const fs::path& copy, const fs::path& kept, const BackupRunOptions& options,
-                      bool& linked) {
-    std::error_code error;
-    fs::create_directories(kept.parent_path(), error);
+// Gives `copy` the second name `kept`, below the existing `dated_folder`:
+// answers an empty text, or why not.
+std::string keep_copy(const fs::path& copy, const fs::path& kept, const fs::path& dated_folder,
+                      const BackupRunOptions& options, bool& linked) {
+    // Nobody else may list the kept copies' names either.
+    std::error_code error =
+        create_folders_below(dated_folder, kept.parent_path(), FirstLevelAccess::owner_only);
     if (error) {
         return error.message();
     }
@@ -116,6 +120,25 @@ std::string keep_copy(const fs::path& copy, const fs::path& kept, const BackupRu
     return {};
 }
 
+// For each of `relative_paths`, the versions whose copy is R/D/S/F, under
+// the root's current path first, then under each earlier one.
+std::vector<std::vector<VersionInFolder>> versions_in_copy_folder(
+    BackupDatabase& db, const SameDayCopiesRequest& request,
+    const std::vector<std::string>& relative_paths) {
+    const fs::path copy_folder = request.dated_folder / request.source_path;
+    const std::vector<std::string> texts = request.stored_folders != nullptr
+                                               ? request.stored_folders->stored_texts(copy_folder)
+                                               : std::vector{platform::path_text(copy_folder)};
+    auto versions_of = db.get_versions_in_folder(relative_paths, texts.front());
+    for (std::size_t t = 1; t < texts.size(); ++t) {
+        auto earlier = db.get_versions_in_folder(relative_paths, texts[t]);
+        for (std::size_t i = 0; i < earlier.size(); ++i) {
+            versions_of[i].insert(versions_of[i].end(), earlier[i].begin(), earlier[i].end());
+        }
+    }
+    return versions_of;
+}
+
 }  // namespace
 
 fs::path kept_copy_folder(const fs::path& dated_folder, std::int64_t session_id,
@@ -143,7 +166,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
             has_other_names.push_back(!error && names > 1);
         }
     }
-    auto versions_of = db.get_versions_in_folder(existing, platform::path_text(copy_folder));
+    auto versions_of = versions_in_copy_folder(db, request, existing);
 
     std::vector<KeptCopy> kept;
     for (std::size_t i = 0; i < existing.size(); ++i) {
@@ -162,7 +185,8 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
         const fs::path folder = kept_copy_folder(request.dated_folder, versions.front().session_id,
                                                  request.source_path);
         bool linked = false;
-        if (const std::string error = keep_copy(copy, folder / relative, options, linked);
+        if (const std::string error =
+                keep_copy(copy, folder / relative, request.dated_folder, options, linked);
             !error.empty()) {
             logger.error("Cannot keep the earlier copy of {}, so it is not copied again: {}",
                          relative_path, error);

@@ -38,6 +38,7 @@
 namespace kestrova {
 
 class BackupDatabase;
+class StoredFolders;
 
 // The folder below the dated folder that holds the kept copies.
 inline constexpr std::string_view kKeptCopiesFolder = ".kestrova-versions";
@@ -55,6 +56,8 @@ struct SameDayCopiesRequest {
     std::filesystem::path dated_folder;           // R/D
     std::filesystem::path source_path;            // S, relative
     std::span<const std::string> relative_paths;  // files about to be copied that have versions
+    // The earlier paths of the root, under which versions may name R/D/S.
+    const StoredFolders* stored_folders = nullptr;
 };
 
 struct KeptCopies {

@@ -19,6 +19,7 @@ protected:
         backup_->calls.clear();
         backup_->running = false;
         backup_->on_run = nullptr;
+        backup_->answer = BackupStart::started;
         dialogs_->reset();
     }
 
@@ -152,9 +153,9 @@ TEST_F(BackupBeforeClosingTest, EachAnswerQuitsNowLaterOrNotAtAll) {
         {"tray, yes", Quit::tray_exit_confirmed, QMessageBox::Yes, Start::starts,
          backing_up, "2025-03-07"},
         {"close, yes, the tab refuses", Quit::close_answered_no, QMessageBox::Yes, Start::refused,
-         refused, "2025-03-07"},
+         refused, "2025-03-01"},
         {"tray, yes, the start fails", Quit::tray_exit_confirmed, QMessageBox::Yes, Start::fails,
-         refused, "2025-03-07"},
+         refused, "2025-03-01"},
         {"close, no", Quit::close_answered_no, QMessageBox::No, Start::starts,
          quit_now, "2025-03-01"},
         {"tray, no", Quit::tray_exit_confirmed, QMessageBox::No, Start::starts,
@@ -175,6 +176,7 @@ TEST_F(BackupBeforeClosingTest, EachAnswerQuitsNowLaterOrNotAtAll) {
                     backup_->running = true;
                     break;
                 case Start::refused:
+                    backup_->answer = BackupStart::refused;
                     break;
                 case Start::fails:
                     throw std::runtime_error("backup root vanished");
@@ -188,7 +190,7 @@ TEST_F(BackupBeforeClosingTest, EachAnswerQuitsNowLaterOrNotAtAll) {
         const bool quits_now = !c.calls.empty() && c.calls.back() == "exit 0";
         EXPECT_EQ(accepted, c.way == Quit::close_answered_no && quits_now);
         EXPECT_EQ(window->isVisible(), shown && !accepted);
-        // Recorded by the window's run_backup, even for a refused start.
+        // Recorded by the window's run_backup once a backup has started.
         EXPECT_EQ(settings_store().value("last_backup_date").toString(), c.last_backup_date);
         EXPECT_EQ(logged(closing_line(c.way)), quits_now);
         EXPECT_EQ(logged(" - KestrovaGUI - INFO - Backup before closing did not start"),

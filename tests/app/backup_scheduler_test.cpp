@@ -105,16 +105,18 @@ TEST_F(BackupSchedulerTest, TheDaysRunDependsOnWhenTheProgramStarted) {
         ASSERT_EQ(run_times_.size(), c.runs_that_day.size());
         for (size_t i = 0; i < run_times_.size(); ++i) {
             EXPECT_EQ(run_times_[i], QDateTime(day(), c.runs_that_day[i]));
-            // Stored before the tab was asked.
-            EXPECT_EQ(dates_seen_[i], "2025-03-07");
+            // Stored once the tab has started the run.
+            EXPECT_EQ(dates_seen_[i], "");
             EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Running scheduled backup"));
         }
+        const QString stored_that_day = run_times_.empty() ? "" : "2025-03-07";
+        EXPECT_EQ(settings_store().value("last_backup_date").toString(), stored_that_day);
 
         // The next day's scheduled minute always has its backup.
         timers_.advance_to(QTime(2, 1));
         ASSERT_EQ(run_times_.size(), c.runs_that_day.size() + 1);
         EXPECT_EQ(run_times_.back().date(), day().addDays(1));
-        EXPECT_EQ(dates_seen_.back(), "2025-03-08");
+        EXPECT_EQ(dates_seen_.back(), stored_that_day);
         EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-08");
     }
 }
@@ -128,7 +130,7 @@ TEST_F(BackupSchedulerTest, TrayBackupCountsAsTheDaysBackup) {
 
     tray().menu_action("Run Backup Now")->trigger();
     EXPECT_EQ(backup_->runs(), 1);
-    EXPECT_EQ(dates_seen_, std::vector<QString>{"2025-03-07"});
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-07");
     EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Manual backup triggered"));
 
     timers_.advance_to(QTime(23, 59));
@@ -293,8 +295,10 @@ TEST_F(BackupSchedulerTest, AMissedBackupRunsAtTheFirstLaterCheckOnlyWhenCatchin
         ASSERT_EQ(run_times_.size(), c.runs_that_day.size());
         for (size_t i = 0; i < run_times_.size(); ++i) {
             EXPECT_EQ(run_times_[i], QDateTime(day(), c.runs_that_day[i]));
-            EXPECT_EQ(dates_seen_[i], "2025-03-07") << "stored before the tab was asked";
+            EXPECT_EQ(dates_seen_[i], c.last_backup_date) << "stored once the run started";
         }
+        EXPECT_EQ(settings_store().value("last_backup_date").toString(),
+                  run_times_.empty() ? c.last_backup_date : QString("2025-03-07"));
         EXPECT_EQ(logged(" - KestrovaGUI - INFO - Running missed scheduled backup (scheduled for "
                          "02:00)"),
                   c.logged == Line::missed);
@@ -325,6 +329,53 @@ TEST_F(BackupSchedulerTest, ACheckAfterTheComputerSleptOverTheTimeCatchesUp) {
     ASSERT_EQ(run_times_.size(), 2u);
     EXPECT_EQ(run_times_[1].date(), day().addDays(1));
     EXPECT_EQ(run_times_[1].time().minute(), 30);
+}
+
+// The backup drive is not connected at the scheduled time: the tab's
+// message comes once, each later check of the day tries again quietly, and
+// the day is the backup's once a run has started.
+TEST_F(BackupSchedulerTest, ABackupLocationNotAvailableIsToldOnceAndTriedUntilARunStarts) {
+    constexpr UnavailableNotice message_box = UnavailableNotice::message_box;
+    constexpr UnavailableNotice log_only = UnavailableNotice::log_only;
+    record_runs();
+    backup_->answer = BackupStart::location_not_available;
+    const auto window = make_window(QTime(1, 0));
+    timers_.advance_to(QTime(2, 3, 30));
+    ASSERT_EQ(run_times_.size(), 4u);
+    for (size_t i = 0; i < run_times_.size(); ++i) {
+        EXPECT_EQ(run_times_[i], QDateTime(day(), QTime(2, static_cast<int>(i))));
+    }
+    EXPECT_EQ(backup_->notices, (std::vector{message_box, log_only, log_only, log_only}));
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "") << "not the day's backup";
+
+    // Connected again.
+    backup_->answer = BackupStart::started;
+    timers_.advance_to(QTime(23, 59));
+    ASSERT_EQ(run_times_.size(), 5u) << "one run, and then none that day";
+    EXPECT_EQ(run_times_.back(), QDateTime(day(), QTime(2, 4)));
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-07");
+
+    // The next time the drive is missing, the message comes again.
+    backup_->answer = BackupStart::location_not_available;
+    timers_.advance_to(QTime(2, 1, 30));
+    ASSERT_EQ(run_times_.size(), 7u);
+    EXPECT_EQ(backup_->notices.back(), log_only);
+    EXPECT_EQ(backup_->notices[5], message_box);
+}
+
+TEST_F(BackupSchedulerTest, AStartRefusedForAnotherReasonIsNotRepeatedThatDay) {
+    set_catch_up(true, "2025-03-06");
+    record_runs();
+    backup_->answer = BackupStart::refused;
+    const auto window = make_window(QTime(10, 0));
+    timers_.advance_to(QTime(23, 59));
+    ASSERT_EQ(run_times_.size(), 1u) << "the tab said why once";
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-06");
+
+    backup_->answer = BackupStart::started;
+    timers_.advance_to(QTime(2, 1));
+    ASSERT_EQ(run_times_.size(), 2u);
+    EXPECT_EQ(run_times_.back(), QDateTime(day().addDays(1), QTime(2, 0)));
 }
 
 TEST_F(BackupSchedulerTest, ADisabledScheduleCatchesNothingUp) {

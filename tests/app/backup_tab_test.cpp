@@ -263,6 +263,88 @@ TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
     }
 }
 
+// An unmounted backup drive leaves an empty mount point, and another drive
+// may sit in its place: a run needs the backup set the settings know.
+TEST_F(BackupTabTest, ARunNeedsTheKnownBackupSetInTheBackupDirectory) {
+    enum class There { nothing, known_set, other_set };
+    struct Case {
+        const char* name;
+        There there;
+        bool id_known;          // settings of this build
+        bool backed_up_before;  // last_backup_date is set
+        const char* refusal;    // the reason the box gives; none: the run starts
+    };
+    const char* const no_catalogue = "no longer holds the backup catalogue (kestrova.db)";
+    const char* const another_set = "belongs to another backup set";
+    // clang-format off
+    const Case cases[] = {
+        {"the drive is not connected: an empty mount point", There::nothing, true, true,
+         no_catalogue},
+        {"another drive in its place", There::other_set, true, true, another_set},
+        {"settings of an earlier build, backed up before", There::nothing, false, true,
+         no_catalogue},
+        {"the known set", There::known_set, true, true, nullptr},
+        {"settings of an earlier build: the set there is adopted", There::known_set, false, true,
+         nullptr},
+        {"never backed up: a new set starts", There::nothing, false, false, nullptr},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        const test::BackupWorld world = test::make_backup_world(1);
+        test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+        QString known_id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        if (c.there != There::nothing) {
+            const std::string there_id = BackupDatabase(world.catalogue()).catalogue_id();
+            if (c.there == There::known_set) {
+                known_id = QString::fromStdString(there_id);
+            }
+        }
+        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+        if (c.id_known) {
+            store.setValue("backup_catalogue_id", known_id);
+        }
+        if (c.backed_up_before) {
+            store.setValue("last_backup_date", "2025-03-01");
+        }
+        store.sync();
+        BackupTab tab(nullptr, services());
+
+        if (c.refusal != nullptr) {
+            const auto entries_before =
+                std::distance(std::filesystem::directory_iterator(world.backup),
+                              std::filesystem::directory_iterator());
+            EXPECT_EQ(tab.start_backup(UnavailableNotice::message_box),
+                      BackupStart::location_not_available);
+            EXPECT_FALSE(tab.is_backup_running());
+            ASSERT_EQ(boxes(), (std::vector{std::pair(MessageKind::critical,
+                                                      QString("Backup Location Not Available"))}));
+            const QString text = dialogs_->last_request().message.text;
+            EXPECT_TRUE(text.contains(path_to_qstring(world.backup))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.refusal))) << text.toStdString();
+            EXPECT_TRUE(text.contains("The drive that holds the backup may not be connected"));
+            // The scheduler's later tries are logged only.
+            EXPECT_EQ(tab.start_backup(UnavailableNotice::log_only),
+                      BackupStart::location_not_available);
+            EXPECT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(world.backup),
+                                    std::filesystem::directory_iterator()),
+                      entries_before)
+                << "nothing was made in the backup directory";
+            EXPECT_EQ(store.value("backup_catalogue_id").toString(), c.id_known ? known_id : "");
+            continue;
+        }
+        ASSERT_EQ(tab.start_backup(UnavailableNotice::message_box), BackupStart::started);
+        ASSERT_TRUE(wait_until_idle(tab));
+        EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("Backup Complete")));
+        // The settings know the set the run used.
+        store.sync();
+        EXPECT_EQ(store.value("backup_catalogue_id").toString().toStdString(),
+                  BackupDatabase(world.catalogue()).catalogue_id());
+    }
+}
+
 TEST_F(BackupTabTest, ProgressSignalsDriveBarsAndLabels) {
     BackupTab tab(nullptr, services());
     tab.on_backup_progress_percent(3, "Copying files: 12/340|||12|||340");

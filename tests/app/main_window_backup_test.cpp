@@ -13,7 +13,7 @@ namespace {
 
 using MainWindowBackupTest = test::BackupWindowTest;
 
-TEST_F(MainWindowBackupTest, FailedStartIsLoggedAndShownAndStillCountsAsTheDaysBackup) {
+TEST_F(MainWindowBackupTest, FailedStartIsLoggedAndShownAndIsNotTheDaysBackup) {
     backup_->on_run = [] { throw std::runtime_error("backup root vanished"); };
     const auto window = make_window(QTime(10, 0));
     window->run_backup();
@@ -24,7 +24,7 @@ TEST_F(MainWindowBackupTest, FailedStartIsLoggedAndShownAndStillCountsAsTheDaysB
     EXPECT_EQ(shown.title, "Backup Error");
     EXPECT_EQ(shown.text, "Backup failed: backup root vanished");
     EXPECT_TRUE(logged(" - KestrovaGUI - ERROR - Backup failed: backup root vanished"));
-    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-07");
+    EXPECT_EQ(settings_store().value("last_backup_date").toString(), "");
 }
 
 TEST_F(MainWindowBackupTest, TrayBackupAndShutdownShowsTheBackupTabAndAsksNothing) {

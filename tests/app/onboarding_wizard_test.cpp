@@ -15,6 +15,7 @@
 #include <QTimeEdit>
 
 #include "app/auto_start.h"
+#include "engine/catalogue/database.h"
 #include "tests/app/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
@@ -184,6 +185,37 @@ TEST_F(OnboardingWizardTest, ALocationThatCannotBeCreatedShowsWhyAndStays) {
     }
 }
 
+TEST_F(OnboardingWizardTest, AFolderHoldingABackupSetIsAdoptedAndAnotherStartsOne) {
+    const std::filesystem::path earlier = test::make_scratch_dir("earlier-backups");
+    std::string earlier_id;
+    {
+        BackupDatabase catalogue(earlier / kCatalogueFileName);
+        catalogue.create_backup_session("2025-03-01", text_of(earlier / "2025-03-01").toStdString(),
+                                        "/");
+        earlier_id = catalogue.catalogue_id();
+    }
+    struct Case {
+        const char* name;
+        std::filesystem::path location;
+        bool adopted;
+    };
+    const Case cases[] = {
+        {"a folder with the backups of an earlier installation", earlier, true},
+        {"an empty folder", root_ / "fresh", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto wizard = make_wizard();
+        go_to_last_page(*wizard, text_of(c.location));
+        wizard->accept();
+        BackupDatabase catalogue(c.location / kCatalogueFileName);
+        EXPECT_EQ(store().value("backup_catalogue_id").toString().toStdString(),
+                  catalogue.catalogue_id());
+        EXPECT_EQ(catalogue.catalogue_id() == earlier_id, c.adopted);
+        EXPECT_EQ(catalogue.get_backup_sessions().size(), c.adopted ? 1u : 0u);
+    }
+}
+
 TEST_F(OnboardingWizardTest, ARelativeLocationIsStoredFromTheWorkingFolderOfItsEntry) {
     const std::filesystem::path work = test::make_scratch_dir("work");
     const QString previous = QDir::currentPath();
@@ -261,10 +293,14 @@ TEST_F(OnboardingWizardTest, FinishWritesTheWholeConfigurationAndTheAutoStartEnt
     wizard->button(QWizard::FinishButton)->click();
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     auto settings = store();
-    EXPECT_EQ(settings.allKeys().size(), 12);
+    EXPECT_EQ(settings.allKeys().size(), 13);
+    // The folder has its new backup set's catalogue now.
+    const QString catalogue_id = QString::fromStdString(
+        BackupDatabase(root_ / "backups" / kCatalogueFileName).catalogue_id());
     const std::pair<const char*, QString> expected[] = {
         {"source_directory", "/"},
         {"backup_directory", location},
+        {"backup_catalogue_id", catalogue_id},
         {"included_folders", text_of(root_ / "docs" / "a") + "," + text_of(root_ / "music")},
         {"excluded_file_types", " *.mp4\n*.ISO \n"},
         {"exclude_large_files", "true"},

@@ -12,6 +12,7 @@
 #include <QTreeWidget>
 
 #include "app/settings.h"
+#include "engine/catalogue/database.h"
 #include "tests/app/support/settings_tab_fixture.h"
 #include "tests/app/support/wizard_fixture.h"
 
@@ -230,13 +231,61 @@ TEST_F(SettingsTabTest, ChangeBackupLocationWarnsThenStoresTheChoiceAsGiven) {
     EXPECT_EQ(dialogs_->last_request().directory, "/old/backup");
     EXPECT_EQ(stored("backup_directory").toString(), "/old/backup");
 
+    std::filesystem::create_directories(drive_ / "new" / "backup");
+    const QString chosen = QString::fromStdString((drive_ / "new").string()) + "//backup";
     dialogs_->answer_message(QMessageBox::Yes);
-    dialogs_->answer_path("/media/new//backup");
+    dialogs_->answer_path(chosen);
     tab->change_backup_button()->click();
-    EXPECT_EQ(stored("backup_directory").toString(), "/media/new//backup");
-    EXPECT_EQ(tab->backup_dir_input()->text(), "/media/new//backup");
-    EXPECT_EQ(shown_locations_, QStringList({"/media/new//backup"}));
+    EXPECT_EQ(stored("backup_directory").toString(), chosen);
+    EXPECT_EQ(tab->backup_dir_input()->text(), chosen);
+    EXPECT_EQ(shown_locations_, QStringList({chosen}));
     EXPECT_EQ(dialogs_->last_request().message.title, "Backup Directory Changed");
+}
+
+TEST_F(SettingsTabTest, AChosenBackupLocationIsAdoptedOrStartsANewSetThere) {
+    const std::filesystem::path holding = drive_ / "earlier";
+    std::filesystem::create_directories(holding);
+    std::string earlier_id;
+    {
+        BackupDatabase catalogue(holding / kCatalogueFileName);
+        earlier_id = catalogue.catalogue_id();
+    }
+    test::write_file(drive_ / "a-file", "x");
+    struct Case {
+        const char* name;
+        std::filesystem::path chosen;
+        const char* message;  // the start of the box's text
+        bool stored;
+    };
+    const Case cases[] = {
+        {"a folder holding a backup set", holding,
+         "Backup directory has been changed.\n\nThe backups already in this folder are used", true},
+        {"an empty folder", drive_, "Backup directory has been changed.\n\nA new backup will be",
+         true},
+        {"a place where no catalogue can be made", drive_ / "a-file",
+         "Cannot use this folder as the backup directory:\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        set_stored("backup_directory", "/old/backup");
+        set_stored("backup_catalogue_id", "0123456789abcdef0123456789abcdef");
+        auto tab = make_tab();
+        const QString chosen = QString::fromStdString(c.chosen.string());
+        dialogs_->answer_message(QMessageBox::Yes);
+        dialogs_->answer_path(chosen);
+        tab->change_backup_button()->click();
+        EXPECT_TRUE(dialogs_->last_request().message.text.startsWith(c.message))
+            << dialogs_->last_request().message.text.toStdString();
+        if (!c.stored) {
+            EXPECT_EQ(stored("backup_directory").toString(), "/old/backup");
+            EXPECT_EQ(stored("backup_catalogue_id").toString(), "0123456789abcdef0123456789abcdef");
+            continue;
+        }
+        const std::string id = BackupDatabase(c.chosen / kCatalogueFileName).catalogue_id();
+        EXPECT_EQ(stored("backup_directory").toString(), chosen);
+        EXPECT_EQ(stored("backup_catalogue_id").toString().toStdString(), id);
+        EXPECT_EQ(id == earlier_id, c.chosen == holding);
+    }
 }
 
 TEST_F(SettingsTabTest, PatternsAreTheBuiltinsThenTheUsersOwnStoredAtOnce) {

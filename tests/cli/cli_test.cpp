@@ -124,6 +124,9 @@ TEST(CliCommandLine, ReadsEveryCommandWithPathsAsBytes) {
     const auto plain = std::get<BackupCommand>(parse_command_line({"backup", "s", "r"}));
     EXPECT_TRUE(plain.exclude_patterns.empty());
     EXPECT_FALSE(plain.max_size_mb.has_value());
+    EXPECT_FALSE(plain.new_root);
+    EXPECT_TRUE(
+        std::get<BackupCommand>(parse_command_line({"backup", "--new", "s", "r"})).new_root);
 
     const auto versions = parse_command_line({"versions", "/r", odd_name});
     ASSERT_TRUE(std::holds_alternative<VersionsCommand>(versions));
@@ -159,6 +162,8 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
         {"backup", "s", "r", "--max-size-mb", "-5"},
         {"backup", "s", "r", "--max-size-mb", "99999999999999999999"},
         {"backup", "s", "r", "--max-size-mb", "1", "--max-size-mb", "2"},
+        {"backup", "s", "r", "--new=yes"},
+        {"versions", "r", "p", "--new"},
         {"versions", "r"},
         {"versions", "r", "p", "--exclude", "x"},
         {"versions", "r", "p", "--source"},
@@ -256,7 +261,7 @@ TEST(CliExecutable, UnreadableFoldersAreNeitherEmptyNorDeleted) {
     test::write_file(source / "locked" / "b.txt", "beta");
     test::write_file(source / "locked" / "deeper" / "c.txt", "gamma");
     ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
-    const std::vector<std::string> backup{"backup", source.string(), root.string()};
+    const std::vector<std::string> backup{"backup", source.string(), root.string(), "--new"};
     ASSERT_EQ(run_cli(backup, as_nobody).exit_code, 0);
 
     fs::permissions(source / "locked", fs::perms::owner_all);
@@ -339,8 +344,8 @@ TEST(CliExecutable, BacksUpListsAndRestoresVersions) {
     test::write_file(source / "skip.iso", "not wanted");
     set_mtime(source / "docs" / "report.txt", std::chrono::hours(48));
 
-    const CliResult first = run_cli(
-        {"backup", source.string(), root.string(), "--exclude", "*.iso", "--max-size-mb", "1"});
+    const CliResult first = run_cli({"backup", source.string(), root.string(), "--new", "--exclude",
+                                     "*.iso", "--max-size-mb", "1"});
     ASSERT_EQ(first.exit_code, 0) << first.err;
     // The engine's lines in the application's log format, on standard error.
     EXPECT_NE(first.err.find(" - BackupEngine - INFO - === Backup Complete ==="), std::string::npos)
@@ -416,7 +421,7 @@ TEST(CliExecutable, ARelativePathOfSeveralSourceFoldersIsNamedWithSource) {
     const fs::path root = test::make_scratch_dir("root");
     test::write_file(one / "a.txt", "one's");
     test::write_file(two / "a.txt", "two's");
-    ASSERT_EQ(run_cli({"backup", one.string(), root.string()}).exit_code, 0);
+    ASSERT_EQ(run_cli({"backup", one.string(), root.string(), "--new"}).exit_code, 0);
     ASSERT_EQ(run_cli({"backup", two.string(), root.string()}).exit_code, 0);
 
     const CliResult ambiguous = run_cli({"versions", root.string(), "a.txt"});
@@ -450,8 +455,7 @@ TEST(CliExecutable, ADamagedCatalogueIsRefusedAndLeftAsItIs) {
     const fs::path source = test::make_scratch_dir("source");
     const fs::path root = test::make_scratch_dir("root");
     test::write_file(source / "a.txt", "alpha");
-    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
-    { BackupDatabase db(root / kCatalogueFileName); }
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string(), "--new"}).exit_code, 0);
     ASSERT_EQ(std::system(("sqlite3 '" + (root / kCatalogueFileName).string() +
                            "' 'PRAGMA foreign_keys=OFF; DROP TABLE file_versions;'")
                               .c_str()),
@@ -465,12 +469,48 @@ TEST(CliExecutable, ADamagedCatalogueIsRefusedAndLeftAsItIs) {
     EXPECT_EQ(test::read_file(root / kCatalogueFileName), before);
 }
 
+// A backup root found at another path (a drive mounted elsewhere, a renamed
+// folder) restores every version, those recorded before the move included.
+TEST(CliExecutable, EveryVersionRestoresAfterTheRootMoved) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path first_root = test::make_scratch_dir("drive-a") / "backups";
+    fs::create_directory(first_root);
+    test::write_file(source / "a.txt", "alpha");
+    test::write_file(source / "docs" / "b.txt", "beta");
+    set_mtime(source / "docs" / "b.txt", std::chrono::hours(48));
+    ASSERT_EQ(run_cli({"backup", source.string(), first_root.string(), "--new"}).exit_code, 0);
+
+    const fs::path moved_root = test::make_scratch_dir("drive-b") / "backups";
+    fs::rename(first_root, moved_root);
+    test::write_file(source / "docs" / "b.txt", "beta, edited");
+    const CliResult second = run_cli({"backup", source.string(), moved_root.string()});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_NE(second.err.find("Files unchanged: 1\n"), std::string::npos) << second.err;
+
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"a.txt", {"alpha"}},
+        {"docs/b.txt", {"beta, edited", "beta"}},
+    };
+    for (const auto& [relative_path, contents] : expected) {
+        SCOPED_TRACE(relative_path);
+        const auto rows = table_rows(run_cli({"versions", moved_root.string(), relative_path}).out);
+        ASSERT_EQ(rows.size(), contents.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const fs::path target = test::make_scratch_dir("restored");
+            const CliResult restored = run_cli(
+                {"restore", moved_root.string(), relative_path, rows[i][0], target.string()});
+            ASSERT_EQ(restored.exit_code, 0) << restored.err;
+            EXPECT_EQ(test::read_file(target / relative_path), contents[i]);
+        }
+    }
+}
+
 TEST(CliExecutable, FailuresExitOne) {
     const fs::path source = test::make_scratch_dir("source");
     const fs::path root = test::make_scratch_dir("root");
     const fs::path empty_root = test::make_scratch_dir("empty-root");
     test::write_file(source / "a.txt", "alpha");
-    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string(), "--new"}).exit_code, 0);
     const fs::path target = test::make_scratch_dir("target");
     fs::create_directories(root / "2024-01-01");
     test::write_file(root / "2024-01-01" / "old-copy.txt", "copy");
@@ -490,6 +530,11 @@ TEST(CliExecutable, FailuresExitOne) {
         {"backup root is a file",
          {"backup", source.string(), (source / "a.txt").string()},
          "is not a folder"},
+        {"backup root without a catalogue: new, or a drive not connected",
+         {"backup", source.string(), empty_root.string()},
+         "holds no backup catalogue (kestrova.db): if it is a new backup root, pass --new to "
+         "start a backup set there; otherwise the drive holding the backup may not be "
+         "connected"},
         {"source is the backup root",
          {"backup", root.string(), root.string()},
          "the source directory is the backup root or lies inside it"},
@@ -515,7 +560,7 @@ TEST(CliExecutable, FailuresExitOne) {
     // The refused runs of the backup root itself made no session.
     BackupDatabase db(root / kCatalogueFileName);
     EXPECT_EQ(db.get_backup_sessions().size(), 1U);
-    EXPECT_FALSE(fs::exists(empty_root / kCatalogueFileName)) << "reading creates nothing";
+    EXPECT_TRUE(fs::is_empty(empty_root)) << "reading or a refused backup creates nothing";
     EXPECT_TRUE(fs::is_empty(target));
 }
 

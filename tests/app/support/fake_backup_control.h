@@ -15,11 +15,13 @@ namespace kestrova::test {
 
 class FakeBackupControl final : public BackupControl {
 public:
-    void run_backup() override {
+    BackupStart run_backup(UnavailableNotice notice) override {
         calls.emplace_back("run_backup");
+        notices.push_back(notice);
         if (on_run) {
             on_run();
         }
+        return answer;
     }
     void set_shutdown_pending() override { calls.emplace_back("set_shutdown_pending"); }
     bool is_backup_running() const override { return running; }
@@ -49,9 +51,14 @@ public:
     }
 
     bool running = false;
-    // Called inside `run_backup`, to look at the window then or to fail.
+    // Called inside `run_backup`, to look at the window then, to fail or to
+    // set the answer.
     std::function<void()> on_run;
+    // What `run_backup` answers.
+    BackupStart answer = BackupStart::started;
     std::vector<std::string> calls;
+    // How each `run_backup` was asked to tell a location not available.
+    std::vector<UnavailableNotice> notices;
 
 private:
     std::function<void()> close_application_;

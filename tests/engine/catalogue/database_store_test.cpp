@@ -1,7 +1,9 @@
 // Opening the catalogue, its schema and upgrade, and the session and
 // failed-file records.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -181,6 +183,74 @@ TEST(CatalogueOpening, CloseIsIdempotentAndLaterUseFailsCleanly) {
     EXPECT_FALSE(database.is_open());
     EXPECT_THROW(database.get_backup_sessions(), DatabaseError);
     EXPECT_THROW(database.create_backup_session("2024-05-01", "/b", "/s"), DatabaseError);
+}
+
+// ---- Identity and access ------------------------------------------------
+
+TEST(CatalogueIdentity, EachCatalogueHasALastingIdentityOfItsOwn) {
+    const auto path = fresh_catalogue_path("first");
+    std::string id;
+    {
+        BackupDatabase database(path);
+        id = database.catalogue_id();
+    }
+    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]{32}"));
+    {
+        BackupDatabase reopened(path);
+        EXPECT_EQ(reopened.catalogue_id(), id);
+    }
+    BackupDatabase other(fresh_catalogue_path("second"));
+    EXPECT_NE(other.catalogue_id(), id);
+    RawConnection raw(path);
+    EXPECT_EQ(raw.column("SELECT value FROM configuration WHERE key = 'catalogue_id'"),
+              std::vector<std::string>{id});
+}
+
+TEST(CatalogueIdentity, AnEarlierBuildsCatalogueGetsOneWhenOpened) {
+    const auto path = fresh_catalogue_path();
+    { BackupDatabase database(path); }
+    {
+        // As a build that knew no identity left it.
+        RawConnection raw(path);
+        raw.exec("DELETE FROM configuration");
+    }
+    std::string id;
+    {
+        BackupDatabase upgraded(path);
+        id = upgraded.catalogue_id();
+    }
+    EXPECT_THAT(id, ::testing::MatchesRegex("[0-9a-f]{32}"));
+    BackupDatabase reopened(path);
+    EXPECT_EQ(reopened.catalogue_id(), id);
+}
+
+TEST(CatalogueAccess, TheCatalogueAndItsJournalAreTheOwnersAloneWhateverTheUmask) {
+    for (const mode_t mask : {mode_t{0}, mode_t{022}}) {
+        SCOPED_TRACE(mask);
+        const auto path = fresh_catalogue_path();
+        const mode_t previous = ::umask(mask);
+        BackupDatabase database(path);
+        ::umask(previous);
+        EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
+        // A write under way has its journal beside the catalogue.
+        sqlite3* handle = CatalogueTestAccess::native_handle(database);
+        ASSERT_EQ(sqlite3_exec(handle,
+                               "BEGIN IMMEDIATE; INSERT INTO configuration (key, value) "
+                               "VALUES ('probe', 'x')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        const std::filesystem::path journal = path.string() + "-journal";
+        EXPECT_EQ(std::filesystem::status(journal).permissions(), std::filesystem::perms(0600));
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+}
+
+TEST(CatalogueAccess, AnEarlierBuildsCatalogueBecomesTheOwnersAloneWhenOpened) {
+    const auto path = fresh_catalogue_path();
+    { BackupDatabase database(path); }
+    std::filesystem::permissions(path, std::filesystem::perms(0644));
+    BackupDatabase reopened(path);
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0600));
 }
 
 class SessionLifecycle : public ::testing::Test {

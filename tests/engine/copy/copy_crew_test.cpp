@@ -36,11 +36,11 @@ bool tree_settles_to(const fs::path& folder, const std::vector<std::string>& exp
     return test::eventually([&] { return tree_of(folder) == expected; });
 }
 
-CopyOptions quick_stall_options() {
+CopyOptions quick_stall_options(const fs::path& destination) {
     CopyOptions options;
     options.stall_timeout = 200ms;
     options.poll_interval = 20ms;
-    options.create_parent_folders = true;
+    options.create_folders_below = destination;
     return options;
 }
 
@@ -59,7 +59,7 @@ TEST(CopyCrewTest, AStalledThreadIsReplacedAndEveryOtherFileLandsInOrder) {
         // The copy of hangs.bin (5 bytes) stops until the test ends it.
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
-        CopyOptions options = quick_stall_options();
+        CopyOptions options = quick_stall_options(destination);
         options.copy_primitive = [released](const CopyStreams& streams, std::string* digest) {
             if (streams.source_size == 5) {
                 released.wait();
@@ -101,7 +101,7 @@ TEST(CopyCrewTest, CopiesNotTakenWhenTheCrewEndsNeverLand) {
     }
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    CopyOptions options = quick_stall_options();
+    CopyOptions options = quick_stall_options(destination);
     options.copy_primitive = [released](const CopyStreams& streams, std::string* digest) {
         released.wait();
         return copy_bytes(streams, digest);
