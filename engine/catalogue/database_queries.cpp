@@ -96,8 +96,11 @@ BackupStatistics BackupDatabase::get_backup_statistics() {
         return query.step() ? query.int64_at(0) : 0;
     };
     BackupStatistics statistics;
-    statistics.total_files = single_number("SELECT COUNT(*) FROM files WHERE is_deleted = 0");
-    statistics.deleted_files = single_number("SELECT COUNT(*) FROM files WHERE is_deleted = 1");
+    // A relative path held by two source folders is two files.
+    statistics.total_files =
+        single_number("SELECT COUNT(*) FROM source_files WHERE is_deleted = 0");
+    statistics.deleted_files =
+        single_number("SELECT COUNT(*) FROM source_files WHERE is_deleted = 1");
     statistics.total_backups =
         single_number("SELECT COUNT(*) FROM backup_sessions WHERE status = 'completed'");
     statistics.current_storage_bytes = single_number(

@@ -144,8 +144,8 @@ struct SessionStats {
 
 // Overall figures of the catalogue.
 struct BackupStatistics {
-    std::int64_t total_files = 0;    // files not flagged deleted
-    std::int64_t deleted_files = 0;  // files flagged deleted
+    std::int64_t total_files = 0;    // files of every source folder, not flagged deleted
+    std::int64_t deleted_files = 0;  // files of every source folder, flagged deleted
     std::int64_t total_backups = 0;  // completed sessions
     std::int64_t current_storage_bytes = 0;
     std::int64_t total_storage_bytes = 0;

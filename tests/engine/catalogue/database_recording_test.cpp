@@ -197,6 +197,7 @@ TEST_F(Recording, SameRelativePathFromTwoSourceFoldersIsTwoFilesInOneRow) {
     EXPECT_EQ(database_.get_all_files(false, "/src").size(), 1u);
     EXPECT_EQ(database_.get_all_files(false, "/other").size(), 1u);
     EXPECT_TRUE(database_.get_all_files(false, "/nowhere").empty());
+    EXPECT_EQ(database_.get_backup_statistics().total_files, 2);
     EXPECT_TRUE(database_.get_all_files(false, "/src/").empty());  // exact match only
 
     // Deleted in one source folder, the file is still there in the other.
