@@ -137,7 +137,8 @@ const char* usage_text() {
            "          id, modified date, backup date, size, md5, current|previous\n"
            "restore   restores one version below TARGET_DIR\n"
            "\n"
-           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage.\n"
+           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage,\n"
+           "3 backup completed with failed files, as other backup tools do for a partial backup.\n"
            "\"--\" ends the options.\n";
 }
 
@@ -210,6 +211,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     BackupEngine engine(command.backup_root / kCatalogueFileName, command.source,
                         command.backup_root, {}, command.exclude_patterns, command.max_size_mb);
     const bool succeeded = engine.run_backup();
+    const std::size_t failed = engine.failed_files().size();
     engine.close();
     switch (engine.last_lock_outcome()) {
         case BackupRootLock::Outcome::acquired:
@@ -225,7 +227,15 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
                 << '\n';
             break;
     }
-    return succeeded ? kExitSuccess : kExitFailure;
+    if (!succeeded) {
+        return kExitFailure;
+    }
+    if (engine.last_run_result() == RunResult::completed_with_failed_files) {
+        err << kMessagePrefix << "the backup completed with " << failed
+            << " failed file(s) or folder(s); the lines above say why\n";
+        return kExitPartial;
+    }
+    return kExitSuccess;
 }
 
 int run_versions_command(const VersionsCommand& command, std::ostream& out, std::ostream& err) {
@@ -259,7 +269,11 @@ int run_restore_command(const RestoreCommand& command, std::ostream& err) {
     BackupEngine engine(*catalogue, command.backup_root, command.backup_root);
     const bool restored =
         engine.restore_file(command.relative_path, command.version_id, command.target_dir);
+    const RestoreOutcome outcome = engine.last_restore_outcome();
     engine.close();
+    if (outcome == RestoreOutcome::damaged_copy) {
+        err << kMessagePrefix << damaged_copy_message(command.relative_path) << '\n';
+    }
     return restored ? kExitSuccess : kExitFailure;
 }
 
