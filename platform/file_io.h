@@ -93,7 +93,8 @@ struct DataRun {
 // none when only a hole follows up to `size`. Holes (the unwritten parts of
 // a sparse file, such as a virtual disk) read as zeros but take no space.
 // Where the system does not tell holes from data, the rest of the file is
-// one run. Leaves the file's position at the run's beginning.
+// one run. The file's position must be at `offset`; it is left at the
+// run's beginning.
 std::optional<DataRun> next_data_run(OpenFile& file, std::uint64_t offset, std::uint64_t size,
                                      std::error_code& error);
 

@@ -200,6 +200,13 @@ std::optional<DataRun> next_data_run(OpenFile& file, std::uint64_t offset, std::
         return std::nullopt;
     }
     const int fd = file.native();
+    // A file with room for all its bytes has no holes: most files, spared
+    // the look-ups.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_blocks) * 512 >=
+                                       static_cast<std::uint64_t>(info.st_size)) {
+        return DataRun{offset, size};
+    }
     const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
     if (data < 0) {
         if (errno == ENXIO) {

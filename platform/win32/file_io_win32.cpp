@@ -162,13 +162,13 @@ void copy_times_and_permissions(const OpenFile& source, OpenFile& copy, std::err
     }
 }
 
-std::optional<DataRun> next_data_run(OpenFile& file, std::uint64_t offset, std::uint64_t size,
-                                     std::error_code& error) {
+std::optional<DataRun> next_data_run(OpenFile&, std::uint64_t offset, std::uint64_t size,
+                                     std::error_code&) {
     if (offset >= size) {
         return std::nullopt;
     }
-    // Holes are not asked for here: the rest of the file is one run.
-    file.seek(offset, error);
+    // Holes are not asked for here: the rest of the file is one run, from
+    // where the position already is.
     return DataRun{offset, size};
 }
 
