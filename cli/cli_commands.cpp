@@ -209,7 +209,8 @@ const char* usage_text() {
            "--source  the source folder the file was backed up from; needed when several\n"
            "          source folders held RELATIVE_PATH (exit status 2 lists them)\n"
            "\n"
-           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage.\n"
+           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage,\n"
+           "3 backup completed with failed files, as other backup tools do for a partial backup.\n"
            "\"--\" ends the options.\n";
 }
 
@@ -292,6 +293,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     BackupEngine engine(catalogue, command.source, command.backup_root, {},
                         command.exclude_patterns, command.max_size_mb, {}, command.new_root);
     const bool succeeded = engine.run_backup();
+    const std::size_t failed = engine.failed_files().size();
     engine.close();
     switch (engine.last_lock_outcome()) {
         case BackupRootLock::Outcome::acquired:
@@ -307,7 +309,15 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
                 << '\n';
             break;
     }
-    return succeeded ? kExitSuccess : kExitFailure;
+    if (!succeeded) {
+        return kExitFailure;
+    }
+    if (engine.last_run_result() == RunResult::completed_with_failed_files) {
+        err << kMessagePrefix << "the backup completed with " << failed
+            << " failed file(s) or folder(s); the lines above say why\n";
+        return kExitPartial;
+    }
+    return kExitSuccess;
 }
 
 int run_versions_command(const VersionsCommand& command, std::ostream& out, std::ostream& err) {
@@ -356,7 +366,11 @@ int run_restore_command(const RestoreCommand& command, std::ostream& err) {
     }
     const bool restored =
         engine.restore_file(command.relative_path, command.version_id, command.target_dir);
+    const RestoreOutcome outcome = engine.last_restore_outcome();
     engine.close();
+    if (outcome == RestoreOutcome::damaged_copy) {
+        err << kMessagePrefix << damaged_copy_message(command.relative_path) << '\n';
+    }
     return restored ? kExitSuccess : kExitFailure;
 }
 

@@ -25,6 +25,7 @@ namespace kestrova::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // the run, the look-up or the restore failed
 inline constexpr int kExitUsage = 2;    // the command line was not understood
+inline constexpr int kExitPartial = 3;  // the backup completed with failed files or folders
 
 struct BackupCommand {
     std::filesystem::path source;

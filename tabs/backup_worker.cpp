@@ -122,7 +122,7 @@ bool BackupWorker::run_engine(const QString& source, const Selection& selection,
     if (!before_run_line.isEmpty()) {
         run.before_run = [this, &before_run_line] { emit progress(before_run_line); };
     }
-    return run_engine_once(run);
+    return run_reached_its_end(run_engine_once(run));
 }
 
 bool BackupWorker::stop_if_cancelled() {

@@ -7,12 +7,13 @@ namespace kestrova {
 // The engine closes its catalogue connection when it goes, also when the
 // restore throws; the explicit close keeps the order of a normal return.
 
-bool restore_version(const RestoreEngineFolders& folders, const std::string& relative_path,
-                     std::int64_t version_id, const std::filesystem::path& target) {
+RestoreOutcome restore_version(const RestoreEngineFolders& folders,
+                               const std::string& relative_path, std::int64_t version_id,
+                               const std::filesystem::path& target) {
     BackupEngine engine(folders.db_path, folders.source, folders.backup_root);
-    const bool restored = engine.restore_file(relative_path, version_id, target);
+    engine.restore_file(relative_path, version_id, target);
     engine.close();
-    return restored;
+    return engine.last_restore_outcome();
 }
 
 bool extract_version(const RestoreEngineFolders& folders, std::int64_t file_id,

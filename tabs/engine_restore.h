@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/run/run_outcomes.h"
+
 namespace kestrova {
 
 // What an engine of the Recovery tab is constructed with.
@@ -19,11 +21,12 @@ struct RestoreEngineFolders {
     std::filesystem::path backup_root;
 };
 
-// The engine's restore_file: true when the version landed below `target`.
-// Catalogue errors and a destination folder that cannot be made reach the
-// caller as exceptions.
-bool restore_version(const RestoreEngineFolders& folders, const std::string& relative_path,
-                     std::int64_t version_id, const std::filesystem::path& target);
+// The engine's restore_file: restored when the version landed below
+// `target`, else why not. Catalogue errors and a destination folder that
+// cannot be made reach the caller as exceptions.
+RestoreOutcome restore_version(const RestoreEngineFolders& folders,
+                               const std::string& relative_path, std::int64_t version_id,
+                               const std::filesystem::path& target);
 
 // The engine's restore_file_by_id, for a file whose id is known.
 bool extract_version(const RestoreEngineFolders& folders, std::int64_t file_id,

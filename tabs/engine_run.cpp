@@ -28,7 +28,7 @@ private:
 
 }  // namespace
 
-bool run_engine_once(const EngineRun& run) {
+RunResult run_engine_once(const EngineRun& run) {
     BackupEngine engine(run.db_path, run.source, run.backup_root, {}, run.patterns,
                         run.max_file_size_mb, run.file_progress);
     engine.set_run_options(run.options);
@@ -36,9 +36,9 @@ bool run_engine_once(const EngineRun& run) {
     if (run.before_run) {
         run.before_run();
     }
-    const bool succeeded = engine.run_backup();
+    engine.run_backup();
     engine.close();
-    return succeeded;
+    return engine.last_run_result();
 }
 
 }  // namespace kestrova

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/run/backup_run_options.h"
+#include "engine/run/run_outcomes.h"
 
 namespace kestrova {
 
@@ -34,9 +35,10 @@ struct EngineRun {
     std::function<void()> before_run;
 };
 
-// Constructs the engine (no folder exclusions), runs it and closes it.
-// True when the engine reported success. A catalogue that cannot be opened,
-// or any failure the run raises, reaches the caller as an exception.
-bool run_engine_once(const EngineRun& run);
+// Constructs the engine (no folder exclusions), runs it and closes it, and
+// answers how the run ended (completed, with failed files or not, when the
+// engine reported success). A catalogue that cannot be opened, or any
+// failure the run raises, reaches the caller as an exception.
+RunResult run_engine_once(const EngineRun& run);
 
 }  // namespace kestrova

@@ -77,9 +77,14 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
 
         const RestoreEngineFolders folders{
             catalogue_file(), qstring_to_path(settings_.source_directory()), backup_directory()};
-        if (!restore_version(folders, relative_path, *version_id, target)) {
-            show_message(MessageKind::critical, QStringLiteral("Restore Failed"),
-                         QStringLiteral("Failed to restore file. Check the logs for details."));
+        const RestoreOutcome outcome = restore_version(folders, relative_path, *version_id, target);
+        if (outcome != RestoreOutcome::restored) {
+            show_message(
+                MessageKind::critical, QStringLiteral("Restore Failed"),
+                outcome == RestoreOutcome::damaged_copy
+                    ? QString::fromStdString(
+                          damaged_copy_message(display_text(relative_path).toStdString()))
+                    : QStringLiteral("Failed to restore file. Check the logs for details."));
             return;
         }
         show_message(MessageKind::information, QStringLiteral("Restore Complete"),

@@ -16,6 +16,19 @@ int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
+// The failed-file error of a copy that did not land: the stall text only for
+// a real stall (the clean-up of stalled copies looks for it), else the
+// system's reason, saying whether the source could not be read.
+std::string failure_reason(const CopyResult& result) {
+    if (result.stalled) {
+        return std::string(kCopyStalledError);
+    }
+    if (result.error.empty()) {
+        return "Cannot copy";
+    }
+    return (result.source_unreadable ? "Cannot read: " : "Cannot copy: ") + result.error;
+}
+
 }  // namespace
 
 std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
@@ -56,14 +69,14 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
             return;
         }
         if (!result.copied) {
-            // A stall and a failed copy are one case for the record: the
-            // file is retried at the next run. A failure says why first, so
-            // that a full or failing backup drive is plain to see.
+            // A stalled or failed copy is retried at the next run. A failure
+            // says why first, so that a full or failing backup drive is plain
+            // to see, and its record keeps the reason.
             if (!result.stalled && !result.error.empty()) {
                 logger.warn("Cannot copy {}: {}", relative_path, result.error);
             }
             logger.warn("Skipped (stalled): {}", relative_path);
-            failed.push_back({relative_path, std::string(kCopyStalledError)});
+            failed.push_back({relative_path, failure_reason(result)});
             ++skipped;
             return;
         }

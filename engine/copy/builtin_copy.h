@@ -18,8 +18,8 @@
 
 namespace kestrova {
 
-// The failed-file error of a copy that stalled or failed: the user sees one
-// case, retried at the next run.
+// The failed-file error of a copy that stalled; a copy that failed records
+// the reason instead ("Cannot read: ..." or "Cannot copy: ...").
 inline constexpr std::string_view kCopyStalledError = "Copy stalled";
 
 struct BuiltinCopyRequest {

@@ -27,7 +27,9 @@ struct CopyState {
     bool abandoned = false;           // the caller gave up: never put it in place
     bool success = false;
     std::string error;
-    std::string folder_error;  // the destination's folder could not be made
+    std::string folder_error;        // the destination's folder could not be made
+    bool source_unreadable = false;  // `error` came from opening the source
+    bool digest_mismatch = false;    // the bytes do not match CopyOptions::expected_md5
     std::optional<std::string> md5;
 };
 

@@ -26,6 +26,15 @@ void finish(CopyState& state, bool success, std::string error) {
     state.changed.notify_all();
 }
 
+std::string lower_case(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 void remove_quietly(const std::filesystem::path& file) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
@@ -38,12 +47,13 @@ CopyOptions copy_settings(const CopyOptions& options) {
     settings.compute_md5 = options.compute_md5;
     settings.create_folders_below = options.create_folders_below;
     settings.copy_primitive = options.copy_primitive;
+    settings.expected_md5 = options.expected_md5;
     return settings;
 }
 
 void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::path& source,
               const std::filesystem::path& dest, const CopyOptions& options) {
-    const bool compute_md5 = options.compute_md5;
+    const bool compute_md5 = options.compute_md5 || options.expected_md5.has_value();
     std::error_code error;
     if (!options.create_folders_below.empty()) {
         error = create_folders_below(options.create_folders_below, dest.parent_path());
@@ -59,6 +69,10 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
     platform::OpenFile in = platform::open_for_reading(source, error);
     const std::uint64_t size = error ? 0 : in.size(error);
     if (error) {
+        {
+            std::lock_guard lock(state->mutex);
+            state->source_unreadable = true;
+        }
         finish(*state, false, error.message());
         return;
     }
@@ -94,6 +108,11 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
     if (failure.empty() && error) {
         failure = error.message();
     }
+    const bool mismatch =
+        failure.empty() && options.expected_md5 && digest != lower_case(*options.expected_md5);
+    if (mismatch) {
+        failure = "the bytes do not match the expected digest";
+    }
 
     {
         std::lock_guard lock(state->mutex);
@@ -102,6 +121,7 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
             remove_quietly(out.path);
             state->success = false;
             state->error = std::move(failure);
+            state->digest_mismatch = mismatch;
             state->finished = true;
             state->changed.notify_all();
             return;
@@ -121,51 +141,6 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
         }
     }
     finish(*state, true, {});
-}
-
-namespace {
-
-std::string read_write_copy(const CopyStreams& streams, std::string* digest_hex) {
-    constexpr std::size_t kBufferBytes = 256 * 1024;
-    std::vector<unsigned char> buffer(kBufferBytes);
-    std::unique_ptr<Md5Digest> digest;
-    if (digest_hex != nullptr) {
-        digest = std::make_unique<Md5Digest>();
-    }
-    std::error_code error;
-    while (const std::size_t got = streams.source.read(buffer.data(), buffer.size(), error)) {
-        if (digest) {
-            digest->update(buffer.data(), got);
-        }
-        streams.destination.write_all(buffer.data(), got, error);
-        if (error) {
-            return error.message();
-        }
-    }
-    if (error) {
-        return error.message();
-    }
-    if (digest) {
-        *digest_hex = digest->hex_digest();
-    }
-    return {};
-}
-
-}  // namespace
-
-std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
-    if (digest_hex == nullptr) {
-        std::error_code error;
-        if (platform::copy_in_kernel(streams.source, streams.destination, error)) {
-            return {};
-        }
-        if (error) {
-            return error.message();
-        }
-    }
-    // The digest needs the bytes in our hands: one pass reads, digests and
-    // writes them.
-    return read_write_copy(streams, digest_hex);
 }
 
 CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyOptions& options) {
@@ -208,6 +183,8 @@ CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyO
     result.copied = state->success;
     result.error = state->error;
     result.folder_error = state->folder_error;
+    result.source_unreadable = state->source_unreadable;
+    result.digest_mismatch = state->digest_mismatch;
     result.md5 = state->md5;
     const std::uint64_t total = state->total;
     lock.unlock();

@@ -68,6 +68,9 @@ struct CopyOptions {
     std::filesystem::path create_folders_below;
     // Empty: `copy_bytes`. Tests put a primitive here that stalls.
     CopyPrimitive copy_primitive;
+    // The MD5 (lower-case hex) the bytes must have: a copy whose bytes
+    // differ is not put in place and fails with `digest_mismatch`.
+    std::optional<std::string> expected_md5;
 };
 
 struct CopyResult {
@@ -75,6 +78,8 @@ struct CopyResult {
     bool stalled = false;            // given up because it stopped growing
     std::string error;               // why it failed (not set for a stall)
     std::string folder_error;        // set when the destination's folder could not be made
+    bool source_unreadable = false;  // the source could not be opened (gone, no access)
+    bool digest_mismatch = false;    // the bytes did not have CopyOptions::expected_md5
     std::optional<std::string> md5;  // with `compute_md5`, after success
 };
 

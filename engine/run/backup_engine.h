@@ -25,6 +25,7 @@
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_root_lock.h"
 #include "engine/run/backup_run_options.h"
+#include "engine/run/run_outcomes.h"
 #include "engine/scan/exclusion_rules.h"
 #include "engine/scan/scan_map.h"
 
@@ -63,7 +64,8 @@ public:
     const std::filesystem::path& backup_root() const { return backup_root_; }
     const std::shared_ptr<spdlog::logger>& logger() const { return logger_; }
     const FileProgressCallback& file_progress_callback() const { return file_progress_callback_; }
-    // Files the run could not copy (`path` = relative path text, `error`).
+    // What the last run could not back up (`path` = relative path text of a
+    // file or folder, `error` = why).
     const std::vector<FailedFileEntry>& failed_files() const { return failed_files_; }
     // The caller's folders plus the engine's own (resolved) backup root.
     const std::set<std::filesystem::path>& excluded_folders() const { return excluded_folders_; }
@@ -130,9 +132,17 @@ public:
                             const std::filesystem::path& restore_location,
                             const std::string& relative_path);
 
+    // How the last restore ended: a damaged stored copy is told apart from
+    // the other failures.
+    RestoreOutcome last_restore_outcome() const { return last_restore_outcome_; }
+
     // What the backup root's lock answered at the start of the last run:
     // acquired, or why the run did not start.
     BackupRootLock::Outcome last_lock_outcome() const { return last_lock_outcome_; }
+
+    // How the last run ended: a run that reached its end with failed files
+    // is told apart from a complete one.
+    RunResult last_run_result() const { return last_run_result_; }
 
     const BackupRunOptions& run_options() const { return run_options_; }
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
@@ -162,6 +172,8 @@ private:
     ExclusionRules rules_;
     BackupRunOptions run_options_;
     BackupRootLock::Outcome last_lock_outcome_ = BackupRootLock::Outcome::acquired;
+    RunResult last_run_result_ = RunResult::not_started;
+    RestoreOutcome last_restore_outcome_ = RestoreOutcome::failed;
 };
 
 }  // namespace kestrova

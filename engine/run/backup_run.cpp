@@ -11,7 +11,8 @@
 //  4. Make the source copy folder below the day's folder, and the session.
 //  5. Scan the source while a second thread reads what the sorting needs
 //     from the catalogue; sort every scanned file into new, modified or
-//     unchanged, and find the files that are gone.
+//     unchanged, and find the files that are gone (a file that a rule
+//     excludes now is not). A folder it cannot read is a failed entry.
 //  6. Keep the day's earlier copies that the copies would overwrite apart,
 //     then copy the new and modified files: through the mirror tool where
 //     there is one, else (or after it failed) with the built-in copy, which
@@ -50,6 +51,7 @@
 #include "engine/run/drive_lock.h"
 #include "engine/run/name_case.h"
 #include "engine/run/same_day_copies.h"
+#include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
 #include "platform/durability.h"
@@ -263,6 +265,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     log.info("=== Starting backup: {} ===", date);
     log.info("Source: {}", source_text);
     log.info("Backup root: {}", platform::path_text(backup_root_));
+    failed_files_.clear();
+    last_run_result_ = RunResult::not_started;
     BackupRootLock lock;
     const bool locked = take_backup_root_lock(lock, backup_root_, log);
     last_lock_outcome_ = lock.outcome();
@@ -270,16 +274,19 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         return false;
     }
 
-    // Steps 2 and 3.
+    // Steps 2 and 3. An error from here on fails the run.
+    last_run_result_ = RunResult::failed;
     const StoredFolders stored_folders(db, backup_root_);
     settle_cut_off_sessions(db, stored_folders, log);
     if (refuse_source(source_dir_, backup_root_, log)) {
+        last_run_result_ = RunResult::not_started;
         return false;
     }
     if (check_bitlocker_status(backup_root_, log) == DriveLockState::locked) {
         for (const auto& line : drive_lock_refusal_lines(drive_of(backup_root_))) {
             log.error("{}", line);
         }
+        last_run_result_ = RunResult::not_started;
         return false;
     }
 
@@ -313,6 +320,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         log.info("Scanning source directory...");
         const ScanMap scan = _scan_directory(source_dir_);
         log.info("Found {} files in source", scan.size());
+        failed_files_ = unreadable_folder_failures(scan);
 
         CataloguePreload catalogue = preloading.get();
         if (catalogue.last_successful) {
@@ -321,7 +329,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             log.info("No previous backup found (first backup)");
         }
         const Classification classes = classify_scan(db, scan, catalogue, source_text);
-        const std::vector<std::string> deleted = find_deleted_files(catalogue.previous_files, scan);
+        const std::vector<std::string> deleted = drop_excluded_files(
+            *this, find_deleted_files(catalogue.previous_files, scan), scan, log);
         catalogue = {};
         log.info("New files: {}", classes.new_files.size());
         log.info("Modified files: {}", classes.modified_files.size());
@@ -528,6 +537,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         if (stats.files_failed > 0) {
             log.info("Files failed: {}", stats.files_failed);
         }
+        last_run_result_ =
+            failed_files_.empty() ? RunResult::completed : RunResult::completed_with_failed_files;
         return true;
     } catch (const std::exception& error) {
         log.error("Backup failed: {}", error.what());

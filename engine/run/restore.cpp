@@ -10,6 +10,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_engine.h"
+#include "engine/run/restore_leftovers.h"
 #include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
 
@@ -38,6 +39,7 @@ const FileVersion* find_version(const std::vector<FileVersion>& versions, std::i
 
 bool BackupEngine::restore_file(const std::string& relative_path, std::int64_t version_id,
                                 const std::filesystem::path& restore_location) {
+    last_restore_outcome_ = RestoreOutcome::failed;
     const auto file = db_->get_file_by_path(relative_path);
     if (!file) {
         logger_->error("File not found: {}", relative_path);
@@ -55,6 +57,7 @@ bool BackupEngine::restore_file(const std::string& relative_path, std::int64_t v
 bool BackupEngine::restore_file_by_id(std::int64_t file_id, std::int64_t version_id,
                                       const std::filesystem::path& restore_location,
                                       const std::string& relative_path) {
+    last_restore_outcome_ = RestoreOutcome::failed;
     const auto versions = db_->get_file_versions(file_id);
     const FileVersion* version = find_version(versions, version_id);
     if (version == nullptr) {
@@ -92,20 +95,34 @@ bool BackupEngine::restore_version(const FileVersion& version, const std::string
 
     const std::filesystem::path destination = restore_location / relative;
     std::filesystem::create_directories(destination.parent_path());
+    // Restores cut off midway left their temporary files here, where the
+    // next backup of this folder would otherwise meet them.
+    remove_leftover_temporary_files(destination.parent_path(), kLeftoverMinimumAge, *logger_);
 
     // The copy goes to a temporary file beside the destination and replaces
-    // it only when complete, so a failed restore leaves the current file as
-    // it was. It keeps the stored copy's times and permission bits.
+    // it only when complete and, where the catalogue has its digest, equal
+    // to what was backed up, so a failed restore or a damaged stored copy
+    // leaves the current file as it was. It keeps the stored copy's times
+    // and permission bits.
     CopyOptions options;
     options.stall_timeout = std::chrono::duration<double>(run_options_.copy_stall_timeout_seconds);
     options.copy_primitive = run_options_.copy_primitive;
+    if (version.md5_hash && !version.md5_hash->empty()) {
+        options.expected_md5 = version.md5_hash;
+    }
     const CopyResult result = copy_file_guarded(source, destination, options);
+    if (result.digest_mismatch) {
+        logger_->error("{}", damaged_copy_message(relative_path));
+        last_restore_outcome_ = RestoreOutcome::damaged_copy;
+        return false;
+    }
     if (!result.copied) {
         logger_->error("Failed to restore file: {}",
                        result.stalled ? std::string("the copy stalled") : result.error);
         return false;
     }
     logger_->info("Restored: {} -> {}", relative_path, platform::path_text(destination));
+    last_restore_outcome_ = RestoreOutcome::restored;
     return true;
 }
 

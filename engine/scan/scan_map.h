@@ -87,29 +87,50 @@ public:
     std::size_t size() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
 
-    // Folders (relative path text; "" for the scanned folder itself) that
-    // exist but could not be listed: what lay below them is unknown, not
-    // gone.
-    void add_unreadable_folder(std::string relative_folder) {
-        unreadable_folders_.push_back(std::move(relative_folder));
+    // A folder (relative path text; "" for the scanned folder itself) that
+    // exists but could not be listed, and the system's reason: what lay
+    // below it is unknown, not gone.
+    struct UnreadableFolder {
+        std::string relative;
+        std::string reason;
+    };
+    void add_unreadable_folder(std::string relative_folder, std::string reason = {}) {
+        unreadable_folders_.push_back({std::move(relative_folder), std::move(reason)});
     }
-    const std::vector<std::string>& unreadable_folders() const { return unreadable_folders_; }
+    const std::vector<UnreadableFolder>& unreadable_folders() const { return unreadable_folders_; }
 
     // True when `relative_path` lies below a folder that could not be
     // listed.
     bool lies_in_unreadable_folder(std::string_view relative_path, char separator) const {
-        return std::any_of(
-            unreadable_folders_.begin(), unreadable_folders_.end(), [&](const std::string& folder) {
-                return folder.empty() ||
-                       (relative_path.size() > folder.size() && relative_path.starts_with(folder) &&
-                        relative_path[folder.size()] == separator);
-            });
+        return std::any_of(unreadable_folders_.begin(), unreadable_folders_.end(),
+                           [&](const UnreadableFolder& folder) {
+                               return lies_below(relative_path, folder.relative, separator);
+                           });
+    }
+
+    // A folder that the walk left out by a rule (a name pattern, an excluded
+    // folder, a link, a cloud or pseudo file system): the files below it are
+    // excluded, not gone.
+    void add_excluded_folder(std::string relative_folder) {
+        excluded_folders_.push_back(std::move(relative_folder));
+    }
+    bool lies_in_excluded_folder(std::string_view relative_path, char separator) const {
+        return std::any_of(excluded_folders_.begin(), excluded_folders_.end(),
+                           [&](const std::string& folder) {
+                               return lies_below(relative_path, folder, separator);
+                           });
     }
     const_iterator begin() const { return entries_.begin(); }
     const_iterator end() const { return entries_.end(); }
 
 private:
     static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+
+    // True when `path` lies below `folder` ("" holds everything).
+    static bool lies_below(std::string_view path, std::string_view folder, char separator) {
+        return folder.empty() || (path.size() > folder.size() && path.starts_with(folder) &&
+                                  path[folder.size()] == separator);
+    }
 
     static std::size_t hash_of(std::string_view text) {
         return std::hash<std::string_view>{}(text);
@@ -144,7 +165,8 @@ private:
     std::vector<value_type> entries_;
     std::vector<std::size_t> hashes_;  // by entry position
     std::vector<std::size_t> slots_;   // entry positions; kEmpty where free
-    std::vector<std::string> unreadable_folders_;
+    std::vector<UnreadableFolder> unreadable_folders_;
+    std::vector<std::string> excluded_folders_;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/backup_engine.h"
 #include "engine/scan/modified_time.h"
 #include "platform/file_system.h"
@@ -192,7 +193,7 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
                     error != std::errc::not_a_directory) {
                     logger_->warn("Cannot read folder {}: {}", platform::path_text(folder),
                                   error.message());
-                    entries.add_unreadable_folder(current.relative);
+                    entries.add_unreadable_folder(current.relative, error.message());
                 }
                 continue;
             }
@@ -208,21 +209,25 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
 
             const std::size_t first_new = pending.size();
             for (const platform::ListedEntry& found : listing) {
-                if (role_of(found) != EntryRole::folder || rules_.name_matches(found.name)) {
+                if (role_of(found) != EntryRole::folder) {
                     continue;
                 }
+                std::string relative = child_text(current.relative, found.name);
                 const bool resolved = current.resolved && found.type == EntryType::directory;
                 fs::path subfolder = walked_path(found.name);
-                if (should_exclude_folder(subfolder, resolved)) {
+                if (rules_.name_matches(found.name) || should_exclude_folder(subfolder, resolved)) {
+                    entries.add_excluded_folder(std::move(relative));
                     continue;
                 }
-                pending.push_back(
-                    {std::move(subfolder), child_text(current.relative, found.name), resolved});
+                pending.push_back({std::move(subfolder), std::move(relative), resolved});
             }
             std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(first_new), pending.end());
 
             for (const platform::ListedEntry& found : listing) {
-                if (role_of(found) != EntryRole::file || rules_.name_matches(found.name)) {
+                // Our own temporary files (a copy or restore cut off midway
+                // leaves one) are never the user's data.
+                if (role_of(found) != EntryRole::file || rules_.name_matches(found.name) ||
+                    is_temporary_copy_name(found.name)) {
                     continue;
                 }
                 if (!found.status) {

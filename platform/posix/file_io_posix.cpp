@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <utility>
@@ -19,23 +20,26 @@ bool try_another_way(int error_number) {
            error_number == EOPNOTSUPP || error_number == EPERM || error_number == EBADF;
 }
 
-constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
+constexpr std::uint64_t kKernelCopyStep = std::uint64_t{1} << 30;
 
-// Copies with `step` until the end; false when the caller should go on
-// with a plainer way from the current offsets.
+// Copies with `step(bytes)` until `length` bytes moved or the source gave
+// nothing more; answers the bytes moved. Stops early, without an error, when
+// the caller should go on with a plainer way from the current offsets.
 template <typename Step>
-bool kernel_copy(Step step, std::error_code& error) {
-    bool moved_any = false;
-    while (true) {
-        const ssize_t moved = step();
-        if (moved > 0) {
-            moved_any = true;
+std::uint64_t kernel_copy(std::uint64_t length, Step step, std::error_code& error) {
+    std::uint64_t moved = 0;
+    while (moved < length) {
+        const ssize_t step_moved =
+            step(static_cast<std::size_t>(std::min(length - moved, kKernelCopyStep)));
+        if (step_moved > 0) {
+            moved += static_cast<std::uint64_t>(step_moved);
             continue;
         }
-        if (moved == 0) {
-            // Files of pseudo file systems give nothing to in-kernel copies
-            // (and may report size 0): they are read instead.
-            return moved_any;
+        if (step_moved == 0) {
+            // The end, or a file of a pseudo file system, which gives
+            // nothing to in-kernel copies (and may report size 0): it is
+            // read instead.
+            break;
         }
         if (errno == EINTR) {
             continue;
@@ -43,8 +47,9 @@ bool kernel_copy(Step step, std::error_code& error) {
         if (!try_another_way(errno)) {
             error = last_error();
         }
-        return false;
+        break;
     }
+    return moved;
 }
 
 }  // namespace
@@ -101,8 +106,21 @@ void OpenFile::write_all(const void* buffer, std::size_t size, std::error_code& 
 }
 
 void OpenFile::rewind(std::error_code& error) {
-    if (::lseek(file_, 0, SEEK_SET) < 0) {
+    seek(0, error);
+}
+
+void OpenFile::seek(std::uint64_t offset, std::error_code& error) {
+    if (::lseek(file_, static_cast<off_t>(offset), SEEK_SET) < 0) {
         error = last_error();
+    }
+}
+
+void OpenFile::set_size(std::uint64_t size, std::error_code& error) {
+    while (::ftruncate(file_, static_cast<off_t>(size)) != 0) {
+        if (errno != EINTR) {
+            error = last_error();
+            return;
+        }
     }
 }
 
@@ -176,18 +194,55 @@ void copy_times_and_permissions(const OpenFile& source, OpenFile& copy, std::err
     }
 }
 
-bool copy_in_kernel(OpenFile& source, OpenFile& destination, std::error_code& error) {
+std::optional<DataRun> next_data_run(OpenFile& file, std::uint64_t offset, std::uint64_t size,
+                                     std::error_code& error) {
+    if (offset >= size) {
+        return std::nullopt;
+    }
+    const int fd = file.native();
+    // A file with room for all its bytes has no holes: most files, spared
+    // the look-ups.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_blocks) * 512 >=
+                                       static_cast<std::uint64_t>(info.st_size)) {
+        return DataRun{offset, size};
+    }
+    const off_t data = ::lseek(fd, static_cast<off_t>(offset), SEEK_DATA);
+    if (data < 0) {
+        if (errno == ENXIO) {
+            return std::nullopt;  // a hole up to the end
+        }
+        if (errno != EINVAL && errno != EOPNOTSUPP) {
+            error = last_error();
+            return std::nullopt;
+        }
+        // No hole information: the rest is data.
+        file.seek(offset, error);
+        return DataRun{offset, size};
+    }
+    if (static_cast<std::uint64_t>(data) >= size) {
+        return std::nullopt;
+    }
+    const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+    const std::uint64_t end = hole < 0 ? size : std::min(static_cast<std::uint64_t>(hole), size);
+    file.seek(static_cast<std::uint64_t>(data), error);
+    return DataRun{static_cast<std::uint64_t>(data), end};
+}
+
+std::uint64_t copy_in_kernel(OpenFile& source, OpenFile& destination, std::uint64_t length,
+                             std::error_code& error) {
     const int in = source.native();
     const int out = destination.native();
-    if (kernel_copy(
-            [&] { return ::copy_file_range(in, nullptr, out, nullptr, kKernelCopyStep, 0); },
-            error)) {
-        return true;
+    std::uint64_t moved = kernel_copy(
+        length,
+        [&](std::size_t step) { return ::copy_file_range(in, nullptr, out, nullptr, step, 0); },
+        error);
+    if (moved < length && !error) {
+        moved += kernel_copy(
+            length - moved, [&](std::size_t step) { return ::sendfile(out, in, nullptr, step); },
+            error);
     }
-    if (error) {
-        return false;
-    }
-    return kernel_copy([&] { return ::sendfile(out, in, nullptr, kKernelCopyStep); }, error);
+    return moved;
 }
 
 }  // namespace kestrova::platform

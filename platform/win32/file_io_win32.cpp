@@ -63,8 +63,21 @@ void OpenFile::write_all(const void* buffer, std::size_t size, std::error_code& 
 }
 
 void OpenFile::rewind(std::error_code& error) {
-    LARGE_INTEGER start{};
-    if (!::SetFilePointerEx(file_, start, nullptr, FILE_BEGIN)) {
+    seek(0, error);
+}
+
+void OpenFile::seek(std::uint64_t offset, std::error_code& error) {
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(file_, position, nullptr, FILE_BEGIN)) {
+        error = last_error();
+    }
+}
+
+void OpenFile::set_size(std::uint64_t size, std::error_code& error) {
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFileInformationByHandle(file_, FileEndOfFileInfo, &end, sizeof end)) {
         error = last_error();
     }
 }
@@ -149,9 +162,19 @@ void copy_times_and_permissions(const OpenFile& source, OpenFile& copy, std::err
     }
 }
 
-bool copy_in_kernel(OpenFile&, OpenFile&, std::error_code&) {
+std::optional<DataRun> next_data_run(OpenFile&, std::uint64_t offset, std::uint64_t size,
+                                     std::error_code&) {
+    if (offset >= size) {
+        return std::nullopt;
+    }
+    // Holes are not asked for here: the rest of the file is one run, from
+    // where the position already is.
+    return DataRun{offset, size};
+}
+
+std::uint64_t copy_in_kernel(OpenFile&, OpenFile&, std::uint64_t, std::error_code&) {
     // No in-kernel copy between two open handles here.
-    return false;
+    return 0;
 }
 
 }  // namespace kestrova::platform

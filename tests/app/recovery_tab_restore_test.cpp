@@ -244,6 +244,29 @@ TEST_F(RecoveryTabTest, AfterAReloadRestoresStillWorkWhileCompareDoesNothing) {
     EXPECT_EQ(test::read_file(docs_ / "Sub" / "file.txt"), "docs Sub/file.txt");
 }
 
+// A stored copy that no longer holds what was backed up is named in the
+// error box, and the user's current file stays as it is.
+TEST_F(RecoveryTabTest, ADamagedStoredCopyIsNamedInTheRestoresErrorBox) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    for (const auto& copy : stored_copies(world_.catalogue(), "Sub/file.txt")) {
+        write_file_at(copy, "decayed", kJanuary);
+    }
+    write_file_at(docs_ / "Sub" / "file.txt", "current work", kMarch);
+
+    choose_version(*tab, docs_ / "Sub" / "file.txt");
+    dialogs_->answer_message(QMessageBox::Yes);
+    tab->restore_original_button()->click();
+    ASSERT_EQ(messages().size(), 2u);
+    EXPECT_EQ(messages()[1].kind, MessageKind::critical);
+    EXPECT_EQ(messages()[1].title, "Restore Failed");
+    EXPECT_EQ(messages()[1].text,
+              "The stored copy of Sub/file.txt is damaged (its digest does not match the "
+              "catalogue)");
+    EXPECT_EQ(test::read_file(docs_ / "Sub" / "file.txt"), "current work");
+}
+
 TEST_F(RecoveryTabTest, RestoresThatCannotBeDoneSayWhy) {
     make_catalogue();
     configure();

@@ -20,6 +20,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
+#include "tests/support/deep_folders.h"
 #include "tests/support/test_environment.h"
 
 extern char** environ;
@@ -197,6 +198,10 @@ TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
     const CliResult help = run_cli({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("kestrova-cli backup SOURCE BACKUP_ROOT"), std::string::npos);
+    EXPECT_NE(help.out.find("3 backup completed with failed files, as other backup tools do for a "
+                            "partial backup"),
+              std::string::npos)
+        << help.out;
 }
 
 // ---- The backup-root lock ----------------------------------------------
@@ -266,7 +271,7 @@ TEST(CliExecutable, UnreadableFoldersAreNeitherEmptyNorDeleted) {
 
     fs::permissions(source / "locked", fs::perms::owner_all);
     const CliResult partly = run_cli(backup, as_nobody);
-    EXPECT_EQ(partly.exit_code, 0) << partly.err;
+    EXPECT_EQ(partly.exit_code, kExitPartial) << partly.err;
     EXPECT_NE(partly.err.find("Cannot read folder " + (source / "locked").string()),
               std::string::npos)
         << partly.err;
@@ -283,6 +288,29 @@ TEST(CliExecutable, UnreadableFoldersAreNeitherEmptyNorDeleted) {
     BackupDatabase db(root / kCatalogueFileName);
     EXPECT_EQ(db.get_backup_sessions().size(), 2U) << "the refused run made no session";
     EXPECT_EQ(db.get_all_files(false).size(), 3U) << "nothing was flagged deleted";
+}
+
+// A run that reaches its end without every file says so in its exit status,
+// so that a script does not take a partial backup for a whole one.
+TEST(CliExecutable, ABackupWithFailedFilesExitsThree) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    test::write_file(source / "a.txt", "alpha");
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, kExitSuccess);
+
+    const fs::path deep = test::make_too_deep_folders(source);
+    const CliResult partial = run_cli({"backup", source.string(), root.string()});
+    test::remove_too_deep_folders(deep);
+    EXPECT_EQ(partial.exit_code, kExitPartial) << partial.err;
+    EXPECT_NE(partial.err.find("kestrova-cli: the backup completed with 1 failed file(s) or "
+                               "folder(s)"),
+              std::string::npos)
+        << partial.err;
+    BackupDatabase db(root / kCatalogueFileName);
+    const auto sessions = db.get_backup_sessions();
+    ASSERT_EQ(sessions.size(), 2U);
+    EXPECT_EQ(sessions.front().status, "completed");
+    EXPECT_EQ(sessions.front().files_failed, 1);
 }
 
 // The tool and another front end driving the engine itself: whichever
@@ -511,7 +539,18 @@ TEST(CliExecutable, FailuresExitOne) {
     const fs::path empty_root = test::make_scratch_dir("empty-root");
     test::write_file(source / "a.txt", "alpha");
     ASSERT_EQ(run_cli({"backup", source.string(), root.string(), "--new"}).exit_code, 0);
+    test::write_file(source / "decayed.txt", "decays");
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, 0);
     const fs::path target = test::make_scratch_dir("target");
+    std::string damaged_version;
+    {
+        // The stored copy of decayed.txt changes after it was backed up.
+        BackupDatabase db(root / kCatalogueFileName);
+        const auto version = db.get_file_versions_by_path("decayed.txt").front();
+        damaged_version = std::to_string(version.id);
+        test::write_file(fs::path(version.backup_folder) / "decayed.txt", "DECAYS");
+        db.close();
+    }
     fs::create_directories(root / "2024-01-01");
     test::write_file(root / "2024-01-01" / "old-copy.txt", "copy");
 
@@ -549,6 +588,10 @@ TEST(CliExecutable, FailuresExitOne) {
         {"restore without catalogue",
          {"restore", empty_root.string(), "a.txt", "1", target.string()},
          "no backup catalogue"},
+        {"damaged stored copy",
+         {"restore", root.string(), "decayed.txt", damaged_version, target.string()},
+         "kestrova-cli: The stored copy of decayed.txt is damaged (its digest does not match the "
+         "catalogue)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

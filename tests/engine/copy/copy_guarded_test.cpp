@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -153,28 +154,54 @@ TEST(StallGuardedCopyTest, FailuresLeaveNothingAtTheDestination) {
         fs::path source;
         fs::path dest;
         CopyPrimitive primitive;
+        std::optional<std::string> expected_md5;
+        bool source_unreadable = false;
+        bool digest_mismatch = false;
     };
+    const auto part_then_full = [](const CopyStreams& streams, std::string*) -> std::string {
+        EXPECT_TRUE(put(streams, "part"));
+        return "No space left on device";
+    };
+    const std::string wrong_md5(32, '0');
     const Case cases[] = {
-        {"source missing", folder / "missing", folder / "out", {}},
-        {"source is a folder", folder / "kept", folder / "out", {}},
-        {"destination folder is a file", folder / "source", folder / "a-file" / "out", {}},
-        {"destination is a folder", folder / "source", folder / "kept", {}},
-        {"write fails midway", folder / "source", folder / "kept" / "copy",
-         [](const CopyStreams& streams, std::string*) -> std::string {
-             EXPECT_TRUE(put(streams, "part"));
-             return "No space left on device";
-         }},
+        {"source missing", folder / "missing", folder / "out", {}, {}, true, false},
+        {"source is a folder", folder / "kept", folder / "out", {}, {}, false, false},
+        {"destination folder is a file",
+         folder / "source",
+         folder / "a-file" / "out",
+         {},
+         {},
+         false,
+         false},
+        {"destination is a folder", folder / "source", folder / "kept", {}, {}, false, false},
+        {"write fails midway",
+         folder / "source",
+         folder / "kept" / "copy",
+         part_then_full,
+         {},
+         false,
+         false},
+        {"bytes differ from the expected digest",
+         folder / "source",
+         folder / "kept" / "copy",
+         {},
+         wrong_md5,
+         false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CopyOptions options;
         options.copy_primitive = c.primitive;
+        options.expected_md5 = c.expected_md5;
         ProgressLog progress;
         options.progress_callback = progress.callback();
         const auto result = copy_file_guarded(c.source, c.dest, options);
         EXPECT_FALSE(result.copied);
         EXPECT_FALSE(result.stalled);
         EXPECT_FALSE(result.error.empty());
+        EXPECT_EQ(result.source_unreadable, c.source_unreadable);
+        EXPECT_EQ(result.digest_mismatch, c.digest_mismatch);
         EXPECT_TRUE(progress.calls.empty());
         EXPECT_EQ(names_in(folder), (std::vector<std::string>{"a-file", "kept", "source"}));
         EXPECT_EQ(names_in(folder / "kept"), std::vector<std::string>{"copy"});
@@ -269,6 +296,12 @@ TEST(StallGuardedCopyTest, TheCopyCanDigestWhatItWrites) {
         ASSERT_TRUE(result.md5.has_value());
         EXPECT_EQ(result.md5, calculate_md5(dest, logger));
         EXPECT_EQ(test::read_file(dest), test::read_file(source));
+
+        // A copy that must have the digest it has lands as any other.
+        options.expected_md5 = result.md5;
+        const auto checked = copy_file_guarded(source, folder / "checked", options);
+        EXPECT_TRUE(checked.copied) << checked.error;
+        EXPECT_FALSE(checked.digest_mismatch);
     }
 }
 

@@ -225,6 +225,10 @@ TEST_F(WriteErrorTest, AFailingWriteIsAFailedFileAndTheNextRunTakesIt) {
         BackupDatabase db(catalogue());
         EXPECT_FALSE(db.get_file_by_path("bad.txt"));
         EXPECT_TRUE(db.get_file_by_path("good.txt"));
+        const auto failed = db.get_failed_files(db.get_backup_sessions().front().id);
+        ASSERT_EQ(failed.size(), 1U);
+        EXPECT_EQ(failed[0].error_message, "Cannot copy: " + std::string(std::strerror(EIO)))
+            << "the failed row keeps the drive's error";
     }
     ASSERT_TRUE(run("2024-03-02"));
     EXPECT_EQ(read_file(copy_folder("2024-03-02") / "bad.txt"), "the drive fails on this one");

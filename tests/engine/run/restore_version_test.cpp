@@ -5,10 +5,15 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "tests/engine/run/run_test_fixture.h"
+#include "tests/support/sparse_file.h"
 
 namespace kestrova::test {
 namespace {
@@ -16,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
 constexpr std::time_t kMarch2024 = 1709280000;
@@ -146,6 +152,95 @@ TEST_F(RestoreTest, AFailedRestoreLeavesTheCurrentFileAsItWas) {
     for (const auto& entry : fs::directory_iterator(source_)) {
         EXPECT_THAT(entry.path().filename().string(), ::testing::Not(StartsWith(".other.txt")));
     }
+}
+
+// A stored copy that no longer holds what was backed up (a failing drive,
+// a bit flipped) must not replace the user's current file.
+TEST_F(RestoreTest, ADamagedStoredCopyIsNotRestoredAndTheCurrentFileStays) {
+    write_file(source_ / "other.txt", "current work");
+    const auto version = current_version("other.txt");
+    ASSERT_EQ(version.md5_hash, md5_of("other"));
+    const fs::path stored = platform::path_from_text(version.backup_folder) / "other.txt";
+    write_file(stored, "0ther");  // same size, other bytes
+
+    EXPECT_FALSE(engine_->restore_file_by_id(version.file_id, version.id, source_, "other.txt"));
+    EXPECT_EQ(engine_->last_restore_outcome(), RestoreOutcome::damaged_copy);
+    EXPECT_THAT(texts(), ElementsAre("The stored copy of other.txt is damaged (its digest does "
+                                     "not match the catalogue)"));
+    EXPECT_EQ(read_file(source_ / "other.txt"), "current work");
+    EXPECT_THAT(temporary_copies_below(source_), IsEmpty());
+
+    // Other failures are told apart from a damaged copy.
+    EXPECT_FALSE(engine_->restore_file("other.txt", version.id + 1000, source_));
+    EXPECT_EQ(engine_->last_restore_outcome(), RestoreOutcome::failed);
+
+    write_file(stored, "other");
+    EXPECT_TRUE(engine_->restore_file("other.txt", version.id, source_));
+    EXPECT_EQ(engine_->last_restore_outcome(), RestoreOutcome::restored);
+    EXPECT_EQ(read_file(source_ / "other.txt"), "other");
+
+    // A version recorded without a digest has nothing to be checked against.
+    record_version("unchecked.txt", "as stored", "2024-03-05", std::nullopt);
+    const auto unchecked = current_version("unchecked.txt");
+    const fs::path target = make_scratch_dir("out");
+    EXPECT_TRUE(engine_->restore_file("unchecked.txt", unchecked.id, target));
+    EXPECT_EQ(read_file(target / "unchecked.txt"), "as stored");
+}
+
+// A restore cut off midway leaves its temporary file in the user's folder;
+// the next restore into that folder removes such leftovers, but only of our
+// own name form and only once no copy can still be writing them.
+TEST_F(RestoreTest, ARestoreRemovesItsOwnOldLeftoversInTheFolderItRestoresInto) {
+    const fs::path target = make_scratch_dir("out");
+    const fs::path folder = target / "Reports" / "2024";
+    struct Entry {
+        fs::path file;
+        bool old;
+        bool removed;
+    };
+    const std::vector<Entry> entries = {
+        {folder / ".q1.txt.kvtmp-Ab12Cd", true, true},
+        {folder / ".plan.ods.kvtmp-Zz9Yy8", true, true},
+        {folder / ".q1.txt.kvtmp-Fr35h1", false, false},  // may be a copy under way
+        {folder / ".q1.txt.kvtmp-12345", true, false},    // not our form
+        {folder / "notes.txt", true, false},
+        {target / ".q2.txt.kvtmp-Ab12Cd", true, false},  // not the folder restored into
+    };
+    for (const Entry& entry : entries) {
+        write_file(entry.file, "left");
+        if (entry.old) {
+            fs::last_write_time(entry.file,
+                                fs::file_time_type::clock::now() - std::chrono::minutes(2));
+        }
+    }
+    const auto version = current_version("Reports/2024/q1.txt");
+    ASSERT_TRUE(engine_->restore_file("Reports/2024/q1.txt", version.id, target));
+    for (const Entry& entry : entries) {
+        EXPECT_EQ(fs::exists(entry.file), !entry.removed) << entry.file;
+    }
+    EXPECT_THAT(texts(), Contains("Removed the temporary file of an unfinished restore: " +
+                                  platform::path_text(folder / ".q1.txt.kvtmp-Ab12Cd")));
+    EXPECT_EQ(read_file(folder / "q1.txt"), "quarter one");
+}
+
+// A virtual disk of many GiB with little written takes the room of its data
+// in the backup and again where it is restored, with the same bytes.
+TEST_F(RestoreTest, ASparseFileKeepsItsHolesInTheBackupAndTheRestore) {
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    make_sparse_file(source_ / "disk.img", 256 * kMiB,
+                     {{0, "boot"}, {128 * kMiB, std::string(4096, 'x')}});
+    ASSERT_TRUE(run("2024-03-02"));
+    const auto version = current_version("disk.img");
+    const fs::path stored = platform::path_from_text(version.backup_folder) / "disk.img";
+    EXPECT_LE(allocated_bytes(stored), kMiB);
+    EXPECT_TRUE(same_bytes(stored, source_ / "disk.img"));
+    auto logger = logging::get(logging::kEngineLogger);
+    EXPECT_EQ(version.md5_hash, calculate_md5(source_ / "disk.img", *logger, DigestLimits{600.0}));
+
+    const fs::path target = make_scratch_dir("out");
+    ASSERT_TRUE(engine_->restore_file("disk.img", version.id, target));
+    EXPECT_LE(allocated_bytes(target / "disk.img"), kMiB);
+    EXPECT_TRUE(same_bytes(target / "disk.img", source_ / "disk.img"));
 }
 
 TEST_F(RestoreTest, EachVersionOfASharedPathComesFromItsOwnSource) {

@@ -177,9 +177,10 @@ TEST_F(RunGuardTest, AStalledCopysTemporaryFileIsRemovedWhenTheRunEnds) {
 
 TEST_F(RunGuardTest, TheNextRunRemovesWhatStalledCopiesOfCompletedSessionsLeft) {
     write_file(source_ / "a.txt", "alpha");
-    // A source file that bears a temporary copy's name is backed up like
-    // any other, and its copy must stay.
+    // A source file that bears a temporary copy's name, backed up before the
+    // scan left such names out: its recorded copy must stay.
     write_file(source_ / "docs" / ".b.txt.kvtmp-Zz9Yy8", "a real file");
+    record_version("docs/.b.txt.kvtmp-Zz9Yy8", "a real file", "2024-03-01", std::nullopt);
     ASSERT_TRUE(run("2024-03-01"));
     {
         // A completed session whose copy of docs/b.txt stalled, with a

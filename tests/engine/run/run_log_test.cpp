@@ -3,8 +3,10 @@
 
 #include <gmock/gmock.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -164,7 +166,10 @@ TEST_F(RunLogTest, CutOffSessionsOfAnySourceAreMarkedInterrupted) {
 // the next run removes it, but not a recorded copy of a source file that
 // happens to bear such a name.
 TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
+    // A source file that bears a temporary copy's name, backed up before the
+    // scan left such names out: its recorded copy must stay.
     write(".odd.kvtmp-Ab12Cd", "a real file of the source");
+    record_version(".odd.kvtmp-Ab12Cd", "a real file of the source", "2024-03-01", std::nullopt);
     ASSERT_TRUE(run("2024-03-01"));
     {
         BackupDatabase db(catalogue());
@@ -237,7 +242,8 @@ TEST_F(RunLogTest, FailedCopiesAreReportedAndRetriedAtTheNextRun) {
         EXPECT_EQ(rows[0].file_path, "blocked/x.txt");
         EXPECT_THAT(rows[0].error_message, Not(IsEmpty()));
         EXPECT_EQ(rows[1].file_path, "later/gone.txt");
-        EXPECT_EQ(rows[1].error_message, "Copy stalled");
+        EXPECT_EQ(rows[1].error_message, "Cannot read: " + std::generic_category().message(ENOENT))
+            << "the real reason, not a stall";
     }
     EXPECT_FALSE(fs::exists(copy_folder() / "later" / "gone.txt"));
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -138,6 +139,24 @@ protected:
     std::filesystem::path copy_folder(const std::string& date = "2024-03-01") const {
         return platform::resolved_absolute(root_) / date /
                BackupEngine::sanitised_source_path(platform::resolved_absolute(source_));
+    }
+
+    // A version of `relative_path` holding `bytes`, recorded as an earlier
+    // run of `date` would have: its copy in that run's source copy folder,
+    // in a completed session. No `md5`: a version without a digest.
+    void record_version(const std::string& relative_path, const std::string& bytes,
+                        const std::string& date, std::optional<std::string> md5) {
+        const std::filesystem::path folder = copy_folder(date);
+        write_file(folder / platform::path_from_text(relative_path), bytes);
+        BackupDatabase db(catalogue());
+        const std::int64_t session = db.create_backup_session(
+            date, platform::path_text(platform::resolved_absolute(root_) / date),
+            platform::path_text(platform::resolved_absolute(source_)));
+        db.batch_add_files_incremental(
+            {{relative_path, platform::path_text(folder), static_cast<std::int64_t>(bytes.size()),
+              "2024-02-01T00:00:00", std::move(md5)}},
+            session);
+        db.complete_backup_session(session, {});
     }
 
     std::filesystem::path source_;

@@ -267,6 +267,25 @@ TEST_F(SourceScan, FolderThatCannotBeListedIsSkippedSilently) {
                                                    (source_ / "parent" / "Dropbox").native()});
 }
 
+// A copy or restore cut off midway leaves its temporary file beside the
+// file it was writing; backing that up would only store a broken copy.
+TEST_F(SourceScan, OwnTemporaryFilesAreNeverTaken) {
+    const std::vector<std::string> dropped = {".report.txt.kvtmp-Ab12Cd", "sub/.x.kvtmp-000000"};
+    const std::vector<std::string> kept = {
+        "report.txt",
+        ".report.txt.kvtmp-12345",    // five characters, not the copy's six
+        "report.txt.kvtmp-Ab12Cd",    // no leading point
+        ".report.txt.kvtmp-Ab12Cd.x"  // more after the random part
+    };
+    for (const auto* group : {&dropped, &kept}) {
+        for (const auto& path : *group) {
+            write_file(source_ / path, "x");
+        }
+    }
+    auto e = engine();
+    EXPECT_EQ(key_set(scan(*e)), (std::set<std::string>(kept.begin(), kept.end())));
+}
+
 TEST_F(SourceScan, SizeLimitKeepsAFileOfExactlyTheLimit) {
     write_file(source_ / "at-limit.bin", "");
     write_file(source_ / "over-limit.bin", "");
