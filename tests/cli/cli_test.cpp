@@ -296,7 +296,7 @@ TEST(CliExecutable, ABackupWithFailedFilesExitsThree) {
     const fs::path source = test::make_scratch_dir("source");
     const fs::path root = test::make_scratch_dir("root");
     test::write_file(source / "a.txt", "alpha");
-    ASSERT_EQ(run_cli({"backup", source.string(), root.string()}).exit_code, kExitSuccess);
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string(), "--new"}).exit_code, kExitSuccess);
 
     const fs::path deep = test::make_too_deep_folders(source);
     const CliResult partial = run_cli({"backup", source.string(), root.string()});
@@ -602,7 +602,7 @@ TEST(CliExecutable, FailuresExitOne) {
     EXPECT_FALSE(fs::exists(root / "not-mounted"));
     // The refused runs of the backup root itself made no session.
     BackupDatabase db(root / kCatalogueFileName);
-    EXPECT_EQ(db.get_backup_sessions().size(), 1U);
+    EXPECT_EQ(db.get_backup_sessions().size(), 2U);
     EXPECT_TRUE(fs::is_empty(empty_root)) << "reading or a refused backup creates nothing";
     EXPECT_TRUE(fs::is_empty(target));
 }

@@ -176,8 +176,11 @@ TEST_F(BackupRootTest, EveryVersionRestoresItsOwnBytesAfterTheRootMoved) {
 }
 
 TEST_F(BackupRootTest, ACutOffRunAfterTheMoveLeavesTheRecordedCopiesAlone) {
-    // A source file may bear a temporary copy's name; its copy is recorded.
+    // A source file may bear a temporary copy's name; its copy is recorded
+    // (by a build whose scan still took such names).
     change("docs/.report.txt.kvtmp-Ab12Cd", "a real file");
+    record_version("docs/.report.txt.kvtmp-Ab12Cd", "a real file", "2024-03-01",
+                   md5_of("a real file"));
     ASSERT_TRUE(run("2024-03-01"));
     move_root();
     {

@@ -146,9 +146,10 @@ protected:
     // in a completed session. No `md5`: a version without a digest.
     void record_version(const std::string& relative_path, const std::string& bytes,
                         const std::string& date, std::optional<std::string> md5) {
+        // The catalogue first: a dated folder without one is a lost catalogue.
+        BackupDatabase db(catalogue());
         const std::filesystem::path folder = copy_folder(date);
         write_file(folder / platform::path_from_text(relative_path), bytes);
-        BackupDatabase db(catalogue());
         const std::int64_t session = db.create_backup_session(
             date, platform::path_text(platform::resolved_absolute(root_) / date),
             platform::path_text(platform::resolved_absolute(source_)));
