@@ -169,6 +169,14 @@ public:
     // True when a version's stored copy is `relative_path` below
     // `backup_folder` (a source copy folder).
     bool is_recorded_copy(const std::string& backup_folder, const std::string& relative_path);
+    // True when a version names the copy at `path_below` (relative text)
+    // below one of `dated_folders` (a day's folder as sessions stored it),
+    // whichever source copy folder and relative path split it: nested source
+    // folders name one copy in two ways.
+    bool names_copy_below(const std::vector<std::string>& dated_folders,
+                          const std::string& path_below);
+    // The dated folders as the sessions of `backup_date` stored them.
+    std::vector<std::string> get_dated_folders_of(const std::string& backup_date);
     // For each relative path, the versions whose copy lies in
     // `backup_folder`, newest first: what a copy there would overwrite. The
     // look-ups share one read transaction.

@@ -283,6 +283,33 @@ void BackupDatabase::fill_exact_times(const std::vector<ExactTimeFill>& fills) {
     });
 }
 
+bool BackupDatabase::names_copy_below(const std::vector<std::string>& dated_folders,
+                                      const std::string& path_below) {
+    for (std::size_t split = path_below.find_first_of(kSeparators); split != std::string::npos;
+         split = path_below.find_first_of(kSeparators, split + 1)) {
+        const std::string folder_below = path_below.substr(0, split);
+        const std::string relative_path = path_below.substr(split + 1);
+        for (const std::string& dated : dated_folders) {
+            if (is_recorded_copy(dated + std::string(1, kSeparators.front()) + folder_below,
+                                 relative_path)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> BackupDatabase::get_dated_folders_of(const std::string& backup_date) {
+    auto query = connection().prepare(
+        "SELECT DISTINCT backup_folder FROM backup_sessions WHERE backup_date = ?1");
+    query.bind(1, backup_date);
+    std::vector<std::string> folders;
+    while (query.step()) {
+        folders.push_back(query.text("backup_folder"));
+    }
+    return folders;
+}
+
 bool BackupDatabase::is_recorded_copy(const std::string& backup_folder,
                                       const std::string& relative_path) {
     auto query = connection().prepare(

@@ -373,9 +373,18 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                     }
                 }
             }
-            CopyPlacementRequest placement{dated_folder,     source_path,
-                                           session_id,       copied_paths,
-                                           &kept.kept_paths, folder_ignores_case(copy_folder)};
+            CopyPlacementRequest placement{dated_folder,
+                                           source_path,
+                                           session_id,
+                                           copied_paths,
+                                           &kept.kept_paths,
+                                           folder_ignores_case(copy_folder),
+                                           {}};
+            std::vector<std::string> dated_spellings = db.get_dated_folders_of(date);
+            dated_spellings.push_back(platform::path_text(dated_folder));
+            placement.is_named = [&db, &dated_spellings](const std::string& path_below) {
+                return db.names_copy_below(dated_spellings, path_below);
+            };
             copy_folder_overrides = place_copies(placement, log);
             prepare_apart_folders(copy_folder_overrides, dated_folder, marker, log);
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");

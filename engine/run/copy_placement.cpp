@@ -72,17 +72,27 @@ private:
 // status read.
 class DiskPlaces {
 public:
-    explicit DiskPlaces(fs::path copy_folder) : copy_folder_(std::move(copy_folder)) {}
+    DiskPlaces(fs::path copy_folder, fs::path source_path)
+        : copy_folder_(std::move(copy_folder)), source_path_(std::move(source_path)) {}
 
-    bool is_free(const std::string& relative_path) {
+    // Free: nothing there, or a regular file that no version names.
+    bool is_free(const std::string& relative_path,
+                 const std::function<bool(const std::string&)>& is_named) {
         const auto folders = folders_of(relative_path);
         if (!folders.empty() && !folder_exists(std::string(folders.back()))) {
             return true;
         }
         std::error_code error;
-        [[maybe_unused]] const auto status =
+        const auto status =
             fs::symlink_status(copy_folder_ / platform::path_from_text(relative_path), error);
-        return error == std::errc::no_such_file_or_directory;
+        if (error == std::errc::no_such_file_or_directory) {
+            return true;
+        }
+        if (error || !fs::is_regular_file(status) || !is_named) {
+            return false;
+        }
+        return !is_named(
+            platform::path_text(source_path_ / platform::path_from_text(relative_path)));
     }
 
 private:
@@ -101,6 +111,7 @@ private:
     }
 
     fs::path copy_folder_;
+    fs::path source_path_;
     std::unordered_map<std::string, bool> folders_;
 };
 
@@ -116,14 +127,15 @@ fs::path apart_copy_folder(const fs::path& dated_folder, std::int64_t session_id
 }
 
 CopyFolderOverrides place_copies(const CopyPlacementRequest& request, spdlog::logger& logger) {
-    DiskPlaces disk(request.dated_folder / request.source_path);
+    DiskPlaces disk(request.dated_folder / request.source_path, request.source_path);
+    const auto is_named = request.ignores_case ? decltype(request.is_named)() : request.is_named;
     ClaimedNames usual(request.ignores_case);
     std::vector<ClaimedNames> apart;
     CopyFolderOverrides overrides;
     for (const std::string& relative_path : request.relative_paths) {
         const bool own =
             request.own_copies != nullptr && request.own_copies->contains(relative_path);
-        if (usual.can_take(relative_path) && (own || disk.is_free(relative_path))) {
+        if (usual.can_take(relative_path) && (own || disk.is_free(relative_path, is_named))) {
             usual.take(relative_path);
             continue;
         }

@@ -14,6 +14,9 @@
 //    reverse);
 //  - anything whose status cannot be read.
 //
+// A copy that no version names (a run cut off before recording it) is not
+// in the way: the new copy is written over it, as before.
+//
 // Such a copy goes to R/D/.kestrova-apart/session-<id>/S/F instead (<id>:
 // this run's session; a second, third ... folder "session-<id>-2" when two
 // of the run's own copies would meet there too), and its version names that
@@ -24,6 +27,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -50,6 +54,12 @@ struct CopyPlacementRequest {
     // kept apart under its versions' new folder: writing there is safe.
     const std::unordered_set<std::string>* own_copies = nullptr;
     bool ignores_case = false;  // the backup root's file system
+    // Whether a version names the copy that lies at `path_below` (relative
+    // to R/D). A copy no version names (left by a run cut off before it
+    // recorded it) is written over. Not asked on a root that ignores case,
+    // where a version may name it under another spelling: there any copy
+    // that lies there sends the new one apart.
+    std::function<bool(const std::string& path_below)> is_named;
 };
 
 // The files that go apart, with their folder. Costs one status read per

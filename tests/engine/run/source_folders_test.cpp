@@ -154,6 +154,19 @@ TEST_F(SourceFoldersTest, NestedSourceFoldersOnOneDayKeepEveryCopy) {
     EXPECT_EQ(restored_versions(data, "top.txt"), std::vector<std::string>{"top"});
 }
 
+TEST_F(SourceFoldersTest, ACopyNoVersionNamesIsWrittenOverNotPutApart) {
+    write_file(source_ / "a.txt", "recorded");
+    ASSERT_TRUE(run_source(source_, "2024-03-01"));
+    // What a run cut off after its copy and before its record leaves.
+    write_file(copy_folder() / "b.txt", "an unrecorded copy");
+    write_file(source_ / "b.txt", "the file itself");
+    texts();
+    ASSERT_TRUE(run_source(source_, "2024-03-01"));
+    EXPECT_THAT(texts(), ::testing::Not(::testing::Contains(::testing::StartsWith("Put "))));
+    EXPECT_EQ(read_file(copy_folder() / "b.txt"), "the file itself");
+    EXPECT_EQ(restored_versions(source_, "b.txt"), std::vector<std::string>{"the file itself"});
+}
+
 struct ReplacedCase {
     const char* name;
     bool file_first;
