@@ -185,11 +185,12 @@ void RecoveryTab::show_no_selected_file() {
     selected_file_label_->setText(QStringLiteral("Select a file to view versions"));
 }
 
-void RecoveryTab::show_selected_file(const std::string& relative_path, bool is_deleted) {
+void RecoveryTab::show_selected_file(const std::string& relative_path, bool is_deleted,
+                                     const std::optional<std::filesystem::path>& shown_path) {
     // The label is rich text; the name is escaped so that "<" and "&" in it
     // show as they are.
-    QString text = QStringLiteral("<b>") + display_text(relative_path).toHtmlEscaped() +
-                   QStringLiteral("</b>");
+    const QString name = shown_path ? path_to_qstring(*shown_path) : display_text(relative_path);
+    QString text = QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>");
     if (is_deleted) {
         text += QStringLiteral(" (DELETED)");
     }

@@ -162,9 +162,14 @@ private:
     // matched relative path lies at `file`, else the only one holding it.
     std::optional<std::string> source_holding(const FileMatch& match,
                                               const std::filesystem::path& file);
+    // The source folder (configured, or known to the catalogue) that holds
+    // `file`, the innermost where they nest; none when it lies in none.
+    std::optional<std::string> source_folder_of(const std::filesystem::path& file);
     void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
                           bool hidden);
-    void show_selected_file(const std::string& relative_path, bool is_deleted);
+    // `shown_path`: what the label names instead of the relative path.
+    void show_selected_file(const std::string& relative_path, bool is_deleted,
+                            const std::optional<std::filesystem::path>& shown_path = {});
     void show_no_selected_file();
 
     // The versions.

@@ -1,12 +1,11 @@
 // A file manager's "view all versions" request: the file is found in the
-// catalogue by the end of its path, and its versions are shown with the
-// newest selected.
+// catalogue, and its versions are shown with the newest selected.
 //
-// The catalogue keeps paths relative to each backed-up folder, so the
-// request's path is not anchored to any source folder: the search tries the
-// file name first and takes a single catalogue entry whose path ends with
-// it at once; a longer end of the path is tried only while several entries
-// match.
+// A file inside a source folder (configured, or known to the catalogue) is
+// looked up by its exact path below that folder. Only a path outside every
+// source folder is searched by its end: the search tries the file name
+// first and takes a single catalogue entry whose path ends with it at once;
+// a longer end of the path is tried only while several entries match.
 
 #include <QTreeWidget>
 #include <algorithm>
@@ -70,7 +69,30 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
 
         const std::filesystem::path resolved =
             std::filesystem::weakly_canonical(std::filesystem::absolute(file));
-        const std::optional<FileMatch> match = find_by_path_suffix(searchable_components(resolved));
+        // A file inside a source folder is that folder's file or none: the
+        // end of its path would find another folder's file of the same name.
+        std::optional<FileMatch> match;
+        std::optional<std::string> source = source_folder_of(resolved);
+        if (source) {
+            const std::string relative =
+                platform::path_text(resolved.lexically_relative(platform::path_from_text(*source)));
+            logger->info("Looking up {} in the source folder {}", relative, *source);
+            const auto holders = db_->get_source_directories_of(relative);
+            if (std::find(holders.begin(), holders.end(), *source) != holders.end()) {
+                match = FileMatch{db_->get_file_by_path(relative)->id, relative};
+            }
+        } else {
+            match = find_by_path_suffix(searchable_components(resolved));
+            if (match) {
+                source = source_holding(*match, resolved);
+                if (!source) {
+                    const auto holders = db_->get_source_directories_of(match->relative_path);
+                    if (!holders.empty()) {
+                        source = holders.front();
+                    }
+                }
+            }
+        }
         if (!match) {
             show_message(MessageKind::warning, QStringLiteral("File Not in Backup"),
                          QStringLiteral("This file has not been backed up yet:\n\nFile: %1\n\n"
@@ -81,9 +103,13 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         }
 
         current_file_id_ = match->id;
-        // The request names a file, deleted or not: no deleted marker.
-        show_selected_file(match->relative_path, false);
-        const std::optional<std::string> source = source_holding(*match, resolved);
+        // The request names a file, deleted or not: no deleted marker. The
+        // label names the file found by its whole path, so that a file found
+        // by the end of its path shows which one it is.
+        show_selected_file(match->relative_path, false,
+                           source ? std::optional(platform::path_from_text(*source) /
+                                                  platform::path_from_text(match->relative_path))
+                                  : std::nullopt);
         logger->info("Loading versions for matched file ID: {}", match->id);
         load_file_versions(match->id, source, true);
         logger->info("Attempting to select file in tree: {}", match->relative_path);
@@ -96,6 +122,25 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         report_error("Error opening file from context menu",
                      QStringLiteral("Failed to open file version history:"), failure);
     }
+}
+
+std::optional<std::string> RecoveryTab::source_folder_of(const std::filesystem::path& file) {
+    std::vector<std::string> folders = db_->get_source_directories();
+    for (const QString& folder : settings_.included_folders()) {
+        folders.push_back(
+            platform::path_text(platform::resolved_absolute(qstring_to_path(folder))));
+    }
+    std::optional<std::string> innermost;
+    for (const std::string& folder : folders) {
+        const std::filesystem::path relative =
+            file.lexically_relative(platform::path_from_text(folder));
+        const bool inside = !relative.empty() && relative != "." &&
+                            *relative.begin() != std::filesystem::path("..");
+        if (inside && (!innermost || folder.size() > innermost->size())) {
+            innermost = folder;
+        }
+    }
+    return innermost;
 }
 
 std::optional<std::string> RecoveryTab::source_holding(const FileMatch& match,

@@ -175,6 +175,8 @@ public:
     // folders name one copy in two ways.
     bool names_copy_below(const std::vector<std::string>& dated_folders,
                           const std::string& path_below);
+    // Every source folder that holds files, in byte order.
+    std::vector<std::string> get_source_directories();
     // The dated folders as the sessions of `backup_date` stored them.
     std::vector<std::string> get_dated_folders_of(const std::string& backup_date);
     // For each relative path, the versions whose copy lies in

@@ -299,6 +299,16 @@ bool BackupDatabase::names_copy_below(const std::vector<std::string>& dated_fold
     return false;
 }
 
+std::vector<std::string> BackupDatabase::get_source_directories() {
+    auto query = connection().prepare(
+        "SELECT DISTINCT source_directory FROM source_files ORDER BY source_directory");
+    std::vector<std::string> sources;
+    while (query.step()) {
+        sources.push_back(query.text("source_directory"));
+    }
+    return sources;
+}
+
 std::vector<std::string> BackupDatabase::get_dated_folders_of(const std::string& backup_date) {
     auto query = connection().prepare(
         "SELECT DISTINCT backup_folder FROM backup_sessions WHERE backup_date = ?1");

@@ -57,7 +57,9 @@ TEST_F(RecoveryTabTest, ARequestShowsTheFileFoundByTheEndOfItsPath) {
         const FileNode* selected = file_node_of(item_at(*tab, c.selected));
         ASSERT_NE(selected, nullptr);
         EXPECT_EQ(tab->selected_relative_path(), c.found);
-        EXPECT_EQ(tab->selected_file_label()->text(), "<b>" + display_text(c.found) + "</b>");
+        // The label names the file found by its whole path.
+        EXPECT_EQ(tab->selected_file_label()->text(),
+                  "<b>" + path_to_qstring(c.selected).toHtmlEscaped() + "</b>");
         EXPECT_EQ(tab->current_file_id(), selected->id);
         EXPECT_EQ(tab->versions_table()->currentRow(), 0);
         EXPECT_TRUE(tab->compare_button()->isEnabled());
@@ -65,9 +67,20 @@ TEST_F(RecoveryTabTest, ARequestShowsTheFileFoundByTheEndOfItsPath) {
     }
     EXPECT_TRUE(dialogs_->requests().empty());
 
-    const std::size_t first = log_lines().size();
+    // Inside a source folder: its exact path there, no search.
+    std::size_t first = log_lines().size();
     tab->open_file_from_context_menu(docs_ / "Sub" / "file.txt");
-    const std::string id = std::to_string(*tab->current_file_id());
+    std::string id = std::to_string(*tab->current_file_id());
+    EXPECT_EQ(lines_from(log_lines(), first),
+              (std::vector<std::string>{
+                  "info|Looking up Sub/file.txt in the source folder " + docs_.string(),
+                  "info|Loading versions for matched file ID: " + id,
+                  "info|Attempting to select file in tree: Sub/file.txt",
+              }));
+    // Outside every source folder: the search by the end of the path.
+    first = log_lines().size();
+    tab->open_file_from_context_menu("/elsewhere/Sub/file.txt");
+    id = std::to_string(*tab->current_file_id());
     EXPECT_EQ(lines_from(log_lines(), first),
               (std::vector<std::string>{
                   "info|Searching with pattern: LIKE '%file.txt' OR = 'file.txt'",
@@ -89,12 +102,25 @@ TEST_F(RecoveryTabTest, ADeletedFileIsShownWithoutItsMarkAndSelectedByItsNode) {
     const auto tab = make_tab();
     tab->open_file_from_context_menu(docs_ / "gone.txt");
 
-    EXPECT_EQ(tab->selected_file_label()->text(), "<b>gone.txt</b>");
+    EXPECT_EQ(tab->selected_file_label()->text(),
+              "<b>" + path_to_qstring(docs_ / "gone.txt") + "</b>");
     EXPECT_EQ(tab->versions_table()->rowCount(), 1);
     EXPECT_TRUE(tab->restore_original_button()->isEnabled());
     // The source folder's own node, found although its text carries the
     // deleted mark.
     EXPECT_EQ(tab->file_tree()->currentItem(), item_at(*tab, docs_ / "gone.txt"));
+}
+
+TEST_F(RecoveryTabTest, AFileOfASourceFolderNeverBackedUpIsNotTakenForAnother) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    // docs never held Other/file.txt; data's file of that path is another.
+    tab->open_file_from_context_menu(docs_ / "Other" / "file.txt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "File Not in Backup");
+    EXPECT_FALSE(tab->current_file_id());
+    EXPECT_EQ(tab->versions_table()->rowCount(), 0);
 }
 
 TEST_F(RecoveryTabTest, ARequestForAPathOfTwoSourceFoldersShowsTheNamedFolderOnly) {
