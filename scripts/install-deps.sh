@@ -18,7 +18,7 @@ case "${1:-}" in
       xvfb xauth imagemagick x11-utils xdotool trayer
       qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
       rsync time util-linux ccache openssl desktop-file-utils
-      exfat-fuse exfatprogs
+      exfat-fuse exfatprogs fonts-noto-mono
     )
     ;;
   windows)

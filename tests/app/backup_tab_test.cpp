@@ -6,7 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
@@ -96,7 +96,13 @@ TEST_F(BackupTabTest, IdleTabShowsTheConfigurationAnEmptyCatalogueAndNoProgress)
     EXPECT_EQ(tab.file_progress()->format(), "%p% - %v/%m files");
     EXPECT_EQ(tab.file_progress()->maximum(), 100);
     EXPECT_TRUE(tab.live_log()->isReadOnly());
-    EXPECT_TRUE(QFontInfo(tab.live_log()->font()).fixedPitch());
+    // Monospaced: every character as wide as the next. Qt's own fixed-pitch
+    // flag answers false for some monospaced fonts (Noto Sans Mono).
+    const QFontMetrics metrics(tab.live_log()->font());
+    for (const QChar c : QStringLiteral("W0.:-|")) {
+        EXPECT_EQ(metrics.horizontalAdvance(c), metrics.horizontalAdvance(QLatin1Char('i')))
+            << static_cast<int>(c.unicode());
+    }
 
     QTableWidget* table = tab.history_table();
     EXPECT_EQ(table->rowCount(), 0);
