@@ -68,7 +68,8 @@ public:
     ~BackupTab() override;
 
     // Set before `run_backup` to shut the computer down after the next
-    // backup that succeeds; cleared when a backup finishes.
+    // backup that reaches its end, failed files or not; cleared when a
+    // backup finishes.
     bool shutdown_pending = false;
 
     // True while a backup worker is still running.
@@ -126,7 +127,9 @@ public slots:
     // The bar and label updates of the last moments, shown now rather than
     // at the next short interval.
     void show_pending_progress();
-    void on_backup_finished(bool success, const QString& message);
+    // `success`: the run reached its end; `failed_files`: what it could
+    // not back up then.
+    void on_backup_finished(bool success, const QString& message, int failed_files = 0);
 
     void on_history_cell_double_clicked(int row, int column);
     void show_failed_files_dialog(qint64 session_id);
@@ -135,7 +138,7 @@ public slots:
     void save_column_widths();
 
     void run_backup_and_shutdown();
-    void show_shutdown_countdown();
+    void show_shutdown_countdown(int failed_files = 0);
     void perform_shutdown();
 
 private:
