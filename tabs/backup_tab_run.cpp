@@ -16,6 +16,7 @@
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/live_log.h"
 #include "tabs/progress_line.h"
 #include "tabs/run_end_texts.h"
@@ -75,15 +76,19 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     }
     LocationCheck location;
     try {
-        location = check_backup_location(qstring_to_path(backup),
-                                         settings_.backup_catalogue_id().toStdString(),
-                                         !settings_.last_backup_date().isEmpty());
+        location = check_backup_location(
+            qstring_to_path(backup), settings_.backup_catalogue_id().toStdString(),
+            !settings_.last_backup_date().isEmpty(), *services_.catalogue_busy_timeout);
     } catch (const std::exception& error) {
         logging::get(logging::kGuiLogger)
             ->error("Cannot read the backup catalogue: {}", error.what());
         services_.dialogs->critical(
             this, QStringLiteral("Backup Error"),
-            QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
+            is_catalogue_busy(error)
+                ? QStringLiteral("The backup catalogue is busy: another program is writing to "
+                                 "it. Nothing was backed up; run the backup again when that "
+                                 "program has finished.")
+                : QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
         return BackupStart::refused;
     }
     if (!location.available()) {
@@ -156,7 +161,8 @@ void BackupTab::remember_backup_set() {
     try {
         // The set the run started on, or the one it started: a drive put in
         // the place of the first during the run is not taken for it.
-        const std::string id = catalogue_identity(qstring_to_path(directory));
+        const std::string id =
+            catalogue_identity(qstring_to_path(directory), *services_.catalogue_busy_timeout);
         if (!id.empty() && (expected.empty() || id == expected)) {
             settings_.set_backup_catalogue_id(QString::fromStdString(id));
             settings_.sync();
@@ -261,8 +267,8 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     }
     set_running_look(false);
     remember_backup_set();
-    update_statistics();
-    load_backup_history();
+    refresh_catalogue_view();
+    emit backup_ended();
 
     // A run that reached its end with failed files is no success to report,
     // but no failure either: a file that could not be read does not keep

@@ -8,6 +8,7 @@
 // it at once; a longer end of the path is tried only while several entries
 // match.
 
+#include <QLabel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <exception>
@@ -57,6 +58,11 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
     try {
         if (!db_) {
             load_file_tree();
+            if (catalogue_busy_) {
+                show_message(MessageKind::warning, QStringLiteral("Catalogue Busy"),
+                             catalogue_notice_label_->text());
+                return;
+            }
             if (!db_) {
                 show_message(MessageKind::warning, QStringLiteral("Configuration Error"),
                              QStringLiteral("Database not loaded. Please configure backup "

@@ -554,6 +554,79 @@ TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailed
     EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Failed Files")));
 }
 
+// Another process holding the catalogue in a write transaction (or a
+// catalogue that cannot be read at all) never passes for an empty catalogue:
+// the tab says why it shows nothing, soon, and reads again on Refresh.
+TEST_F(BackupTabTest, ACatalogueThatCannotBeReadIsSaidToBeSoUntilARefreshReadsIt) {
+    struct Case {
+        const char* name;
+        bool locked;  // else damaged
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"held by another process", true,
+         "⚠️ The backup catalogue is busy: another program is writing to it, so what it holds "
+         "could not be read. Refresh to try again."},
+        {"damaged", false, "⚠️ The backup catalogue could not be read: file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        const test::BackupWorld world = test::make_backup_world(0);
+        {
+            BackupDatabase db(world.catalogue());
+            const std::int64_t id = db.create_backup_session("2025-03-01", "/b", "/src");
+            db.complete_backup_session(id, {});
+        }
+        const std::filesystem::path good = world.root / "good.db";
+        std::filesystem::copy_file(world.catalogue(), good);
+        test::configure_settings("/", path_to_qstring(world.backup));
+
+        sqlite3* other = nullptr;
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_open(world.catalogue().c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            test::write_file(world.catalogue(), std::string(4096, 'x'));
+        }
+        BackupTabServices short_wait = services();
+        short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
+        const auto started = std::chrono::steady_clock::now();
+        BackupTab tab(nullptr, short_wait);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+            << "not the catalogue's own ten seconds per read";
+
+        EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: unknown");
+        EXPECT_EQ(tab.files_label()->text(), "Files: unknown");
+        EXPECT_EQ(tab.size_label()->text(), "Size: unknown");
+        EXPECT_EQ(tab.history_table()->rowCount(), 0);
+        EXPECT_FALSE(tab.catalogue_notice_label()->isHidden());
+        EXPECT_EQ(tab.catalogue_notice_label()->text(), c.notice);
+        EXPECT_FALSE(tab.catalogue_refresh_button()->isHidden());
+        EXPECT_TRUE(dialogs_->requests().empty()) << "no box: the tab says it";
+
+        if (c.locked) {
+            // A start meanwhile says that the catalogue is busy.
+            EXPECT_EQ(tab.start_backup(UnavailableNotice::message_box), BackupStart::refused);
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxes()[0], std::pair(MessageKind::critical, QString("Backup Error")));
+            EXPECT_THAT(dialogs_->last_request().message.text.toStdString(),
+                        HasSubstr("The backup catalogue is busy"));
+            ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
+        } else {
+            std::filesystem::copy_file(good, world.catalogue(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        tab.catalogue_refresh_button()->click();
+        EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: 2025-03-01");
+        EXPECT_EQ(tab.files_label()->text(), "Files: 0");
+        EXPECT_EQ(tab.history_table()->rowCount(), 1);
+        EXPECT_TRUE(tab.catalogue_notice_label()->isHidden());
+        EXPECT_TRUE(tab.catalogue_refresh_button()->isHidden());
+    }
+}
+
 TEST_F(BackupTabTest, ANewBackupLocationShowsItsOwnCatalogueOrNone) {
     const test::BackupWorld world = test::make_backup_world(0);
     {
