@@ -7,14 +7,19 @@
 
 namespace kestrova {
 
-std::string catalogue_identity(const std::filesystem::path& backup_directory) {
+std::string catalogue_identity(const std::filesystem::path& backup_directory,
+                               std::optional<std::chrono::milliseconds> busy_timeout) {
     const std::filesystem::path catalogue = catalogue_path(backup_directory);
     std::error_code error;
     // Opening would make a catalogue where none is.
     if (!std::filesystem::is_regular_file(catalogue, error)) {
         return {};
     }
-    BackupDatabase database(catalogue);
+    DatabaseOptions options;
+    if (busy_timeout) {
+        options.query_timeout = *busy_timeout;
+    }
+    BackupDatabase database(catalogue, options);
     return database.catalogue_id();
 }
 
@@ -24,9 +29,10 @@ std::string adopt_backup_location(const std::filesystem::path& backup_directory)
 }
 
 LocationCheck check_backup_location(const std::filesystem::path& backup_directory,
-                                    const std::string& known_id, bool backed_up_before) {
+                                    const std::string& known_id, bool backed_up_before,
+                                    std::optional<std::chrono::milliseconds> busy_timeout) {
     LocationCheck check;
-    check.catalogue_id = catalogue_identity(backup_directory);
+    check.catalogue_id = catalogue_identity(backup_directory, busy_timeout);
     if (check.catalogue_id.empty()) {
         const bool expected = !known_id.empty() || backed_up_before;
         check.state = expected ? LocationState::missing : LocationState::new_set;

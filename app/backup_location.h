@@ -10,7 +10,9 @@
 // the Settings tab) is deliberate: its catalogue is adopted, or made there
 // at once when it has none. Kept free of Qt.
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace kestrova {
@@ -36,13 +38,17 @@ struct LocationCheck {
 // Checks `backup_directory` against the identity the settings know
 // (`known_id`, empty when none) and whether a backup was ever made. Opening
 // an earlier build's catalogue gives it its identity; a catalogue that
-// cannot be opened reaches the caller as an exception.
-LocationCheck check_backup_location(const std::filesystem::path& backup_directory,
-                                    const std::string& known_id, bool backed_up_before);
+// cannot be opened reaches the caller as an exception. `busy_timeout`: how
+// long to wait for another process's lock (none: the catalogue's own time).
+LocationCheck check_backup_location(
+    const std::filesystem::path& backup_directory, const std::string& known_id,
+    bool backed_up_before, std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt);
 
 // The identity of the catalogue in `backup_directory`, or an empty text when
 // it holds none. Never makes one.
-std::string catalogue_identity(const std::filesystem::path& backup_directory);
+std::string catalogue_identity(
+    const std::filesystem::path& backup_directory,
+    std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt);
 
 // A directory the user chose: the identity of its catalogue, made there now
 // when it has none. Errors reach the caller as exceptions.

@@ -173,6 +173,8 @@ void KestrovaGUI::setup_tabs() {
     }
 
     connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
+    // A catalogue that another process held is read again after a backup.
+    connect(backup_tab_, &BackupTab::backup_ended, recovery_tab_, &RecoveryTab::reload_if_unread);
 }
 
 void KestrovaGUI::load_configuration() {

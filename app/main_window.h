@@ -9,9 +9,11 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/backup_control.h"
@@ -63,6 +65,9 @@ struct WindowServices {
     // Where the command watcher takes a second launch's request; default:
     // the command file in the per-user runtime folder.
     CommandTaker take_command;
+    // How long the tabs' reads of the catalogue wait for another process's
+    // lock; default: tabs/catalogue_reads.h.
+    std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
 };
 
 // The folder beside the executable that holds the program's images.

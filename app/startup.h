@@ -12,7 +12,8 @@
 //  3. The rest of the command line; a rejected one ends with status 2.
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
-//  6. The main window; a cancelled first-run wizard ends with status 0.
+//  6. The main window; a cancelled first-run wizard ends with status 0. Its
+//     dialogs close the splash before any box opens (app/startup_dialogs.h).
 //  7. The start mode: backup and shut down, view versions, hidden (--startup,
 //     or the `start_minimized` setting), normal; after a finished first-run
 //     wizard, the first backup.
@@ -34,6 +35,7 @@
 
 #include "app/command_line.h"
 #include "app/tab_index.h"
+#include "app/user_dialogs.h"
 #include "platform/command_file.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
@@ -127,8 +129,11 @@ void enter_start_mode(StartWindow& window, QSplashScreen& splash,
 
 // The services of steps 4 to 8.
 struct ApplicationServices {
-    // Default: KestrovaGUI with the first-run wizard as its hook.
-    std::function<std::unique_ptr<StartWindow>()> make_window;
+    // Default: KestrovaGUI with the first-run wizard as its hook. `dialogs`
+    // are the window's: they close the splash before any box opens.
+    std::function<std::unique_ptr<StartWindow>(std::shared_ptr<UserDialogs> dialogs)> make_window;
+    // Default: the real Qt dialogs.
+    std::shared_ptr<UserDialogs> dialogs;
     std::function<int()> run_event_loop;    // default: QApplication::exec
     std::filesystem::path resource_folder;  // default: beside the executable
 };

@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
+#include "app/startup_dialogs.h"
 #include "app/version.h"
 #include "tabs/recovery_tab.h"
 #include "wizard/onboarding_wizard.h"
@@ -107,8 +108,9 @@ int run_application(QApplication& application, const CommandLineOptions& options
     apply_application_identity(application);
     std::unique_ptr<QSplashScreen> splash_screen;
     if (!services.make_window) {
-        services.make_window = [&splash_screen] {
+        services.make_window = [&splash_screen](std::shared_ptr<UserDialogs> dialogs) {
             WindowServices window_services;
+            window_services.dialogs = std::move(dialogs);
             // The splash stays on top of other windows: it steps aside while
             // the wizard is open, which would otherwise lie beneath it.
             window_services.first_run_wizard = [&splash_screen](QWidget* parent) {
@@ -126,13 +128,17 @@ int run_application(QApplication& application, const CommandLineOptions& options
     if (services.resource_folder.empty()) {
         services.resource_folder = default_resource_folder();
     }
+    if (!services.dialogs) {
+        services.dialogs = std::make_shared<QtUserDialogs>();
+    }
 
     splash_screen =
         splash::make_splash_screen(services.resource_folder, QString::fromStdString(get_version()));
     splash_screen->show();
     QCoreApplication::processEvents();
 
-    const std::unique_ptr<StartWindow> window = services.make_window();
+    const std::unique_ptr<StartWindow> window = services.make_window(
+        std::make_shared<SplashClosingDialogs>(services.dialogs, splash_screen.get()));
     if (window->setup_cancelled()) {
         splash_screen->close();
         return 0;

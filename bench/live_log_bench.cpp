@@ -147,7 +147,7 @@ int run() {
     std::printf("  GUI thread busy (CPU time):        %.0f ms\n", busy_ms);
     std::printf("  longest event-loop stall:          %.1f ms (heartbeat every %d ms)\n",
                 longest_gap / 1e6, kHeartbeatMs);
-    std::printf("  lines kept in the live log:        %d (at most %d)\n", lines,
-                kestrova::LiveLog::kMaximumLines);
+    // Every other line stays; each stretch of progress lines is one line.
+    std::printf("  lines kept in the live log:        %d\n", lines);
     return 0;
 }

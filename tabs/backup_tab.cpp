@@ -36,6 +36,12 @@ BackupTabServices with_defaults(BackupTabServices services, QWidget* parent) {
         if (!services.clock) {
             services.clock = window->services().clock;
         }
+        if (!services.catalogue_busy_timeout) {
+            services.catalogue_busy_timeout = window->services().catalogue_busy_timeout;
+        }
+    }
+    if (!services.catalogue_busy_timeout) {
+        services.catalogue_busy_timeout = kCatalogueReadBusyTimeout;
     }
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
@@ -66,7 +72,7 @@ BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
     progress_display_timer_.setInterval(LiveLog::kAppendIntervalMs);
     connect(&progress_display_timer_, &QTimer::timeout, this, &BackupTab::show_pending_progress);
     init_ui();
-    load_backup_history();
+    refresh_catalogue_view();
 }
 
 BackupTab::~BackupTab() {
@@ -127,7 +133,18 @@ QWidget* BackupTab::make_status_group() {
     stats_row->addStretch();
     layout->addLayout(stats_row);
 
-    update_statistics();
+    auto* notice_row = new QHBoxLayout();
+    catalogue_notice_label_ = new QLabel(group);
+    catalogue_notice_label_->setWordWrap(true);
+    catalogue_notice_label_->setStyleSheet(QLatin1String(style::kCatalogueNotice));
+    catalogue_refresh_button_ = new QPushButton(QStringLiteral("Refresh"), group);
+    notice_row->addWidget(catalogue_notice_label_, 1);
+    notice_row->addWidget(catalogue_refresh_button_);
+    layout->addLayout(notice_row);
+    catalogue_notice_label_->hide();
+    catalogue_refresh_button_->hide();
+    connect(catalogue_refresh_button_, &QPushButton::clicked, this,
+            &BackupTab::refresh_catalogue_view);
     return group;
 }
 

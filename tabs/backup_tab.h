@@ -3,7 +3,9 @@
 // BackupTab, the first tab of the main window: where backups come from and
 // go to, a summary of the catalogue, the live progress of a running backup
 // and the last twenty sessions. Every way of starting a backup ends in its
-// `run_backup`, which runs a BackupWorker.
+// `run_backup`, which runs a BackupWorker. Its reads of the catalogue wait
+// for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
+// it could not read is said to be so, with a button to read it again.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -27,6 +29,7 @@
 #include "engine/run/backup_run_options.h"
 #include "platform/shutdown.h"
 #include "tabs/backup_worker.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/file_opener.h"
 
 class QLabel;
@@ -57,6 +60,8 @@ struct BackupTabServices {
     std::chrono::milliseconds countdown_tick{1000};
     // Tests: limits and seams for every engine of every run.
     std::optional<BackupRunOptions> run_options;
+    // How long a read of the catalogue waits for another process's lock.
+    std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
 };
 
 class BackupTab : public QWidget {
@@ -68,7 +73,8 @@ public:
     ~BackupTab() override;
 
     // Set before `run_backup` to shut the computer down after the next
-    // backup that succeeds; cleared when a backup finishes.
+    // backup that reaches its end, failed files or not; cleared when a
+    // backup finishes.
     bool shutdown_pending = false;
 
     // True while a backup worker is still running.
@@ -106,6 +112,10 @@ public:
     QLabel* current_file_label() const { return current_file_label_; }
     LiveLog* live_log() const { return live_log_; }
     QTableWidget* history_table() const { return history_table_; }
+    // Says why the figures and the history are not shown; hidden while the
+    // catalogue was read.
+    QLabel* catalogue_notice_label() const { return catalogue_notice_label_; }
+    QPushButton* catalogue_refresh_button() const { return catalogue_refresh_button_; }
     BackupWorker* worker() const { return worker_; }
 
 public slots:
@@ -113,6 +123,9 @@ public slots:
     void run_backup();
     void cancel_backup();
     void view_logs();
+    // The figures and the history, read together; `update_statistics` and
+    // `load_backup_history` read one of them.
+    void refresh_catalogue_view();
     void update_statistics();
     void load_backup_history();
     // A new backup location (the Settings tab): its label, and the figures
@@ -126,7 +139,9 @@ public slots:
     // The bar and label updates of the last moments, shown now rather than
     // at the next short interval.
     void show_pending_progress();
-    void on_backup_finished(bool success, const QString& message);
+    // `success`: the run reached its end; `failed_files`: what it could
+    // not back up then.
+    void on_backup_finished(bool success, const QString& message, int failed_files = 0);
 
     void on_history_cell_double_clicked(int row, int column);
     void show_failed_files_dialog(qint64 session_id);
@@ -135,8 +150,12 @@ public slots:
     void save_column_widths();
 
     void run_backup_and_shutdown();
-    void show_shutdown_countdown();
+    void show_shutdown_countdown(int failed_files = 0);
     void perform_shutdown();
+
+signals:
+    // A run has ended and the tab shows its result; the catalogue changed.
+    void backup_ended();
 
 private:
     void init_ui();
@@ -145,6 +164,13 @@ private:
     void make_progress_widgets(QVBoxLayout* layout);
     QWidget* make_history_group();
     void set_running_look(bool running);
+    void read_catalogue(bool statistics, bool history);
+    void show_statistics(const BackupStatistics& stats);
+    void show_history(const std::vector<BackupSession>& sessions);
+    // The figures of a catalogue without sessions, and no history.
+    void show_empty_catalogue();
+    // The figures and the history are unknown: `notice` says why.
+    void show_unread_catalogue(const QString& notice);
     void add_log_line(const QString& text);
     QString time_text() const;
     std::filesystem::path catalogue_file() const;
@@ -190,6 +216,8 @@ private:
     QLabel* current_file_label_ = nullptr;
     LiveLog* live_log_ = nullptr;
     QTableWidget* history_table_ = nullptr;
+    QLabel* catalogue_notice_label_ = nullptr;
+    QPushButton* catalogue_refresh_button_ = nullptr;
 
     std::optional<FileBarUpdate> pending_file_bar_;
     std::optional<QString> pending_current_file_;

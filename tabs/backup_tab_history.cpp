@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QPushButton>
 #include <QTableWidget>
 #include <exception>
 
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "tabs/backup_tab.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/history_rows.h"
 
@@ -25,64 +27,113 @@ bool catalogue_exists(const std::filesystem::path& file) {
 
 }  // namespace
 
+void BackupTab::refresh_catalogue_view() {
+    read_catalogue(true, true);
+}
+
 void BackupTab::update_statistics() {
+    read_catalogue(true, false);
+}
+
+void BackupTab::load_backup_history() {
+    read_catalogue(false, true);
+}
+
+void BackupTab::read_catalogue(bool statistics, bool history) {
     if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
+        if (!catalogue_notice_label_->isHidden()) {
+            show_empty_catalogue();
+        }
         return;
     }
     try {
-        BackupDatabase db(catalogue_file());
-        const BackupStatistics stats = db.get_backup_statistics();
+        // One connection for both: a busy catalogue costs one wait.
+        BackupDatabase db(catalogue_file(),
+                          catalogue_read_options(*services_.catalogue_busy_timeout));
+        std::optional<BackupStatistics> stats;
+        if (statistics) {
+            stats = db.get_backup_statistics();
+        }
+        std::vector<BackupSession> sessions;
+        if (history) {
+            sessions = db.get_backup_sessions(history::kSessionLimit);
+        }
         db.close();
-        last_backup_label_->setText(QStringLiteral("Last Backup: ") +
-                                    (stats.last_backup_date
-                                         ? QString::fromStdString(*stats.last_backup_date)
-                                         : QStringLiteral("Never")));
-        files_label_->setText(QStringLiteral("Files: ") +
-                              history::with_thousands_separators(stats.total_files));
-        size_label_->setText(
-            QStringLiteral("Size: ") +
-            QString::fromStdString(format_bytes(static_cast<double>(stats.current_storage_bytes))));
+        if (!catalogue_notice_label_->isHidden()) {
+            // What the failed read left unknown is read in full again.
+            catalogue_notice_label_->hide();
+            catalogue_refresh_button_->hide();
+            if (!statistics || !history) {
+                read_catalogue(true, true);
+                return;
+            }
+        }
+        if (stats) {
+            show_statistics(*stats);
+        }
+        if (history) {
+            show_history(sessions);
+        }
     } catch (const std::exception& error) {
-        logging::get(logging::kRootLogger)->error("Error updating statistics: {}", error.what());
+        logging::get(logging::kRootLogger)
+            ->error("Cannot read the backup catalogue for the Backup tab: {}", error.what());
+        show_unread_catalogue(unread_catalogue_text(error));
     }
 }
 
-void BackupTab::show_backup_location(const QString& location) {
-    backup_label_->setText(location);
+void BackupTab::show_statistics(const BackupStatistics& stats) {
+    last_backup_label_->setText(QStringLiteral("Last Backup: ") +
+                                (stats.last_backup_date
+                                     ? QString::fromStdString(*stats.last_backup_date)
+                                     : QStringLiteral("Never")));
+    files_label_->setText(QStringLiteral("Files: ") +
+                          history::with_thousands_separators(stats.total_files));
+    size_label_->setText(
+        QStringLiteral("Size: ") +
+        QString::fromStdString(format_bytes(static_cast<double>(stats.current_storage_bytes))));
+}
+
+void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
+    history_table_->setRowCount(static_cast<int>(sessions.size()));
+    for (int row = 0; row < static_cast<int>(sessions.size()); ++row) {
+        const BackupSession& session = sessions[static_cast<std::size_t>(row)];
+        const auto texts = history::cell_texts(session);
+        for (int column = 0; column < history::kColumnCount; ++column) {
+            auto* item = new QTableWidgetItem(texts[static_cast<std::size_t>(column)]);
+            if (column == history::kFailedColumn && session.files_failed > 0) {
+                item->setData(kSessionIdRole, QVariant::fromValue<qint64>(session.id));
+                QFont font = item->font();
+                font.setUnderline(true);
+                item->setFont(font);
+            }
+            history_table_->setItem(row, column, item);
+        }
+    }
+}
+
+void BackupTab::show_empty_catalogue() {
+    catalogue_notice_label_->hide();
+    catalogue_refresh_button_->hide();
     last_backup_label_->setText(QStringLiteral("Last Backup: Never"));
     files_label_->setText(QStringLiteral("Files: 0"));
     size_label_->setText(QStringLiteral("Size: 0 B"));
     history_table_->setRowCount(0);
-    update_statistics();
-    load_backup_history();
 }
 
-void BackupTab::load_backup_history() {
-    if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
-        return;
-    }
-    try {
-        BackupDatabase db(catalogue_file());
-        const std::vector<BackupSession> sessions = db.get_backup_sessions(history::kSessionLimit);
-        db.close();
-        history_table_->setRowCount(static_cast<int>(sessions.size()));
-        for (int row = 0; row < static_cast<int>(sessions.size()); ++row) {
-            const BackupSession& session = sessions[static_cast<std::size_t>(row)];
-            const auto texts = history::cell_texts(session);
-            for (int column = 0; column < history::kColumnCount; ++column) {
-                auto* item = new QTableWidgetItem(texts[static_cast<std::size_t>(column)]);
-                if (column == history::kFailedColumn && session.files_failed > 0) {
-                    item->setData(kSessionIdRole, QVariant::fromValue<qint64>(session.id));
-                    QFont font = item->font();
-                    font.setUnderline(true);
-                    item->setFont(font);
-                }
-                history_table_->setItem(row, column, item);
-            }
-        }
-    } catch (const std::exception& error) {
-        logging::get(logging::kRootLogger)->error("Error loading backup history: {}", error.what());
-    }
+void BackupTab::show_unread_catalogue(const QString& notice) {
+    last_backup_label_->setText(QStringLiteral("Last Backup: unknown"));
+    files_label_->setText(QStringLiteral("Files: unknown"));
+    size_label_->setText(QStringLiteral("Size: unknown"));
+    history_table_->setRowCount(0);
+    catalogue_notice_label_->setText(notice);
+    catalogue_notice_label_->show();
+    catalogue_refresh_button_->show();
+}
+
+void BackupTab::show_backup_location(const QString& location) {
+    backup_label_->setText(location);
+    show_empty_catalogue();
+    refresh_catalogue_view();
 }
 
 void BackupTab::on_history_cell_double_clicked(int row, int column) {
@@ -107,7 +158,8 @@ void BackupTab::show_failed_files_dialog(qint64 session_id) {
         return;
     }
     try {
-        BackupDatabase db(catalogue_file());
+        BackupDatabase db(catalogue_file(),
+                          catalogue_read_options(*services_.catalogue_busy_timeout));
         const std::vector<FailedFile> failed_files = db.get_failed_files(session_id);
         db.close();
         if (failed_files.empty()) {
@@ -122,9 +174,11 @@ void BackupTab::show_failed_files_dialog(qint64 session_id) {
         services_.dialogs->run_modal(dialog);
     } catch (const std::exception& error) {
         logging::get(logging::kRootLogger)->error("Error showing failed files: {}", error.what());
-        services_.dialogs->critical(
-            this, QStringLiteral("Error"),
-            QStringLiteral("Failed to load failed files list: ") + QString::fromUtf8(error.what()));
+        services_.dialogs->critical(this, QStringLiteral("Error"),
+                                    is_catalogue_busy(error)
+                                        ? unread_catalogue_text(error)
+                                        : QStringLiteral("Failed to load failed files list: ") +
+                                              QString::fromUtf8(error.what()));
     }
 }
 

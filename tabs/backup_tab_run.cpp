@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "app/backup_location.h"
@@ -15,7 +16,10 @@
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/live_log.h"
+#include "tabs/progress_line.h"
+#include "tabs/run_end_texts.h"
 #include "tabs/worker_relay.h"
 
 namespace kestrova {
@@ -25,6 +29,18 @@ constexpr qsizetype kLongestShownPath = 100;
 constexpr qsizetype kShownPathHead = 50;
 constexpr qsizetype kShownPathTail = 40;
 const QString kStatusSeparator = QStringLiteral("|||");
+
+// A progress line of the engine; the markers are looked for first, as
+// nearly every line of a run is one.
+bool carries_progress(const QString& message) {
+    if (!message.contains(QLatin1String("PROGRESS:")) &&
+        !message.contains(QLatin1String("INDEXING:"))) {
+        return false;
+    }
+    const QByteArray text = message.toUtf8();
+    return is_progress_line(
+        std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+}
 
 // Long paths keep their beginning and their end.
 QString shortened_path(const QString& path) {
@@ -60,15 +76,19 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     }
     LocationCheck location;
     try {
-        location = check_backup_location(qstring_to_path(backup),
-                                         settings_.backup_catalogue_id().toStdString(),
-                                         !settings_.last_backup_date().isEmpty());
+        location = check_backup_location(
+            qstring_to_path(backup), settings_.backup_catalogue_id().toStdString(),
+            !settings_.last_backup_date().isEmpty(), *services_.catalogue_busy_timeout);
     } catch (const std::exception& error) {
         logging::get(logging::kGuiLogger)
             ->error("Cannot read the backup catalogue: {}", error.what());
         services_.dialogs->critical(
             this, QStringLiteral("Backup Error"),
-            QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
+            is_catalogue_busy(error)
+                ? QStringLiteral("The backup catalogue is busy: another program is writing to "
+                                 "it. Nothing was backed up; run the backup again when that "
+                                 "program has finished.")
+                : QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
         return BackupStart::refused;
     }
     if (!location.available()) {
@@ -141,7 +161,8 @@ void BackupTab::remember_backup_set() {
     try {
         // The set the run started on, or the one it started: a drive put in
         // the place of the first during the run is not taken for it.
-        const std::string id = catalogue_identity(qstring_to_path(directory));
+        const std::string id =
+            catalogue_identity(qstring_to_path(directory), *services_.catalogue_busy_timeout);
         if (!id.empty() && (expected.empty() || id == expected)) {
             settings_.set_backup_catalogue_id(QString::fromStdString(id));
             settings_.sync();
@@ -180,7 +201,12 @@ void BackupTab::cancel_for_quit() {
 }
 
 void BackupTab::on_backup_progress(const QString& message) {
-    add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
+    const QString line = QStringLiteral("[%1] ").arg(time_text()) + message;
+    if (carries_progress(message)) {
+        live_log_->append_progress_line(line);
+    } else {
+        add_log_line(line);
+    }
 }
 
 void BackupTab::on_backup_progress_percent(int percent, const QString& status) {
@@ -227,7 +253,7 @@ void BackupTab::show_pending_progress() {
     }
 }
 
-void BackupTab::on_backup_finished(bool success, const QString& message) {
+void BackupTab::on_backup_finished(bool success, const QString& message, int failed_files) {
     add_log_line(QString());
     add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
     add_log_line(QString());
@@ -241,15 +267,28 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
     }
     set_running_look(false);
     remember_backup_set();
-    update_statistics();
-    load_backup_history();
+    refresh_catalogue_view();
+    emit backup_ended();
 
+    // A run that reached its end with failed files is no success to report,
+    // but no failure either: a file that could not be read does not keep
+    // the computer on.
+    const bool with_failed_files = success && failed_files > 0;
     // Taken now: this run was the one the request was for.
     const std::function<void()> close_application = std::exchange(close_after_backup_, nullptr);
     if (shutdown_pending) {
         shutdown_pending = false;
         if (success) {
-            show_shutdown_countdown();
+            if (with_failed_files) {
+                const QString line =
+                    QStringLiteral("⚠️ %1; shutting down as asked. %2")
+                        .arg(files_not_backed_up_text(failed_files),
+                             QStringLiteral("The Failed column of Recent Backups counts them."));
+                logging::get(logging::kGuiLogger)->warn("{}", line.toStdString());
+                add_log_line(QStringLiteral("[%1] ").arg(time_text()) + line);
+                live_log_->flush();
+            }
+            show_shutdown_countdown(failed_files);
         } else {
             services_.dialogs->warning(
                 this, QStringLiteral("Backup Failed"),
@@ -258,7 +297,11 @@ void BackupTab::on_backup_finished(bool success, const QString& message) {
                     message);
         }
     } else if (!close_application) {
-        if (success) {
+        if (with_failed_files) {
+            services_.dialogs->warning(
+                this, QStringLiteral("Backup Completed with Failed Files"),
+                message + QStringLiteral("\n\n") + failed_files_shown_where_text());
+        } else if (success) {
             services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
         } else {
             services_.dialogs->warning(this, QStringLiteral("Backup Error"), message);

@@ -1,5 +1,5 @@
-// Backup and shut down: the question, the countdown after a successful
-// backup, and the shutdown itself.
+// Backup and shut down: the question, the countdown after a backup that
+// reached its end (failed files or not), and the shutdown itself.
 
 #include "engine/logging.h"
 #include "tabs/backup_tab.h"
@@ -20,8 +20,8 @@ void BackupTab::run_backup_and_shutdown() {
     run_backup();
 }
 
-void BackupTab::show_shutdown_countdown() {
-    ShutdownCountdownDialog dialog(services_.countdown_tick, this);
+void BackupTab::show_shutdown_countdown(int failed_files) {
+    ShutdownCountdownDialog dialog(services_.countdown_tick, this, failed_files);
     connect(&dialog, &ShutdownCountdownDialog::countdown_elapsed, this,
             &BackupTab::perform_shutdown);
     dialog.start();

@@ -30,6 +30,10 @@ inline constexpr const char* kCurrentFileLabel =
     "font-size: 11px; color: #2c3e50; background-color: #ecf0f1; padding: 5px;"
     " border-radius: 3px;";
 
+// A catalogue that could not be read.
+inline constexpr const char* kCatalogueNotice =
+    "color: #8a4b00; background-color: #fdf2e3; padding: 5px; border-radius: 3px;";
+
 inline constexpr const char* kOverallProgressBar =
     "QProgressBar { border: 2px solid #bdc3c7; border-radius: 5px; text-align: center;"
     " height: 25px; background-color: #ecf0f1; }"

@@ -6,13 +6,31 @@
 
 #include "app/icon_file.h"
 #include "app/settings.h"
-#include "tabs/engine_run.h"
+#include "engine/logging.h"
+#include "tabs/run_end_texts.h"
 #include "tabs/signal_handler.h"
 
 namespace kestrova {
 namespace {
 
 const QString kCancelled = QStringLiteral("Backup cancelled by user.");
+
+// The log file takes one line per message: the line feeds that space the
+// live log out are left out.
+std::string log_file_text(const QString& line) {
+    QString text = line;
+    while (text.startsWith(QLatin1Char('\n'))) {
+        text.remove(0, 1);
+    }
+    while (text.endsWith(QLatin1Char('\n'))) {
+        text.chop(1);
+    }
+    return text.toStdString();
+}
+
+QString completed_with_failed_files(int failed_files) {
+    return QStringLiteral("Backup completed, but %1.").arg(files_not_backed_up_text(failed_files));
+}
 
 }  // namespace
 
@@ -26,12 +44,12 @@ BackupWorker::BackupWorker(QString source_directory, QString backup_directory, Q
 
 void BackupWorker::cancel() {
     cancel_requested_.store(true);
-    emit progress(QStringLiteral("Backup cancellation requested..."));
+    report(QStringLiteral("Backup cancellation requested..."));
 }
 
 void BackupWorker::run() {
     try {
-        emit progress(QStringLiteral("Initializing backup engine..."));
+        report(QStringLiteral("Initializing backup engine..."));
         const Selection selection = read_selection();
         if (!selection.folders.isEmpty()) {
             run_per_folder(selection);
@@ -39,9 +57,9 @@ void BackupWorker::run() {
             run_single_source(selection);
         }
     } catch (const std::exception& error) {
-        emit finished(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
+        finish(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
-        emit finished(false, QStringLiteral("Backup failed: unknown error"));
+        finish(false, QStringLiteral("Backup failed: unknown error"));
     }
 }
 
@@ -65,47 +83,60 @@ BackupWorker::Selection BackupWorker::read_selection() const {
 
 void BackupWorker::run_per_folder(const Selection& selection) {
     const auto total = static_cast<int>(selection.folders.size());
-    emit progress(QStringLiteral("Backing up %1 selected folders...").arg(total));
-    emit progress(QStringLiteral("Selected folders: ") +
-                  selection.folders.join(QStringLiteral(", ")));
+    report(QStringLiteral("Backing up %1 selected folders...").arg(total));
+    report(QStringLiteral("Selected folders: ") + selection.folders.join(QStringLiteral(", ")));
 
     bool all_succeeded = true;
+    int failed_files = 0;
     for (int i = 0; i < total; ++i) {
         const QString& folder = selection.folders[i];
         if (stop_if_cancelled()) {
             return;
         }
-        emit progress(QStringLiteral("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
+        report(QStringLiteral("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
         // The last component: empty for a drive root.
         emit overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
-        const bool succeeded = run_engine(folder, selection);
+        const EngineRunEnd end = run_engine(folder, selection);
         if (stop_if_cancelled()) {
             return;
         }
-        if (!succeeded) {
+        if (!run_reached_its_end(end.result)) {
             all_succeeded = false;
-            emit progress(
+            report_warning(
                 QStringLiteral("⚠️ Warning: Backup of %1 completed with errors").arg(folder));
+        } else if (end.failed_files > 0) {
+            const auto count = static_cast<int>(end.failed_files);
+            failed_files += count;
+            report_warning(QStringLiteral("⚠️ Warning: %1 in %2")
+                               .arg(files_not_backed_up_text(count), folder));
         }
     }
-    if (all_succeeded) {
-        emit finished(true, QStringLiteral("All folders backed up successfully!"));
+    if (!all_succeeded) {
+        finish(false, QStringLiteral("Backup completed with some errors. Check the log."),
+               failed_files);
+    } else if (failed_files > 0) {
+        finish(true, completed_with_failed_files(failed_files), failed_files);
     } else {
-        emit finished(false, QStringLiteral("Backup completed with some errors. Check the log."));
+        finish(true, QStringLiteral("All folders backed up successfully!"));
     }
 }
 
 void BackupWorker::run_single_source(const Selection& selection) {
     // The cancel flag is not looked at here: a cancel only adds its line.
-    if (run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."))) {
-        emit finished(true, QStringLiteral("Backup completed successfully!"));
+    const EngineRunEnd end =
+        run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."));
+    if (!run_reached_its_end(end.result)) {
+        finish(false, QStringLiteral("Backup completed with errors. Check the log."));
+    } else if (end.failed_files > 0) {
+        const auto count = static_cast<int>(end.failed_files);
+        finish(true, completed_with_failed_files(count), count);
     } else {
-        emit finished(false, QStringLiteral("Backup completed with errors. Check the log."));
+        finish(true, QStringLiteral("Backup completed successfully!"));
     }
 }
 
-bool BackupWorker::run_engine(const QString& source, const Selection& selection,
-                              const QString& before_run_line) {
+EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& selection,
+                                      const QString& before_run_line) {
     EngineRun run;
     run.db_path = qstring_to_path(db_path_);
     run.source = qstring_to_path(source);
@@ -120,18 +151,40 @@ bool BackupWorker::run_engine(const QString& source, const Selection& selection,
         [this](const QString& line) { emit progress(line); },
         [this](int percent, const QString& status) { emit progress_percent(percent, status); });
     if (!before_run_line.isEmpty()) {
-        run.before_run = [this, &before_run_line] { emit progress(before_run_line); };
+        run.before_run = [this, &before_run_line] { report(before_run_line); };
     }
-    return run_reached_its_end(run_engine_once(run));
+    return run_engine_once(run);
 }
 
 bool BackupWorker::stop_if_cancelled() {
     if (!cancel_requested_.load()) {
         return false;
     }
+    // The live log shows the line twice, as every run's end; the log file
+    // takes it once, from `finish`.
     emit progress(kCancelled);
-    emit finished(false, kCancelled);
+    finish(false, kCancelled);
     return true;
+}
+
+void BackupWorker::report(const QString& line) {
+    logging::get(logging::kGuiLogger)->info("{}", log_file_text(line));
+    emit progress(line);
+}
+
+void BackupWorker::report_warning(const QString& line) {
+    logging::get(logging::kGuiLogger)->warn("{}", log_file_text(line));
+    emit progress(line);
+}
+
+void BackupWorker::finish(bool success, const QString& message, int failed_files) {
+    const auto logger = logging::get(logging::kGuiLogger);
+    if (success && failed_files == 0) {
+        logger->info("{}", log_file_text(message));
+    } else {
+        logger->warn("{}", log_file_text(message));
+    }
+    emit finished(success, message, failed_files);
 }
 
 }  // namespace kestrova

@@ -4,7 +4,8 @@
 // selection and the exclusion settings, runs one backup engine per selected
 // folder in turn (or one over the source directory when none is selected)
 // and reports to the Backup tab through five signals, delivered queued in
-// the order they were emitted.
+// the order they were emitted. Its own lines (not the engine's, which the
+// engine logs itself) also go to the log file.
 
 #include <QString>
 #include <QThread>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "engine/run/backup_run_options.h"
+#include "tabs/engine_run.h"
 
 namespace kestrova {
 
@@ -40,8 +42,10 @@ signals:
     void overall_progress(int current_folder, int total_folders, const QString& folder_name);
     void file_progress(const QString& path, int percent);
     // The end of the run; hides QThread's own end-of-thread notification,
-    // which stays reachable as QThread::finished.
-    void finished(bool success, const QString& message);
+    // which stays reachable as QThread::finished. `success`: every engine
+    // run reached its end; `failed_files`: what those runs could not back
+    // up, summed over the folders.
+    void finished(bool success, const QString& message, int failed_files = 0);
 
 protected:
     void run() override;
@@ -57,10 +61,14 @@ private:
     void run_per_folder(const Selection& selection);
     void run_single_source(const Selection& selection);
     // One engine run of `source` with a progress bridge attached for its
-    // length; true when the engine reported success.
-    bool run_engine(const QString& source, const Selection& selection,
-                    const QString& before_run_line = {});
+    // length.
+    EngineRunEnd run_engine(const QString& source, const Selection& selection,
+                            const QString& before_run_line = {});
     bool stop_if_cancelled();
+    // A line for the live log, written to the log file as well.
+    void report(const QString& line);
+    void report_warning(const QString& line);
+    void finish(bool success, const QString& message, int failed_files = 0);
 
     QString source_directory_;
     QString backup_directory_;

@@ -28,7 +28,7 @@ private:
 
 }  // namespace
 
-RunResult run_engine_once(const EngineRun& run) {
+EngineRunEnd run_engine_once(const EngineRun& run) {
     BackupEngine engine(run.db_path, run.source, run.backup_root, {}, run.patterns,
                         run.max_file_size_mb, run.file_progress);
     engine.set_run_options(run.options);
@@ -38,7 +38,7 @@ RunResult run_engine_once(const EngineRun& run) {
     }
     engine.run_backup();
     engine.close();
-    return engine.last_run_result();
+    return {engine.last_run_result(), engine.failed_files().size()};
 }
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 #include <spdlog/sinks/sink.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -35,10 +36,18 @@ struct EngineRun {
     std::function<void()> before_run;
 };
 
+// How one engine run ended.
+struct EngineRunEnd {
+    RunResult result = RunResult::not_started;
+    // The files and folders the run could not back up: the session's
+    // Failed count.
+    std::size_t failed_files = 0;
+};
+
 // Constructs the engine (no folder exclusions), runs it and closes it, and
 // answers how the run ended (completed, with failed files or not, when the
 // engine reported success). A catalogue that cannot be opened, or any
 // failure the run raises, reaches the caller as an exception.
-RunResult run_engine_once(const EngineRun& run);
+EngineRunEnd run_engine_once(const EngineRun& run);
 
 }  // namespace kestrova

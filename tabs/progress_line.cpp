@@ -82,4 +82,8 @@ std::optional<ProgressUpdate> parse_progress_line(std::string_view message) {
     return std::nullopt;
 }
 
+bool is_progress_line(std::string_view message) {
+    return parse_progress_line(message).has_value();
+}
+
 }  // namespace kestrova

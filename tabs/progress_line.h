@@ -23,4 +23,8 @@ struct ProgressUpdate {
 // counts as a copy line; a malformed one carries none.
 std::optional<ProgressUpdate> parse_progress_line(std::string_view message);
 
+// True for a message that carries an update: the live log shows such lines
+// as one line that updates.
+bool is_progress_line(std::string_view message);
+
 }  // namespace kestrova

@@ -19,6 +19,7 @@
 #include "engine/logging.h"
 #include "platform/detached_program.h"
 #include "platform/open_file.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab_styles.h"
 
@@ -38,6 +39,12 @@ RecoveryTabServices with_defaults(RecoveryTabServices services, QWidget* parent)
         if (!services.dialogs) {
             services.dialogs = window->services().dialogs;
         }
+        if (!services.catalogue_busy_timeout) {
+            services.catalogue_busy_timeout = window->services().catalogue_busy_timeout;
+        }
+    }
+    if (!services.catalogue_busy_timeout) {
+        services.catalogue_busy_timeout = kCatalogueReadBusyTimeout;
     }
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
@@ -80,6 +87,12 @@ void RecoveryTab::init_ui() {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(5);
     layout->addWidget(make_top_row());
+    catalogue_notice_label_ = new QLabel(this);
+    catalogue_notice_label_->setWordWrap(true);
+    catalogue_notice_label_->setTextFormat(Qt::PlainText);
+    catalogue_notice_label_->setStyleSheet(QLatin1String(style::kCatalogueNotice));
+    catalogue_notice_label_->hide();
+    layout->addWidget(catalogue_notice_label_);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(make_files_group());
@@ -221,6 +234,28 @@ void RecoveryTab::report_error(const char* log_text, const QString& message_text
     logging::get(logging::kRootLogger)->error("{}: {}", log_text, failure.what());
     show_message(MessageKind::critical, QStringLiteral("Error"),
                  message_text + QStringLiteral("\n") + QString::fromUtf8(failure.what()));
+}
+
+void RecoveryTab::show_unread_catalogue(const char* log_text, const QString& message_text,
+                                        const std::exception& failure) {
+    db_.reset();
+    file_tree_->clear();
+    versions_table_->setRowCount(0);
+    current_file_id_.reset();
+    show_no_selected_file();
+    catalogue_notice_label_->setText(unread_catalogue_text(failure));
+    catalogue_notice_label_->show();
+    catalogue_busy_ = is_catalogue_busy(failure);
+    if (catalogue_busy_) {
+        logging::get(logging::kRootLogger)->warn("{}: {}", log_text, failure.what());
+        return;
+    }
+    report_error(log_text, message_text, failure);
+}
+
+void RecoveryTab::hide_catalogue_notice() {
+    catalogue_notice_label_->hide();
+    catalogue_busy_ = false;
 }
 
 std::filesystem::path RecoveryTab::backup_directory() const {

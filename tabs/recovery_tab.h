@@ -4,7 +4,10 @@
 // knows, arranged by the folders it came from, the stored versions of the
 // file the user picks, and the actions on one version (restore it in place
 // or elsewhere, compare it with the current file). It is also where a file
-// manager's "view all versions" request ends.
+// manager's "view all versions" request ends. Its catalogue connection waits
+// for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
+// it could not read is said to be so above the tree, until Refresh or the
+// end of the next backup reads it.
 
 #include <QModelIndex>
 #include <QString>
@@ -26,6 +29,7 @@
 #include "engine/catalogue/database_records.h"
 #include "platform/comparison_tools.h"
 #include "platform/temporary_folders.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/file_opener.h"
 
 class QCloseEvent;
@@ -59,6 +63,8 @@ struct RecoveryTabServices {
     std::function<platform::TemporaryFolderResult()> make_comparison_folder;
     // How long the refresh button shows that it has refreshed.
     std::chrono::milliseconds refreshed_look_time{2000};
+    // How long a read of the catalogue waits for another process's lock.
+    std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
 };
 
 class RecoveryTab : public QWidget {
@@ -78,6 +84,8 @@ public:
     QPushButton* restore_original_button() const { return restore_original_button_; }
     QPushButton* restore_custom_button() const { return restore_custom_button_; }
     QPushButton* compare_button() const { return compare_button_; }
+    // Says why the tree is empty; hidden while the catalogue was read.
+    QLabel* catalogue_notice_label() const { return catalogue_notice_label_; }
 
     // The file whose versions the table shows.
     std::optional<qint64> current_file_id() const { return current_file_id_; }
@@ -97,6 +105,9 @@ public slots:
     // The folder tree.
     void load_file_tree();
     void refresh_file_list();
+    // Loads the tree again when the last read of the catalogue failed (a
+    // backup has ended meanwhile).
+    void reload_if_unread();
     void filter_files(const QString& text);
     void on_file_selected(QTreeWidgetItem* item, int column);
     // Selects the first item, in pre-order, at which the components of
@@ -170,6 +181,11 @@ private:
     // `shown_path`: what the label names instead of the relative path.
     void show_selected_file(const std::string& relative_path, bool is_deleted,
                             const std::optional<std::filesystem::path>& shown_path = {});
+    // The tree and the versions are unknown: `failure` says why, above the
+    // tree; a busy catalogue is said there only, anything else also in a box.
+    void show_unread_catalogue(const char* log_text, const QString& message_text,
+                               const std::exception& failure);
+    void hide_catalogue_notice();
     void show_no_selected_file();
 
     // The versions.
@@ -212,6 +228,9 @@ private:
     QPushButton* restore_original_button_ = nullptr;
     QPushButton* restore_custom_button_ = nullptr;
     QPushButton* compare_button_ = nullptr;
+    QLabel* catalogue_notice_label_ = nullptr;
+    // The last read found the catalogue held by another process.
+    bool catalogue_busy_ = false;
     QTimer refreshed_look_timer_;
 };
 

@@ -7,6 +7,7 @@
 // first and takes a single catalogue entry whose path ends with it at once;
 // a longer end of the path is tried only while several entries match.
 
+#include <QLabel>
 #include <QTreeWidget>
 #include <algorithm>
 #include <exception>
@@ -56,6 +57,11 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
     try {
         if (!db_) {
             load_file_tree();
+            if (catalogue_busy_) {
+                show_message(MessageKind::warning, QStringLiteral("Catalogue Busy"),
+                             catalogue_notice_label_->text());
+                return;
+            }
             if (!db_) {
                 show_message(MessageKind::warning, QStringLiteral("Configuration Error"),
                              QStringLiteral("Database not loaded. Please configure backup "

@@ -26,6 +26,10 @@ inline constexpr const char* kCompareButton =
     "QPushButton:hover { background-color: #8e44ad; }"
     "QPushButton:disabled { background-color: #95a5a6; }";
 
+// A catalogue that could not be read.
+inline constexpr const char* kCatalogueNotice =
+    "QLabel { color: #8a4b00; background-color: #fdf2e3; padding: 5px; border-radius: 3px; }";
+
 inline constexpr const char* kNoFileLabel = "QLabel { color: #7f8c8d; font-style: italic; }";
 inline constexpr const char* kFileLabel = "QLabel { color: #2c3e50; }";
 

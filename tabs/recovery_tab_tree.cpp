@@ -1,6 +1,7 @@
 // The Recovery tab's folder tree: loading it from the catalogue, refreshing
 // it and choosing a file in it with a click.
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -13,6 +14,7 @@
 #include "engine/catalogue/directory_tree.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
@@ -62,7 +64,8 @@ void RecoveryTab::load_file_tree() {
     try {
         logger->info("Loading file tree from {}", platform::path_text(db_path));
         db_.reset();
-        db_ = std::make_unique<BackupDatabase>(db_path);
+        db_ = std::make_unique<BackupDatabase>(
+            db_path, catalogue_read_options(*services_.catalogue_busy_timeout));
         DirectoryTree tree = db_->get_directory_tree(true);
         logger->info("Retrieved directory tree with {} root items", tree.size());
         std::set<std::string> sources;
@@ -73,9 +76,16 @@ void RecoveryTab::load_file_tree() {
         logger->info("File tree built with {} top-level items", file_tree_->topLevelItemCount());
         file_tree_->expandToDepth(0);
         expand_source_folders(sources);
+        hide_catalogue_notice();
     } catch (const std::exception& failure) {
-        report_error("Error loading file tree", QStringLiteral("Failed to load file tree:"),
-                     failure);
+        show_unread_catalogue("Error loading file tree",
+                              QStringLiteral("Failed to load file tree:"), failure);
+    }
+}
+
+void RecoveryTab::reload_if_unread() {
+    if (!catalogue_notice_label_->isHidden()) {
+        load_file_tree();
     }
 }
 

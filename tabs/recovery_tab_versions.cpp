@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "engine/catalogue/database.h"
+#include "tabs/catalogue_reads.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
@@ -55,6 +56,11 @@ void RecoveryTab::load_file_versions(qint64 file_id,
             versions_table_->selectRow(0);
         }
     } catch (const std::exception& failure) {
+        if (is_catalogue_busy(failure)) {
+            show_unread_catalogue("Error loading file versions",
+                                  QStringLiteral("Failed to load file versions:"), failure);
+            return;
+        }
         report_error("Error loading file versions", QStringLiteral("Failed to load file versions:"),
                      failure);
     }

@@ -5,10 +5,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "tabs/run_end_texts.h"
+
 namespace kestrova {
 namespace {
 
 constexpr int kMinimumWidth = 400;
+constexpr const char* kFailedFilesStyle = "color: #b35c00; font-weight: bold;";
 
 }  // namespace
 
@@ -16,7 +19,15 @@ QString countdown_text(int seconds) {
     return QStringLiteral("Computer will shutdown in %1 seconds...").arg(seconds);
 }
 
-ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick, QWidget* parent)
+QString countdown_failed_files_text(int failed_files) {
+    return QStringLiteral(
+               "⚠️ %1. The computer shuts down as asked; the Failed column of Recent Backups "
+               "counts them.")
+        .arg(files_not_backed_up_text(failed_files));
+}
+
+ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick, QWidget* parent,
+                                                 int failed_files)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Shutting Down"));
     setModal(true);
@@ -26,6 +37,12 @@ ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick,
     auto* heading = new QLabel(QStringLiteral("Backup Complete!"), this);
     heading->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     layout->addWidget(heading);
+    if (failed_files > 0) {
+        failed_files_label_ = new QLabel(countdown_failed_files_text(failed_files), this);
+        failed_files_label_->setWordWrap(true);
+        failed_files_label_->setStyleSheet(QLatin1String(kFailedFilesStyle));
+        layout->addWidget(failed_files_label_);
+    }
     countdown_label_ = new QLabel(countdown_text(kSeconds), this);
     countdown_label_->setFont(QFont(QStringLiteral("Arial"), 12));
     layout->addWidget(countdown_label_);

@@ -45,9 +45,10 @@ std::shared_ptr<WorkerRelay> WorkerRelay::connect(BackupWorker* worker, BackupTa
         direct);
     QObject::connect(
         worker, &BackupWorker::finished, worker,
-        [relay](bool success, const QString& message) {
-            relay->push(
-                [success, message](BackupTab& t) { t.on_backup_finished(success, message); });
+        [relay](bool success, const QString& message, int failed_files) {
+            relay->push([success, message, failed_files](BackupTab& t) {
+                t.on_backup_finished(success, message, failed_files);
+            });
         },
         direct);
     return relay;

@@ -13,6 +13,7 @@
 #include "app/icon_file.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_tab.h"
+#include "tabs/live_log.h"
 #include "tabs/shutdown_countdown_dialog.h"
 #include "tests/app/support/backup_world.h"
 #include "tests/app/support/fake_clock.h"
@@ -51,6 +52,9 @@ protected:
             EXPECT_GE(countdown.minimumWidth(), 400);
             EXPECT_EQ(countdown.cancel_button()->text(), "Cancel Shutdown");
             labels_.append(countdown.countdown_label()->text());
+            if (countdown.failed_files_label() != nullptr) {
+                failed_files_notes_.append(countdown.failed_files_label()->text());
+            }
             QObject::connect(&countdown, &QDialog::finished, [this] { finished_ = true; });
             // One pass of the event loop at a time: a pass fires the tick
             // at most once, so no label goes unseen however slow the
@@ -74,6 +78,7 @@ protected:
     std::vector<platform::ShutdownCommand> commands_;
     std::optional<std::string> shutdown_failure_;
     QStringList labels_;
+    QStringList failed_files_notes_;
     bool finished_ = false;
 };
 
@@ -88,6 +93,7 @@ TEST_F(BackupShutdownTest, TheCountdownRunsOutAndRunsThePlatformsCommandOnce) {
     EXPECT_EQ(labels_.front(), "Computer will shutdown in 30 seconds...");
     EXPECT_EQ(labels_.back(), "Computer will shutdown in 1 seconds...");
     EXPECT_EQ(labels_.size(), 30);
+    EXPECT_TRUE(failed_files_notes_.isEmpty());
     EXPECT_EQ(dialogs_->requests().size(), 1u) << "no box after a requested shutdown";
 }
 
@@ -183,6 +189,37 @@ TEST_F(BackupShutdownTest, OnlyASuccessfulBackupLeadsToTheCountdown) {
         }
         EXPECT_TRUE(commands_.empty());
     }
+}
+
+// A file that could not be backed up (a locked one, say) must not keep the
+// computer on every night: the shutdown goes ahead, and the log and the
+// countdown say what was left out.
+TEST_F(BackupShutdownTest, ABackupWithFailedFilesStillShutsDownAndSaysSo) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    test::add_failing_file(world.folders[0]);
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    BackupTabServices failing = services();
+    failing.run_options = test::failing_run_options();
+    BackupTab tab(nullptr, failing);
+
+    let_the_countdown_run_out();
+    dialogs_->answer_message(QMessageBox::Yes);
+    tab.run_backup_and_shutdown();
+    ASSERT_TRUE(test::process_events_until([&] { return !tab.shutdown_pending; }));
+    const auto& requests = dialogs_->requests();
+    ASSERT_EQ(requests.size(), 2u) << "the question, then the countdown: no result box";
+    EXPECT_EQ(requests[1].type, DialogRequestType::modal);
+    ASSERT_EQ(commands_.size(), 1u) << "the computer shuts down";
+
+    const QString log = tab.live_log()->contents();
+    EXPECT_TRUE(
+        log.contains("] ⚠️ 1 file could not be backed up; shutting down as "
+                     "asked. The Failed column of Recent Backups counts them."))
+        << log.toStdString();
+    EXPECT_EQ(failed_files_notes_,
+              QStringList({"⚠️ 1 file could not be backed up. The computer "
+                           "shuts down as asked; the Failed column of "
+                           "Recent Backups counts them."}));
 }
 
 TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorkerEndsByItself) {

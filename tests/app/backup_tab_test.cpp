@@ -245,6 +245,56 @@ TEST_F(BackupTabTest, ARunBeforeClosingEndsInTheCloseInsteadOfAResultBox) {
     }
 }
 
+// A run that reached its end with failed files is not "backed up
+// successfully": its box warns, says how many, and where to see which.
+TEST_F(BackupTabTest, ARunWithFailedFilesEndsWithAWarningThatSaysHowManyAndWhere) {
+    struct Case {
+        const char* name;
+        int folders;
+        int failing_folders;
+        QString message;
+    };
+    const Case cases[] = {
+        {"one folder, one file", 1, 1, "Backup completed, but 1 file could not be backed up."},
+        {"two folders, a file each", 2, 2, "Backup completed, but 2 files could not be backed up."},
+        {"two folders, a file in the second", 2, 1,
+         "Backup completed, but 1 file could not be backed up."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        const test::BackupWorld world = test::make_backup_world(c.folders);
+        for (int i = c.folders - c.failing_folders; i < c.folders; ++i) {
+            test::add_failing_file(world.folders[i]);
+        }
+        test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+        BackupTabServices failing = services();
+        failing.run_options = test::failing_run_options();
+        BackupTab tab(nullptr, failing);
+
+        tab.run_backup();
+        ASSERT_TRUE(wait_until_idle(tab));
+        ASSERT_TRUE(test::process_events_until([&] { return !boxes().empty(); }));
+        ASSERT_EQ(boxes().size(), 1u);
+        const MessageRequest box = dialogs_->last_request().message;
+        EXPECT_EQ(box.kind, MessageKind::warning);
+        EXPECT_EQ(box.title, "Backup Completed with Failed Files");
+        EXPECT_EQ(box.text, c.message +
+                                "\n\nThe Failed column of Recent Backups counts them: "
+                                "double-click its number to see which files could not be "
+                                "backed up, and why.");
+        EXPECT_TRUE(tab.live_log()->contents().endsWith("[14:05:09] " + c.message + "\n"));
+        EXPECT_FALSE(tab.live_log()->contents().contains("successfully"));
+        // The history says which sessions, each with its own count.
+        int failed_cells = 0;
+        for (int row = 0; row < tab.history_table()->rowCount(); ++row) {
+            EXPECT_EQ(tab.history_table()->item(row, 7)->text(), "COMPLETED");
+            failed_cells += tab.history_table()->item(row, 5)->text().toInt();
+        }
+        EXPECT_EQ(failed_cells, c.failing_folders);
+    }
+}
+
 TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
     struct Case {
         const char* name;
@@ -382,6 +432,37 @@ TEST_F(BackupTabTest, ProgressSignalsDriveBarsAndLabels) {
     EXPECT_EQ(tab.current_file_label()->text(), "Copying: " + hundred);
 }
 
+// A run of tens of thousands of files sends a progress line per file: its
+// first lines, its warnings and its end all stay in view, and each stretch
+// of progress lines shows as one line.
+TEST_F(BackupTabTest, TheLiveLogOfALongRunKeepsEveryLineButThePassedProgress) {
+    BackupTab tab(nullptr, services());
+    constexpr int kFiles = 30000;
+    tab.on_backup_progress("Initializing backup engine...");
+    tab.on_backup_progress("Found 30000 files in source");
+    for (int i = 1; i <= kFiles; ++i) {
+        tab.on_backup_progress(QStringLiteral("PROGRESS:%1/%2:%3").arg(i).arg(kFiles).arg(i / 300));
+        if (i == kFiles / 2) {
+            tab.on_backup_progress("Cannot copy half.bin: Input/output error");
+        }
+    }
+    tab.on_backup_progress("Updating file index...");
+    tab.on_backup_progress("INDEXING:100/30000:0");
+    tab.on_backup_progress("INDEXING:30000/30000:100");
+    // Malformed: no update, so an ordinary line.
+    tab.on_backup_progress("PROGRESS:12/340");
+    tab.on_backup_progress("=== Backup Complete ===");
+    EXPECT_EQ(
+        tab.live_log()->contents(),
+        QStringList({"[14:05:09] Initializing backup engine...",
+                     "[14:05:09] Found 30000 files in source", "[14:05:09] PROGRESS:15000/30000:50",
+                     "[14:05:09] Cannot copy half.bin: Input/output error",
+                     "[14:05:09] PROGRESS:30000/30000:100", "[14:05:09] Updating file index...",
+                     "[14:05:09] INDEXING:30000/30000:100", "[14:05:09] PROGRESS:12/340",
+                     "[14:05:09] === Backup Complete ==="})
+            .join('\n'));
+}
+
 // Sets a session's creation time, counters and status through SQL: no
 // catalogue operation writes a chosen `created_at`.
 void set_session_row(const std::filesystem::path& catalogue, std::int64_t id,
@@ -477,6 +558,79 @@ TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailed
     dialogs_->reset();
     tab.show_failed_files_dialog(ids[0]);
     EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Failed Files")));
+}
+
+// Another process holding the catalogue in a write transaction (or a
+// catalogue that cannot be read at all) never passes for an empty catalogue:
+// the tab says why it shows nothing, soon, and reads again on Refresh.
+TEST_F(BackupTabTest, ACatalogueThatCannotBeReadIsSaidToBeSoUntilARefreshReadsIt) {
+    struct Case {
+        const char* name;
+        bool locked;  // else damaged
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"held by another process", true,
+         "⚠️ The backup catalogue is busy: another program is writing to it, so what it holds "
+         "could not be read. Refresh to try again."},
+        {"damaged", false, "⚠️ The backup catalogue could not be read: file is not a database"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        const test::BackupWorld world = test::make_backup_world(0);
+        {
+            BackupDatabase db(world.catalogue());
+            const std::int64_t id = db.create_backup_session("2025-03-01", "/b", "/src");
+            db.complete_backup_session(id, {});
+        }
+        const std::filesystem::path good = world.root / "good.db";
+        std::filesystem::copy_file(world.catalogue(), good);
+        test::configure_settings("/", path_to_qstring(world.backup));
+
+        sqlite3* other = nullptr;
+        if (c.locked) {
+            ASSERT_EQ(sqlite3_open(world.catalogue().c_str(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        } else {
+            test::write_file(world.catalogue(), std::string(4096, 'x'));
+        }
+        BackupTabServices short_wait = services();
+        short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
+        const auto started = std::chrono::steady_clock::now();
+        BackupTab tab(nullptr, short_wait);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+            << "not the catalogue's own ten seconds per read";
+
+        EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: unknown");
+        EXPECT_EQ(tab.files_label()->text(), "Files: unknown");
+        EXPECT_EQ(tab.size_label()->text(), "Size: unknown");
+        EXPECT_EQ(tab.history_table()->rowCount(), 0);
+        EXPECT_FALSE(tab.catalogue_notice_label()->isHidden());
+        EXPECT_EQ(tab.catalogue_notice_label()->text(), c.notice);
+        EXPECT_FALSE(tab.catalogue_refresh_button()->isHidden());
+        EXPECT_TRUE(dialogs_->requests().empty()) << "no box: the tab says it";
+
+        if (c.locked) {
+            // A start meanwhile says that the catalogue is busy.
+            EXPECT_EQ(tab.start_backup(UnavailableNotice::message_box), BackupStart::refused);
+            ASSERT_EQ(boxes().size(), 1u);
+            EXPECT_EQ(boxes()[0], std::pair(MessageKind::critical, QString("Backup Error")));
+            EXPECT_THAT(dialogs_->last_request().message.text.toStdString(),
+                        HasSubstr("The backup catalogue is busy"));
+            ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
+        } else {
+            std::filesystem::copy_file(good, world.catalogue(),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+        tab.catalogue_refresh_button()->click();
+        EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: 2025-03-01");
+        EXPECT_EQ(tab.files_label()->text(), "Files: 0");
+        EXPECT_EQ(tab.history_table()->rowCount(), 1);
+        EXPECT_TRUE(tab.catalogue_notice_label()->isHidden());
+        EXPECT_TRUE(tab.catalogue_refresh_button()->isHidden());
+    }
 }
 
 TEST_F(BackupTabTest, ANewBackupLocationShowsItsOwnCatalogueOrNone) {

@@ -155,6 +155,46 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStarts
     }
 }
 
+// The log file keeps what the live log showed of the worker's own lines,
+// the cancel among them, each once and on one line.
+TEST(BackupWorkerTest, TheWorkersOwnLinesReachTheLogFileOnce) {
+    const test::BackupWorld world = test::make_backup_world(2);
+    test::add_held_file(world.folders[0]);
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+    const std::filesystem::path log_file = test::make_scratch_dir("log") / "gui.log";
+    logging::log_to_file(log_file);
+
+    QObject context;
+    Recorder recorder;
+    BackupWorker worker("/", path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
+                        true);
+    worker.set_run_options(test::gated_run_options(gate, test::kHeldFileSize));
+    recorder.listen(worker, &context);
+    worker.start();
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+    worker.cancel();
+    gate->open();
+    ASSERT_TRUE(run_to_end(worker, recorder));
+    logging::reset_process_sinks();
+
+    // "{time} - KestrovaGUI - {LEVEL} - {message}" lines, without the time.
+    QStringList worker_lines;
+    for (const QString& line : QString::fromStdString(test::read_file(log_file)).split('\n')) {
+        const qsizetype at = line.indexOf(" - KestrovaGUI - ");
+        if (at >= 0) {
+            worker_lines.append(line.mid(at + 3));
+        }
+    }
+    EXPECT_EQ(worker_lines,
+              QStringList({"KestrovaGUI - INFO - Initializing backup engine...",
+                           "KestrovaGUI - INFO - Backing up 2 selected folders...",
+                           "KestrovaGUI - INFO - Selected folders: " + world.folders.join(", "),
+                           "KestrovaGUI - INFO - [1/2] Backing up: " + world.folders[0],
+                           "KestrovaGUI - INFO - Backup cancellation requested...",
+                           "KestrovaGUI - WARNING - Backup cancelled by user."}));
+}
+
 TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
     const test::BackupWorld world = test::make_backup_world(1);
     const QString backup = path_to_qstring(world.backup);

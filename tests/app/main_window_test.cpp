@@ -1,12 +1,14 @@
 #include "app/main_window.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -20,6 +22,7 @@
 #include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "app/tab_index.h"
+#include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -290,6 +293,33 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
             << "after switching to " << tab_position(step.tab);
     }
+}
+
+// A catalogue another process held while the window was built is read
+// again when a backup ends, on both tabs.
+TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) {
+    const std::filesystem::path backup = test::make_scratch_dir("busy-backup");
+    const std::filesystem::path catalogue = catalogue_path(backup);
+    BackupDatabase(catalogue).close();
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+        .setValue("backup_directory", path_to_qstring(backup));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogue.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    WindowServices short_wait = services();
+    short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
+    KestrovaGUI window(short_wait);
+    EXPECT_FALSE(window.recovery_tab()->catalogue_notice_label()->isHidden());
+    EXPECT_FALSE(window.backup_tab()->catalogue_notice_label()->isHidden());
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(other);
+    window.backup_tab()->on_backup_finished(false, "Backup failed: test");
+    EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
+    EXPECT_TRUE(window.backup_tab()->catalogue_notice_label()->isHidden());
+    EXPECT_EQ(window.backup_tab()->last_backup_label()->text(), "Last Backup: Never");
 }
 
 TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {

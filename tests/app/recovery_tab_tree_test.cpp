@@ -1,6 +1,8 @@
 // The Recovery tab's layout, folder tree, filter, selection by path and
 // refresh, on catalogues made by real backups.
 
+#include <sqlite3.h>
+
 #include <QFont>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -219,6 +221,72 @@ TEST_F(RecoveryTabTest, ACatalogueThatCannotBeReadIsReportedAndLeavesNoConnectio
     EXPECT_EQ(log_lines().back().rfind("error|Error loading file tree: ", 0), 0u);
     EXPECT_FALSE(tab->has_catalogue());
     EXPECT_EQ(tab->file_tree()->topLevelItemCount(), 0);
+}
+
+// Another process holding the catalogue in a write transaction: the tab
+// gives up soon and says so above an empty tree, without a box, until a
+// read gets through.
+TEST_F(RecoveryTabTest, ABusyCatalogueIsSaidToBeBusyRatherThanShownEmpty) {
+    make_catalogue();
+    configure();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(world_.catalogue().c_str(), &other), SQLITE_OK);
+    const auto hold = [&] {
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const auto release = [&] {
+        ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const QString busy =
+        "⚠️ The backup catalogue is busy: another program is writing to it, so what it holds "
+        "could not be read. Refresh to try again.";
+    RecoveryTabServices short_wait = services();
+    short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
+
+    hold();
+    const auto started = std::chrono::steady_clock::now();
+    RecoveryTab tab(nullptr, short_wait);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5))
+        << "not the catalogue's own ten seconds";
+    EXPECT_EQ(tab.file_tree()->topLevelItemCount(), 0);
+    EXPECT_FALSE(tab.catalogue_notice_label()->isHidden());
+    EXPECT_EQ(tab.catalogue_notice_label()->text(), busy);
+    EXPECT_FALSE(tab.has_catalogue());
+    EXPECT_EQ(log_lines().back().rfind("warning|Error loading file tree: ", 0), 0u);
+    EXPECT_TRUE(messages().empty()) << "said above the tree, not in a box";
+
+    // A file manager's request meanwhile is told why nothing is shown.
+    tab.open_file_from_context_menu(docs_ / "b.txt");
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].kind, MessageKind::warning);
+    EXPECT_EQ(messages()[0].title, "Catalogue Busy");
+    EXPECT_EQ(messages()[0].text, busy);
+
+    // The end of a backup reads it again, once it is free.
+    const int calls = tab.load_file_tree_calls();
+    release();
+    tab.reload_if_unread();
+    EXPECT_EQ(tab.load_file_tree_calls(), calls + 1);
+    EXPECT_TRUE(tab.catalogue_notice_label()->isHidden());
+    EXPECT_EQ(tab.file_tree()->topLevelItemCount(), 1);
+    tab.reload_if_unread();
+    EXPECT_EQ(tab.load_file_tree_calls(), calls + 1) << "nothing to read again";
+
+    // The versions of a file, read while it is held again.
+    hold();
+    click(tab, item_at(tab, docs_ / "report.docx"));
+    EXPECT_FALSE(tab.catalogue_notice_label()->isHidden());
+    EXPECT_EQ(tab.catalogue_notice_label()->text(), busy);
+    EXPECT_EQ(tab.versions_table()->rowCount(), 0);
+    EXPECT_EQ(tab.file_tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(messages().size(), 1u);
+
+    release();
+    tab.refresh_button()->click();
+    EXPECT_TRUE(tab.catalogue_notice_label()->isHidden());
+    click(tab, item_at(tab, docs_ / "report.docx"));
+    EXPECT_EQ(tab.versions_table()->rowCount(), 3);
+    sqlite3_close(other);
 }
 
 TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {

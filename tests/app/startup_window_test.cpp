@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
 #include <QSettings>
 #include <QSplashScreen>
 #include <QStyle>
 #include <QTabWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/startup.h"
@@ -181,7 +185,7 @@ TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
     FakeStartWindow* made = nullptr;
     ApplicationServices services;
     services.resource_folder = test::make_scratch_dir("resources");
-    services.make_window = [&made] {
+    services.make_window = [&made](std::shared_ptr<UserDialogs>) {
         // The splash is up, painted, while the window is built.
         bool splash_up = false;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -212,7 +216,9 @@ TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
 TEST(StartupWindow, CancelledSetupEndsWithStatusZeroWithoutTheEventLoop) {
     ApplicationServices services;
     services.resource_folder = test::make_scratch_dir("resources");
-    services.make_window = [] { return std::make_unique<FakeStartWindow>(true, true); };
+    services.make_window = [](std::shared_ptr<UserDialogs>) {
+        return std::make_unique<FakeStartWindow>(true, true);
+    };
     int loops = 0;
     services.run_event_loop = [&] { return ++loops; };
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -220,6 +226,94 @@ TEST(StartupWindow, CancelledSetupEndsWithStatusZeroWithoutTheEventLoop) {
     EXPECT_EQ(loops, 0);
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         EXPECT_FALSE(qobject_cast<QSplashScreen*>(widget) && widget->isVisible());
+    }
+}
+
+// Answers every request with its escape answer, noting whether a splash
+// screen was on screen when the box or dialog opened.
+class SplashWatchingDialogs final : public UserDialogs {
+public:
+    QMessageBox::StandardButton message(QWidget*, const MessageRequest& request) override {
+        seen.push_back(request.title.toStdString() + (splash_up() ? ", splash up" : ""));
+        return request.escape_button;
+    }
+    QString existing_directory(QWidget*, const QString& caption, const QString&) override {
+        return note(caption);
+    }
+    QString open_file_name(QWidget*, const QString& caption, const QString&,
+                           const QString&) override {
+        return note(caption);
+    }
+    QString save_file_name(QWidget*, const QString& caption, const QString&,
+                           const QString&) override {
+        return note(caption);
+    }
+    std::optional<QString> text_input(QWidget*, const QString& title, const QString&,
+                                      const QString&) override {
+        note(title);
+        return std::nullopt;
+    }
+    int run_modal(QDialog& dialog) override {
+        note(dialog.windowTitle());
+        return QDialog::Rejected;
+    }
+
+    std::vector<std::string> seen;
+
+private:
+    static bool splash_up() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QSplashScreen*>(widget) != nullptr && widget->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    QString note(const QString& caption) {
+        seen.push_back(caption.toStdString() + (splash_up() ? ", splash up" : ""));
+        return {};
+    }
+};
+
+// Every kind of request made while the window is built finds the splash
+// closed: it stays on top, and would hide the box.
+TEST(StartupWindow, EveryBoxDuringStartUpOpensWithTheSplashClosed) {
+    struct Case {
+        const char* name;
+        std::function<void(UserDialogs&)> ask;
+        std::string seen;
+    };
+    const Case cases[] = {
+        {"a message box", [](UserDialogs& d) { d.critical(nullptr, "Error", "x"); }, "Error"},
+        {"a folder chooser", [](UserDialogs& d) { d.existing_directory(nullptr, "Folder", {}); },
+         "Folder"},
+        {"a file chooser", [](UserDialogs& d) { d.open_file_name(nullptr, "Open", {}, {}); },
+         "Open"},
+        {"a save chooser", [](UserDialogs& d) { d.save_file_name(nullptr, "Save", {}, {}); },
+         "Save"},
+        {"an input", [](UserDialogs& d) { d.text_input(nullptr, "Name", {}, {}); }, "Name"},
+        {"a modal dialog",
+         [](UserDialogs& d) {
+             QDialog dialog;
+             dialog.setWindowTitle("Dialog");
+             d.run_modal(dialog);
+         },
+         "Dialog"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto watching = std::make_shared<SplashWatchingDialogs>();
+        ApplicationServices services;
+        services.resource_folder = test::make_scratch_dir("resources");
+        services.dialogs = watching;
+        services.make_window = [&c](std::shared_ptr<UserDialogs> dialogs) {
+            c.ask(*dialogs);
+            return std::make_unique<FakeStartWindow>(true);
+        };
+        services.run_event_loop = [] { return 0; };
+        auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+        EXPECT_EQ(run_application(*application, {}, services), 0);
+        EXPECT_EQ(watching->seen, std::vector<std::string>{c.seen});
     }
 }
 
@@ -325,6 +419,39 @@ TEST_F(StartupMainWindowTest, APlainStartFollowsTheStoredStartMinimizedSetting) 
         EXPECT_FALSE(raw->isMinimized());
         EXPECT_FALSE(splash->isVisible());
     }
+}
+
+// A catalogue that cannot be read at start-up: its box opens while the
+// window is built, with the splash closed, and the window comes up after.
+TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpShowsItsBoxWithTheSplashClosed) {
+    const std::filesystem::path backup = test::make_scratch_dir("unreadable");
+    test::write_file(backup / "kestrova.db", std::string(4096, 'x'));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+        .setValue("backup_directory", QString::fromStdString(backup.string()));
+    const auto watching = std::make_shared<SplashWatchingDialogs>();
+    ApplicationServices services;
+    services.resource_folder = test::make_scratch_dir("resources");
+    services.dialogs = watching;
+    KestrovaGUI* built = nullptr;
+    services.make_window = [&](std::shared_ptr<UserDialogs> dialogs) {
+        WindowServices window_services;
+        window_services.dialogs = std::move(dialogs);
+        window_services.make_tray = tray_.factory();
+        window_services.resource_folder = services.resource_folder;
+        window_services.exit_application = [](int) {};
+        auto gui = std::make_unique<KestrovaGUI>(window_services);
+        built = gui.get();
+        return wrap_main_window(std::move(gui));
+    };
+    bool window_shown = false;
+    services.run_event_loop = [&] {
+        window_shown = built->isVisible();
+        return 0;
+    };
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(run_application(*application, {}, services), 0);
+    EXPECT_EQ(watching->seen, std::vector<std::string>{"Error"}) << "the Recovery tab's box";
+    EXPECT_TRUE(window_shown);
 }
 
 TEST_F(StartupMainWindowTest, ReportsACancelledFirstRunWizard) {

@@ -1,5 +1,8 @@
 #include "tests/app/support/backup_world.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "tests/support/test_environment.h"
@@ -17,6 +20,21 @@ BackupRunOptions gated_run_options(const std::shared_ptr<CopyGate>& gate,
         return copy_bytes(streams, digest);
     };
     return options;
+}
+
+BackupRunOptions failing_run_options() {
+    BackupRunOptions options;
+    options.copy_primitive = [](const CopyStreams& streams, std::string* digest) {
+        if (streams.source_size == kFailingFileSize) {
+            return std::string(std::strerror(EIO));
+        }
+        return copy_bytes(streams, digest);
+    };
+    return options;
+}
+
+void add_failing_file(const QString& folder) {
+    write_file(qstring_to_path(folder) / "fails.bin", std::string(kFailingFileSize, 'f'));
 }
 
 std::filesystem::path BackupWorld::catalogue() const {

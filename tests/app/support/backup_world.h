@@ -39,6 +39,16 @@ BackupRunOptions gated_run_options(const std::shared_ptr<CopyGate>& gate, std::u
 // `services` with every copy of "held.bin" waiting at `gate`.
 BackupTabServices holding_at(BackupTabServices services, const std::shared_ptr<CopyGate>& gate);
 
+// The size of "fails.bin", a file whose copy fails under
+// `failing_run_options()` as a copy onto a failing drive does.
+inline constexpr std::uint64_t kFailingFileSize = 1234;
+// Puts "fails.bin" into `folder`.
+void add_failing_file(const QString& folder);
+
+// Run options whose copies of "fails.bin" fail; every other copy goes
+// through.
+BackupRunOptions failing_run_options();
+
 struct BackupWorld {
     std::filesystem::path root;    // the scratch folder of the test
     std::filesystem::path backup;  // the backup root
