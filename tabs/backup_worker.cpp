@@ -14,12 +14,24 @@ namespace {
 
 const QString kCancelled = QStringLiteral("Backup cancelled by user.");
 
+// Never the system root in their place: a run with no folders copies
+// nothing.
+const QString kNoFolders = QStringLiteral(
+    "No folders to back up are selected, so nothing was backed up.\n\n"
+    "Choose the folders with \"Change Folders...\" on the Settings tab.");
+
+QString refused_entry_line(const QString& entry) {
+    return QStringLiteral(
+               "Skipping folder entry \"%1\": it is not a full path. Choose the folder again "
+               "with \"Change Folders...\" on the Settings tab.")
+        .arg(entry);
+}
+
 }  // namespace
 
-BackupWorker::BackupWorker(QString source_directory, QString backup_directory, QString db_path,
-                           bool settings_access, QObject* parent)
+BackupWorker::BackupWorker(QString backup_directory, QString db_path, bool settings_access,
+                           QObject* parent)
     : QThread(parent),
-      source_directory_(std::move(source_directory)),
       backup_directory_(std::move(backup_directory)),
       db_path_(std::move(db_path)),
       settings_access_(settings_access) {}
@@ -33,11 +45,14 @@ void BackupWorker::run() {
     try {
         emit progress(QStringLiteral("Initializing backup engine..."));
         const Selection selection = read_selection();
-        if (!selection.folders.isEmpty()) {
-            run_per_folder(selection);
-        } else {
-            run_single_source(selection);
+        for (const QString& entry : selection.refused) {
+            emit progress(refused_entry_line(entry));
         }
+        if (selection.folders.isEmpty()) {
+            emit finished(false, kNoFolders);
+            return;
+        }
+        run_per_folder(selection);
     } catch (const std::exception& error) {
         emit finished(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
@@ -53,7 +68,18 @@ BackupWorker::Selection BackupWorker::read_selection() const {
     // A handle of this thread's own: settings handles are never shared
     // between threads.
     const AppSettings settings;
-    selection.folders = settings.included_folders();
+    // A relative entry would be resolved against this process's working
+    // folder: whatever lies there would be backed up in its place.
+    for (const QString& entry : settings.included_folders()) {
+        (is_full_folder_path(entry) ? selection.folders : selection.refused).append(entry);
+    }
+    for (const QString& entry : settings.excluded_folders()) {
+        if (is_full_folder_path(entry)) {
+            selection.excluded_folders.push_back(qstring_to_path(entry));
+        } else {
+            selection.refused.append(entry);
+        }
+    }
     for (const QString& pattern : settings.excluded_file_types()) {
         selection.patterns.push_back(pattern.toStdString());
     }
@@ -68,6 +94,13 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     emit progress(QStringLiteral("Backing up %1 selected folders...").arg(total));
     emit progress(QStringLiteral("Selected folders: ") +
                   selection.folders.join(QStringLiteral(", ")));
+    if (!selection.excluded_folders.empty()) {
+        QStringList excluded;
+        for (const std::filesystem::path& folder : selection.excluded_folders) {
+            excluded.append(path_to_qstring(folder));
+        }
+        emit progress(QStringLiteral("Excluded folders: ") + excluded.join(QStringLiteral(", ")));
+    }
 
     bool all_succeeded = true;
     for (int i = 0; i < total; ++i) {
@@ -95,21 +128,12 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     }
 }
 
-void BackupWorker::run_single_source(const Selection& selection) {
-    // The cancel flag is not looked at here: a cancel only adds its line.
-    if (run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."))) {
-        emit finished(true, QStringLiteral("Backup completed successfully!"));
-    } else {
-        emit finished(false, QStringLiteral("Backup completed with errors. Check the log."));
-    }
-}
-
-bool BackupWorker::run_engine(const QString& source, const Selection& selection,
-                              const QString& before_run_line) {
+bool BackupWorker::run_engine(const QString& source, const Selection& selection) {
     EngineRun run;
     run.db_path = qstring_to_path(db_path_);
     run.source = qstring_to_path(source);
     run.backup_root = qstring_to_path(backup_directory_);
+    run.excluded_folders = selection.excluded_folders;
     run.patterns = selection.patterns;
     run.max_file_size_mb = selection.max_file_size_mb;
     run.file_progress = [this](const std::string& relative_path, int percent) {
@@ -119,9 +143,6 @@ bool BackupWorker::run_engine(const QString& source, const Selection& selection,
     run.bridge = std::make_shared<SignalHandler>(
         [this](const QString& line) { emit progress(line); },
         [this](int percent, const QString& status) { emit progress_percent(percent, status); });
-    if (!before_run_line.isEmpty()) {
-        run.before_run = [this, &before_run_line] { emit progress(before_run_line); };
-    }
     return run_reached_its_end(run_engine_once(run));
 }
 
