@@ -2,6 +2,7 @@
 // that show them, and the folders they come to.
 
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/icon_file.h"
@@ -98,10 +99,11 @@ void ExclusionsPage::show_marks() {
         }
         const Qt::CheckState state = own ? (below.excluded ? Qt::PartiallyChecked : Qt::Checked)
                                          : (below.included ? Qt::PartiallyChecked : Qt::Unchecked);
-        if (item->checkState(kNameColumn) != state) {
+        if (item->data(kNameColumn, kShownStateRole).toInt() != state ||
+            item->checkState(kNameColumn) != state) {
             item->setCheckState(kNameColumn, state);
+            item->setData(kNameColumn, kShownStateRole, static_cast<int>(state));
         }
-        item->setData(kNameColumn, kShownStateRole, static_cast<int>(state));
         return {own || below.included, !own || below.excluded};
     };
     for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
@@ -130,6 +132,16 @@ void ExclusionsPage::set_selection(const QStringList& included, const QStringLis
     }
     show_marked_folders();
     show_marks();
+    // Once the window is up and laid out, the first ticked folder is in view.
+    const std::vector<QTreeWidgetItem*> ticked = marked_items(Mark::included);
+    if (!ticked.empty()) {
+        const QString first = ticked.front()->data(kNameColumn, kPathRole).toString();
+        QTimer::singleShot(0, tree_, [this, first] {
+            if (QTreeWidgetItem* item = find_item(first)) {
+                tree_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+            }
+        });
+    }
 }
 
 std::vector<QTreeWidgetItem*> ExclusionsPage::marked_items(Mark wanted) const {
