@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <QVariant>
+#include <filesystem>
 
 namespace kestrova {
 namespace {
@@ -56,7 +57,24 @@ QStringList split_trimmed(const QString& text, QChar separator) {
     return pieces;
 }
 
+// A list the store gives back: a list, one text (the ini store writes a
+// list of one entry as a plain text), or nothing (an empty list).
+QStringList to_list(const QVariant& stored) {
+    QStringList entries;
+    if (stored.typeId() == QMetaType::QStringList) {
+        entries = stored.toStringList();
+    } else if (stored.isValid()) {
+        entries.append(stored.toString());
+    }
+    entries.removeAll(QString());
+    return entries;
+}
+
 }  // namespace
+
+bool is_full_folder_path(const QString& entry) {
+    return std::filesystem::path(entry.toStdU16String()).is_absolute();
+}
 
 AppSettings::AppSettings()
     : store_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrova"),
@@ -98,12 +116,37 @@ void AppSettings::set_value(const settings_keys::StringKey& key, const QString& 
     store_.setValue(key_name(key.name), value);
 }
 
+QStringList AppSettings::value(const settings_keys::ListKey& key) const {
+    return to_list(store_.value(key_name(key.name)));
+}
+
+void AppSettings::set_value(const settings_keys::ListKey& key, const QStringList& value) {
+    store_.setValue(key_name(key.name), value);
+}
+
 QStringList AppSettings::included_folders() const {
+    if (store_.contains(key_name(settings_keys::source_folders.name))) {
+        return value(settings_keys::source_folders);
+    }
     return split_trimmed(value(settings_keys::included_folders), QLatin1Char(','));
 }
 
 void AppSettings::set_included_folders(const QStringList& folders) {
-    set_value(settings_keys::included_folders, folders.join(QLatin1Char(',')));
+    set_value(settings_keys::source_folders, folders);
+    // An older build reading the text would split a name at its comma.
+    store_.remove(key_name(settings_keys::included_folders.name));
+}
+
+QStringList AppSettings::refused_folder_entries() const {
+    QStringList refused;
+    for (const QStringList& entries : {included_folders(), excluded_folders()}) {
+        for (const QString& entry : entries) {
+            if (!is_full_folder_path(entry)) {
+                refused.append(entry);
+            }
+        }
+    }
+    return refused;
 }
 
 QStringList AppSettings::excluded_file_types() const {

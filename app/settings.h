@@ -32,11 +32,23 @@ struct StringKey {
     std::string_view name;
     std::string_view fallback;
 };
+// A list of texts, each kept exactly as given (commas, blanks and all);
+// missing: empty.
+struct ListKey {
+    std::string_view name;
+};
 
 inline constexpr BoolKey setup_complete{"setup_complete", false};
 inline constexpr StringKey source_directory{"source_directory", ""};
 inline constexpr StringKey backup_directory{"backup_directory", ""};
+// The folders to back up as earlier builds stored them: one text split at
+// every comma. Read only while `source_folders` is missing; writing the
+// folders removes it.
 inline constexpr StringKey included_folders{"included_folders", ""};
+// The folders to back up, one entry each.
+inline constexpr ListKey source_folders{"source_folders"};
+// Folders below a source folder that the user left out of it.
+inline constexpr ListKey excluded_folders{"excluded_folders"};
 inline constexpr StringKey excluded_file_types{"excluded_file_types", ""};
 inline constexpr BoolKey exclude_large_files{"exclude_large_files", false};
 inline constexpr IntKey max_file_size_mb{"max_file_size_mb", 500};
@@ -69,6 +81,10 @@ inline constexpr std::array<IntKey, kHistoryColumnCount> history_column_width{{
 
 }  // namespace settings_keys
 
+// True when a stored folder entry is a full path of this system: "/..."
+// here, a drive or server path on Windows.
+bool is_full_folder_path(const QString& entry);
+
 // One handle on the store. Every handle in the process sees the same values:
 // a value written through one is returned by the next read through any other.
 // A handle belongs to the thread that made it.
@@ -85,6 +101,8 @@ public:
     void set_value(const settings_keys::BoolKey& key, bool value);
     void set_value(const settings_keys::IntKey& key, int value);
     void set_value(const settings_keys::StringKey& key, const QString& value);
+    QStringList value(const settings_keys::ListKey& key) const;
+    void set_value(const settings_keys::ListKey& key, const QStringList& value);
 
     bool setup_complete() const { return value(settings_keys::setup_complete); }
     void set_setup_complete(bool on) { set_value(settings_keys::setup_complete, on); }
@@ -99,11 +117,25 @@ public:
         set_value(settings_keys::backup_directory, path);
     }
 
-    // The folders to back up: the stored text split at every ",", each piece
-    // trimmed, empty pieces dropped, order kept.
+    // The folders to back up, order kept: the `source_folders` entries, or
+    // while that key is missing the older text, split at every ",", each
+    // piece trimmed, empty pieces dropped. Every entry is returned as
+    // stored; one that is not a full path names no folder
+    // (`is_full_folder_path`).
     QStringList included_folders() const;
-    // Joins the folders with a single "," (an empty list stores "").
+    // Stores the folders one entry each, so a name holding a comma stays
+    // whole, and removes the older text.
     void set_included_folders(const QStringList& folders);
+
+    // The folders left out of the source folders above them, as stored.
+    QStringList excluded_folders() const { return value(settings_keys::excluded_folders); }
+    void set_excluded_folders(const QStringList& folders) {
+        set_value(settings_keys::excluded_folders, folders);
+    }
+
+    // The entries of both folder lists that are not full paths, in order:
+    // they are refused, never resolved against the working folder.
+    QStringList refused_folder_entries() const;
 
     // The exclusion patterns: the stored text split at every line feed, each
     // line trimmed, empty lines dropped, order kept.

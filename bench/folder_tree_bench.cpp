@@ -108,7 +108,8 @@ int main(int argc, char** argv) {
     std::vector<double> checks;
     std::vector<double> unchecks;
     for (int i = 0; i < kRepetitions; ++i) {
-        page.build_folder_tree();
+        // A new entry of the page: the selection of the round before goes.
+        page.initializePage();
         settle();
         QTreeWidgetItem* wide = child_named(child_named(page.root_item(), "top"), "wide");
         expansions.push_back(milliseconds([&] {

@@ -38,7 +38,7 @@ double thread_cpu_ms() {
 // become on their way out, and no engine.
 class FloodWorker final : public kestrova::BackupWorker {
 public:
-    FloodWorker() : BackupWorker({}, {}, {}, false) {}
+    FloodWorker() : BackupWorker({}, {}, false) {}
 
 protected:
     void run() override {

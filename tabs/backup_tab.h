@@ -179,6 +179,9 @@ private:
     void remember_backup_set();
     void refuse_unavailable_location(const QString& directory, LocationState state,
                                      UnavailableNotice notice);
+    // Stored folder entries that are not full paths, which the run skips:
+    // told in a box once per entry while the program runs.
+    void tell_refused_folder_entries();
 
     // The file bar and the current-file label change once per short
     // interval, with the newest values: a run sends them for every file.
@@ -199,6 +202,7 @@ private:
     // catalogue found there at the start (empty: a new set).
     QString running_directory_;
     std::string running_catalogue_id_;
+    QStringList told_refused_entries_;
 
     QLabel* source_label_ = nullptr;
     QLabel* backup_label_ = nullptr;

@@ -113,8 +113,7 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     // Parentless: a worker that outlives the tab (the application quitting)
     // must never be destroyed while its thread runs, so it deletes itself
     // once its thread has ended.
-    auto* worker =
-        new BackupWorker(source, backup, path_to_qstring(catalogue_file()), true, nullptr);
+    auto* worker = new BackupWorker(backup, path_to_qstring(catalogue_file()), true, nullptr);
     if (services_.run_options) {
         worker->set_run_options(*services_.run_options);
     }
@@ -124,6 +123,8 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     running_directory_ = backup;
     running_catalogue_id_ = location.catalogue_id;
     worker->start();
+    // After the start: a box nobody answers must not hold up a nightly run.
+    tell_refused_folder_entries();
     return BackupStart::started;
 }
 

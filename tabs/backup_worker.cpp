@@ -32,12 +32,24 @@ QString completed_with_failed_files(int failed_files) {
     return QStringLiteral("Backup completed, but %1.").arg(files_not_backed_up_text(failed_files));
 }
 
+// Never the system root in their place: a run with no folders copies
+// nothing.
+const QString kNoFolders = QStringLiteral(
+    "No folders to back up are selected, so nothing was backed up.\n\n"
+    "Choose the folders with \"Change Folders...\" on the Settings tab.");
+
+QString refused_entry_line(const QString& entry) {
+    return QStringLiteral(
+               "Skipping folder entry \"%1\": it is not a full path. Choose the folder again "
+               "with \"Change Folders...\" on the Settings tab.")
+        .arg(entry);
+}
+
 }  // namespace
 
-BackupWorker::BackupWorker(QString source_directory, QString backup_directory, QString db_path,
-                           bool settings_access, QObject* parent)
+BackupWorker::BackupWorker(QString backup_directory, QString db_path, bool settings_access,
+                           QObject* parent)
     : QThread(parent),
-      source_directory_(std::move(source_directory)),
       backup_directory_(std::move(backup_directory)),
       db_path_(std::move(db_path)),
       settings_access_(settings_access) {}
@@ -51,11 +63,14 @@ void BackupWorker::run() {
     try {
         report(QStringLiteral("Initializing backup engine..."));
         const Selection selection = read_selection();
-        if (!selection.folders.isEmpty()) {
-            run_per_folder(selection);
-        } else {
-            run_single_source(selection);
+        for (const QString& entry : selection.refused) {
+            report_warning(refused_entry_line(entry));
         }
+        if (selection.folders.isEmpty()) {
+            finish(false, kNoFolders);
+            return;
+        }
+        run_per_folder(selection);
     } catch (const std::exception& error) {
         finish(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
@@ -71,7 +86,18 @@ BackupWorker::Selection BackupWorker::read_selection() const {
     // A handle of this thread's own: settings handles are never shared
     // between threads.
     const AppSettings settings;
-    selection.folders = settings.included_folders();
+    // A relative entry would be resolved against this process's working
+    // folder: whatever lies there would be backed up in its place.
+    for (const QString& entry : settings.included_folders()) {
+        (is_full_folder_path(entry) ? selection.folders : selection.refused).append(entry);
+    }
+    for (const QString& entry : settings.excluded_folders()) {
+        if (is_full_folder_path(entry)) {
+            selection.excluded_folders.push_back(qstring_to_path(entry));
+        } else {
+            selection.refused.append(entry);
+        }
+    }
     for (const QString& pattern : settings.excluded_file_types()) {
         selection.patterns.push_back(pattern.toStdString());
     }
@@ -85,6 +111,13 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     const auto total = static_cast<int>(selection.folders.size());
     report(QStringLiteral("Backing up %1 selected folders...").arg(total));
     report(QStringLiteral("Selected folders: ") + selection.folders.join(QStringLiteral(", ")));
+    if (!selection.excluded_folders.empty()) {
+        QStringList excluded;
+        for (const std::filesystem::path& folder : selection.excluded_folders) {
+            excluded.append(path_to_qstring(folder));
+        }
+        report(QStringLiteral("Excluded folders: ") + excluded.join(QStringLiteral(", ")));
+    }
 
     bool all_succeeded = true;
     int failed_files = 0;
@@ -121,28 +154,14 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     }
 }
 
-void BackupWorker::run_single_source(const Selection& selection) {
-    // The cancel flag is not looked at here: a cancel only adds its line.
-    const EngineRunEnd end =
-        run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."));
-    if (!run_reached_its_end(end.result)) {
-        finish(false, QStringLiteral("Backup completed with errors. Check the log."));
-    } else if (end.failed_files > 0) {
-        const auto count = static_cast<int>(end.failed_files);
-        finish(true, completed_with_failed_files(count), count);
-    } else {
-        finish(true, QStringLiteral("Backup completed successfully!"));
-    }
-}
-
-EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& selection,
-                                      const QString& before_run_line) {
+EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& selection) {
     EngineRun run;
     run.db_path = qstring_to_path(db_path_);
     run.source = qstring_to_path(source);
     run.backup_root = qstring_to_path(backup_directory_);
     run.patterns = selection.patterns;
     run.max_file_size_mb = selection.max_file_size_mb;
+    run.excluded_folders = selection.excluded_folders;
     run.file_progress = [this](const std::string& relative_path, int percent) {
         emit file_progress(path_to_qstring(relative_path), percent);
     };
@@ -150,9 +169,6 @@ EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& se
     run.bridge = std::make_shared<SignalHandler>(
         [this](const QString& line) { emit progress(line); },
         [this](int percent, const QString& status) { emit progress_percent(percent, status); });
-    if (!before_run_line.isEmpty()) {
-        run.before_run = [this, &before_run_line] { report(before_run_line); };
-    }
     return run_engine_once(run);
 }
 

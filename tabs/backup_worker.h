@@ -2,15 +2,18 @@
 
 // BackupWorker: the thread every backup runs on. It reads the folder
 // selection and the exclusion settings, runs one backup engine per selected
-// folder in turn (or one over the source directory when none is selected)
-// and reports to the Backup tab through five signals, delivered queued in
-// the order they were emitted. Its own lines (not the engine's, which the
-// engine logs itself) also go to the log file.
+// folder in turn, each leaving out the excluded folders, and reports to the
+// Backup tab through five signals, delivered queued in the order they were
+// emitted. With no folder selected it backs up nothing and says so; a
+// stored entry that is not a full path is skipped with a line of its own.
+// Its own lines (not the engine's, which the engine logs itself) also go to
+// the log file.
 
 #include <QString>
 #include <QThread>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,8 +27,8 @@ class BackupWorker : public QThread {
     Q_OBJECT
 
 public:
-    BackupWorker(QString source_directory, QString backup_directory, QString db_path,
-                 bool settings_access, QObject* parent = nullptr);
+    BackupWorker(QString backup_directory, QString db_path, bool settings_access,
+                 QObject* parent = nullptr);
 
     // From the GUI thread: the run stops before the next folder starts. An
     // engine run under way is never interrupted.
@@ -52,25 +55,24 @@ protected:
 
 private:
     struct Selection {
-        QStringList folders;
+        QStringList folders;  // full paths only
+        std::vector<std::filesystem::path> excluded_folders;
+        QStringList refused;  // entries that are not full paths
         std::vector<std::string> patterns;
         std::optional<std::int64_t> max_file_size_mb;
     };
 
     Selection read_selection() const;
     void run_per_folder(const Selection& selection);
-    void run_single_source(const Selection& selection);
     // One engine run of `source` with a progress bridge attached for its
     // length.
-    EngineRunEnd run_engine(const QString& source, const Selection& selection,
-                            const QString& before_run_line = {});
+    EngineRunEnd run_engine(const QString& source, const Selection& selection);
     bool stop_if_cancelled();
     // A line for the live log, written to the log file as well.
     void report(const QString& line);
     void report_warning(const QString& line);
     void finish(bool success, const QString& message, int failed_files = 0);
 
-    QString source_directory_;
     QString backup_directory_;
     QString db_path_;
     bool settings_access_;

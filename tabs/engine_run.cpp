@@ -29,13 +29,10 @@ private:
 }  // namespace
 
 EngineRunEnd run_engine_once(const EngineRun& run) {
-    BackupEngine engine(run.db_path, run.source, run.backup_root, {}, run.patterns,
-                        run.max_file_size_mb, run.file_progress);
+    BackupEngine engine(run.db_path, run.source, run.backup_root, run.excluded_folders,
+                        run.patterns, run.max_file_size_mb, run.file_progress);
     engine.set_run_options(run.options);
     const BridgeAttachment attached(run.bridge);
-    if (run.before_run) {
-        run.before_run();
-    }
     engine.run_backup();
     engine.close();
     return {engine.last_run_result(), engine.failed_files().size()};

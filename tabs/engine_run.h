@@ -24,6 +24,8 @@ struct EngineRun {
     std::filesystem::path db_path;
     std::filesystem::path source;
     std::filesystem::path backup_root;
+    // Folders below the source that the walk leaves out.
+    std::vector<std::filesystem::path> excluded_folders;
     std::vector<std::string> patterns;
     std::optional<std::int64_t> max_file_size_mb;
     // (relative path text, percent) of the file being copied.
@@ -32,8 +34,6 @@ struct EngineRun {
     // Attached just before the run and detached right after it, also when
     // the run throws.
     std::shared_ptr<spdlog::sinks::sink> bridge;
-    // Called once the bridge is attached, before the run starts.
-    std::function<void()> before_run;
 };
 
 // How one engine run ended.
@@ -44,10 +44,11 @@ struct EngineRunEnd {
     std::size_t failed_files = 0;
 };
 
-// Constructs the engine (no folder exclusions), runs it and closes it, and
-// answers how the run ended (completed, with failed files or not, when the
-// engine reported success). A catalogue that cannot be opened, or any
-// failure the run raises, reaches the caller as an exception.
+// Constructs the engine (leaving out the excluded folders), runs it and
+// closes it, and answers how the run ended (completed, with failed files or
+// not, when the engine reported success). A catalogue that cannot be
+// opened, or any failure the run raises, reaches the caller as an
+// exception.
 EngineRunEnd run_engine_once(const EngineRun& run);
 
 }  // namespace kestrova

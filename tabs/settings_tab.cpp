@@ -27,6 +27,18 @@ namespace style = settings_tab_style;
 
 constexpr const char* kNoFoldersEntry = "(No folders selected - click 'Change Folders' to select)";
 
+// The stored entries as listed; one that is not a full path is not backed
+// up, and says so.
+QStringList shown_folder_entries(const QStringList& entries) {
+    QStringList shown;
+    for (const QString& entry : entries) {
+        shown.append(is_full_folder_path(entry)
+                         ? entry
+                         : entry + QStringLiteral("  (not a full path - not backed up)"));
+    }
+    return shown;
+}
+
 std::vector<std::string> current_arguments() {
     std::vector<std::string> arguments;
     const QStringList all = QCoreApplication::arguments();
@@ -173,6 +185,15 @@ QWidget* SettingsTab::create_directories_section() {
     folder_list_->setStyleSheet(QLatin1String(style::kFolderList));
     layout->addWidget(folder_list_);
 
+    // Shown only when some folder is left out.
+    excluded_folders_title_ = new QLabel(QStringLiteral("<b>Excluded Folders:</b>"), group);
+    excluded_folders_title_->setTextFormat(Qt::RichText);
+    layout->addWidget(excluded_folders_title_);
+    excluded_folder_list_ = new QListWidget(group);
+    excluded_folder_list_->setMaximumHeight(style::kFolderListMaximumHeight);
+    excluded_folder_list_->setStyleSheet(QLatin1String(style::kFolderList));
+    layout->addWidget(excluded_folder_list_);
+
     auto* backup_row = new QHBoxLayout();
     backup_row->addWidget(new QLabel(QStringLiteral("Backup:"), group));
     backup_dir_input_ = new QLineEdit(group);
@@ -226,13 +247,19 @@ QWidget* SettingsTab::create_startup_section() {
 }
 
 void SettingsTab::load_settings() {
+    const QStringList folders = settings_.included_folders();
     folder_list_->clear();
-    if (settings_.value(settings_keys::included_folders).isEmpty()) {
+    if (folders.isEmpty() && settings_.value(settings_keys::included_folders).isEmpty()) {
         folder_list_->addItem(QLatin1String(kNoFoldersEntry));
     } else {
         // A text of commas and blanks alone shows no entry at all.
-        folder_list_->addItems(settings_.included_folders());
+        folder_list_->addItems(shown_folder_entries(folders));
     }
+    const QStringList excluded = settings_.excluded_folders();
+    excluded_folder_list_->clear();
+    excluded_folder_list_->addItems(shown_folder_entries(excluded));
+    excluded_folders_title_->setVisible(!excluded.isEmpty());
+    excluded_folder_list_->setVisible(!excluded.isEmpty());
     backup_dir_input_->setText(settings_.backup_directory());
 
     schedule_enabled_->setChecked(settings_.scheduled_backup_enabled());

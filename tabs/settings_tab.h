@@ -72,6 +72,8 @@ public:
     int first_user_pattern_row() const;
 
     QListWidget* folder_list() const { return folder_list_; }
+    QLabel* excluded_folders_title() const { return excluded_folders_title_; }
+    QListWidget* excluded_folder_list() const { return excluded_folder_list_; }
     QLineEdit* backup_dir_input() const { return backup_dir_input_; }
     QPushButton* change_folders_button() const { return change_folders_button_; }
     QPushButton* change_backup_button() const { return change_backup_button_; }
@@ -153,6 +155,8 @@ private:
     AppSettings settings_;
 
     QListWidget* folder_list_ = nullptr;
+    QLabel* excluded_folders_title_ = nullptr;
+    QListWidget* excluded_folder_list_ = nullptr;
     QLineEdit* backup_dir_input_ = nullptr;
     QPushButton* change_folders_button_ = nullptr;
     QPushButton* change_backup_button_ = nullptr;

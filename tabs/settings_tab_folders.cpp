@@ -25,6 +25,7 @@
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
+#include "wizard/empty_selection_question.h"
 
 namespace kestrova {
 namespace {
@@ -65,13 +66,21 @@ void SettingsTab::change_source_directory() {
     auto* page = new ExclusionsPage(services_.folder_page, &dialog);
     layout->addWidget(page);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    // No: the dialog stays open with its selection.
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, [this, page, &dialog] {
+        if (page->get_checked_folders().isEmpty() &&
+            !confirm_empty_folder_selection(*services_.dialogs, &dialog)) {
+            return;
+        }
+        dialog.accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
 
-    // The tree starts with nothing checked; the file types and the size
-    // limit start from what is stored, so the dialog can change them too.
+    // Everything starts from what is stored, so that OK without a change
+    // keeps it. An entry that is not a full path is not ticked: OK drops it.
     page->initializePage();
+    page->set_selection(settings_.included_folders(), settings_.excluded_folders());
     page->file_types_edit()->setPlainText(settings_.excluded_file_types_text());
     page->size_limit_spin()->setValue(settings_.max_file_size_mb());
     page->size_limit_check()->setChecked(settings_.exclude_large_files());
@@ -81,6 +90,7 @@ void SettingsTab::change_source_directory() {
     }
     const QStringList folders = page->get_checked_folders();
     settings_.set_included_folders(folders);
+    settings_.set_excluded_folders(page->get_excluded_folders());
     settings_.set_excluded_file_types_text(page->file_types_edit()->toPlainText());
     settings_.set_exclude_large_files(page->size_limit_check()->isChecked());
     settings_.set_max_file_size_mb(page->size_limit_spin()->value());

@@ -216,6 +216,7 @@ QWidget* ExclusionsPage::make_exclusions_group() {
 }
 
 void ExclusionsPage::initializePage() {
+    marks_.clear();
     build_folder_tree();
 }
 

@@ -2,13 +2,22 @@
 
 // ExclusionsPage, the page on which the user chooses what to back up: a
 // check-box tree of the system drive's folders, listed lazily as the user
-// opens them, with tri-state marks kept consistent; file-type patterns and
-// a size limit to leave files out; and an estimate of the selection's size,
-// measured on request one folder at a time by a FolderSizeWorker.
+// opens them; file-type patterns and a size limit to leave files out; and
+// an estimate of the selection's size, measured on request one folder at a
+// time by a FolderSizeWorker.
+//
+// The page remembers what the user ticked and unticked, not only what the
+// boxes show: a ticked folder is a source folder, with everything in it,
+// also what is created there later; a subfolder unticked below it is an
+// excluded folder. The boxes show the outcome: checked when a folder and
+// all below it are backed up, partially checked when only some of it is
+// (a parent whose children were ticked one by one, but not the parent's
+// own files, stays partially checked).
 //
 // The first-run wizard shows it as its second page; the Settings tab puts
-// the same page in a dialog, calls `initializePage` once and reads
-// `get_checked_folders` when the dialog is accepted.
+// the same page in a dialog, calls `initializePage` and `set_selection`
+// with the stored folders once, and reads `get_checked_folders` and
+// `get_excluded_folders` when the dialog is accepted.
 
 #include <QMap>
 #include <QString>
@@ -16,6 +25,7 @@
 #include <QWizardPage>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -54,6 +64,7 @@ public:
     static constexpr int kPathRole = Qt::UserRole;            // the path as text
     static constexpr int kListedRole = Qt::UserRole + 1;      // children listed on expansion
     static constexpr int kNativePathRole = Qt::UserRole + 2;  // the path's own bytes
+    static constexpr int kShownStateRole = Qt::UserRole + 3;  // the state the page set
     static constexpr int kNameColumn = 0;
     static constexpr int kSizeColumn = 1;
 
@@ -61,11 +72,20 @@ public:
     // Stops a size calculation that still runs and waits for its worker.
     ~ExclusionsPage() override;
 
-    // Builds the tree afresh, every check mark cleared.
+    // Forgets the selection and builds the tree afresh.
     void initializePage() override;
 
-    // The top-most checked folders, in tree order.
+    // Ticks `included` and unticks `excluded` (full paths; other entries
+    // are left out), listing and opening the folders above each so that it
+    // shows. A folder that is not in the tree (gone, hidden, or outside the
+    // tree's root) gets an item of its own, so it is kept and can be
+    // unticked.
+    void set_selection(const QStringList& included, const QStringList& excluded);
+
+    // The folders the user ticked, in tree order: the source folders.
     QStringList get_checked_folders() const;
+    // The folders unticked below a ticked one, in tree order.
+    QStringList get_excluded_folders() const;
 
     const std::filesystem::path& root_path() const { return services_.root; }
     QTreeWidget* folder_tree() const { return tree_; }
@@ -90,6 +110,7 @@ public:
     FolderSizeWorker* size_worker() const { return worker_.get(); }
 
 public slots:
+    // Lists the tree anew; the selection stays.
     void build_folder_tree();
     void on_item_expanded(QTreeWidgetItem* item);
     void on_item_changed(QTreeWidgetItem* item, int column);
@@ -122,11 +143,26 @@ private:
     // The tree.
     QTreeWidgetItem* make_folder_item(const VisibleFolder& folder, Qt::CheckState state);
     void add_children(QTreeWidgetItem* parent, int depth, int max_depth);
-    void set_state_recursive(QTreeWidgetItem* item, Qt::CheckState state);
-    void update_ancestors(QTreeWidgetItem* item);
-    void set_all(Qt::CheckState state);
-    std::vector<QTreeWidgetItem*> checked_items() const;
+    // Adds the subfolders not listed yet, replacing the placeholder.
+    void list_children(QTreeWidgetItem* item);
+    // The item of `folder`, made (with the items above it) when missing.
+    QTreeWidgetItem* item_for(const std::filesystem::path& folder);
     QTreeWidgetItem* find_item(const QString& path) const;
+
+    // The selection: a mark for each folder the user ticked (included) or
+    // unticked below a ticked one (excluded); every other folder takes the
+    // mark of the nearest marked folder above it, and none means left out.
+    enum class Mark { included, excluded };
+    bool inherits_inclusion(const std::filesystem::path& folder) const;
+    bool is_included(const std::filesystem::path& folder) const;
+    void clear_marks_below(const std::filesystem::path& folder);
+    // Makes an item for every marked folder and opens the folders above it.
+    void show_marked_folders();
+    // Sets every box from the marks.
+    void show_marks();
+    // The items marked `mark` that count, in tree order: included ones, and
+    // excluded ones below an included folder.
+    std::vector<QTreeWidgetItem*> marked_items(Mark mark) const;
 
     // The size calculation.
     void start_next_folder();
@@ -147,8 +183,10 @@ private:
     QPushButton* calculate_button_ = nullptr;
     QWidget* watched_window_ = nullptr;
 
+    std::map<std::filesystem::path, Mark> marks_;
     QStringList patterns_;
     std::optional<int> limit_mb_;
+    std::vector<std::filesystem::path> excluded_paths_;
     std::vector<QueuedFolder> queue_;
     QueuedFolder measuring_;
     std::uint64_t total_bytes_ = 0;

@@ -1,5 +1,5 @@
 // The size estimate: one worker at a time over the included folders, in
-// tree order, and the result text.
+// tree order, each leaving out the excluded folders, and the result text.
 
 #include <QCheckBox>
 #include <QLabel>
@@ -42,7 +42,7 @@ QString size_result_text(std::uint64_t total_bytes) {
 
 void ExclusionsPage::update_size_calculation() {
     stop_size_calculation();
-    const std::vector<QTreeWidgetItem*> included = checked_items();
+    const std::vector<QTreeWidgetItem*> included = marked_items(Mark::included);
     {
         // The sizes shown belong to the calculation before.
         const QSignalBlocker blocker(tree_);
@@ -58,6 +58,10 @@ void ExclusionsPage::update_size_calculation() {
     limit_mb_ = size_limit_check_->isChecked() ? std::optional<int>(size_limit_spin_->value())
                                                : std::nullopt;
     size_label_->setText(QStringLiteral("Total backup size: Calculating..."));
+    excluded_paths_.clear();
+    for (const QTreeWidgetItem* item : marked_items(Mark::excluded)) {
+        excluded_paths_.push_back(native_path_of(item));
+    }
     total_bytes_ = 0;
     directory_sizes_.clear();
     queue_.clear();
@@ -75,7 +79,8 @@ void ExclusionsPage::start_next_folder() {
     }
     measuring_ = std::move(queue_.front());
     queue_.erase(queue_.begin());
-    worker_ = std::make_unique<FolderSizeWorker>(measuring_.path, patterns_, limit_mb_);
+    worker_ =
+        std::make_unique<FolderSizeWorker>(measuring_.path, patterns_, limit_mb_, excluded_paths_);
     // A stopped worker's last signals may still wait in the queue; the
     // generation tells them from the current worker's.
     const std::uint64_t generation = ++generation_;

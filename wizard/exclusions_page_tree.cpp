@@ -1,5 +1,5 @@
-// The folder tree: building it, listing a folder when it is opened, keeping
-// the check marks consistent, and reading the selection.
+// The folder tree: building it, listing a folder when it is opened, and
+// finding or making the item of a folder.
 
 #include <QLabel>
 #include <QSet>
@@ -35,10 +35,6 @@ void set_native_path(QTreeWidgetItem* item, const std::filesystem::path& path) {
     item->setData(ExclusionsPage::kNameColumn, ExclusionsPage::kNativePathRole, native_bytes(path));
 }
 
-bool has_path(const QTreeWidgetItem* item) {
-    return item->data(ExclusionsPage::kNameColumn, ExclusionsPage::kPathRole).isValid();
-}
-
 QTreeWidgetItem* make_placeholder() {
     auto* placeholder = new QTreeWidgetItem();
     placeholder->setText(ExclusionsPage::kNameColumn, loading_text());
@@ -64,6 +60,7 @@ QTreeWidgetItem* ExclusionsPage::make_folder_item(const VisibleFolder& folder,
     item->setText(kNameColumn, folder.name);
     item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
     item->setCheckState(kNameColumn, state);
+    item->setData(kNameColumn, kShownStateRole, static_cast<int>(state));
     item->setData(kNameColumn, kPathRole, folder_path_text(folder.path));
     set_native_path(item, folder.path);
     item->setData(kNameColumn, kListedRole, false);
@@ -82,6 +79,7 @@ void ExclusionsPage::build_folder_tree() {
                   QString::fromStdString(platform::folder_tree_root_label(services_.root)));
     root->setFlags(root->flags() | Qt::ItemIsUserCheckable);
     root->setCheckState(kNameColumn, Qt::Unchecked);
+    root->setData(kNameColumn, kShownStateRole, static_cast<int>(Qt::Unchecked));
     root->setData(kNameColumn, kPathRole, folder_path_text(services_.root));
     set_native_path(root, services_.root);
     add_children(root, 0, kInitialMaxDepth);
@@ -89,6 +87,8 @@ void ExclusionsPage::build_folder_tree() {
     // Expanding the root by hand lists nothing: the build has its children.
     root->setExpanded(true);
 
+    show_marked_folders();
+    show_marks();
     tree_->setEnabled(true);
     size_label_->setText(QStringLiteral("Total backup size: Select folders to calculate size"));
 }
@@ -110,11 +110,15 @@ void ExclusionsPage::add_children(QTreeWidgetItem* parent, int depth, int max_de
 }
 
 void ExclusionsPage::on_item_expanded(QTreeWidgetItem* item) {
+    list_children(item);
+}
+
+void ExclusionsPage::list_children(QTreeWidgetItem* item) {
     if (item->data(kNameColumn, kListedRole).toBool()) {
         return;
     }
-    // The expansion changes no check state: its own changes must not run
-    // the propagation.
+    // Listing changes no check state: its own changes must not run the
+    // selection's handler.
     const QSignalBlocker blocker(tree_);
     if (item->childCount() == 1 && item->child(0)->text(kNameColumn) == loading_text()) {
         delete item->takeChild(0);
@@ -126,7 +130,8 @@ void ExclusionsPage::on_item_expanded(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) {
         present.insert(item->child(i)->data(kNameColumn, kNativePathRole).toByteArray());
     }
-    const Qt::CheckState state = item->checkState(kNameColumn);
+    // A folder listed now has no mark of its own yet.
+    const Qt::CheckState state = is_included(native_path_of(item)) ? Qt::Checked : Qt::Unchecked;
     QList<QTreeWidgetItem*> children;
     for (const VisibleFolder& folder : list_visible_subfolders(native_path_of(item))) {
         if (present.contains(native_bytes(folder.path))) {
@@ -135,6 +140,7 @@ void ExclusionsPage::on_item_expanded(QTreeWidgetItem* item) {
         QTreeWidgetItem* child = make_folder_item(folder, state);
         if (has_visible_subfolder(folder.path)) {
             child->addChild(make_placeholder());
+            child->child(0)->setCheckState(kNameColumn, state);
         }
         children.append(child);
     }
@@ -144,94 +150,44 @@ void ExclusionsPage::on_item_expanded(QTreeWidgetItem* item) {
     item->setData(kNameColumn, kListedRole, true);
 }
 
-void ExclusionsPage::on_item_changed(QTreeWidgetItem* item, int column) {
-    if (column != kNameColumn) {
-        return;
-    }
+QTreeWidgetItem* ExclusionsPage::item_for(const std::filesystem::path& folder) {
     const QSignalBlocker blocker(tree_);
-    const Qt::CheckState state = item->checkState(kNameColumn);
-    if (state != Qt::PartiallyChecked) {
-        for (int i = 0; i < item->childCount(); ++i) {
-            set_state_recursive(item->child(i), state);
-        }
-    }
-    update_ancestors(item);
-}
-
-void ExclusionsPage::set_state_recursive(QTreeWidgetItem* item, Qt::CheckState state) {
-    item->setCheckState(kNameColumn, state);
-    for (int i = 0; i < item->childCount(); ++i) {
-        set_state_recursive(item->child(i), state);
-    }
-}
-
-void ExclusionsPage::update_ancestors(QTreeWidgetItem* item) {
-    for (QTreeWidgetItem* parent = item->parent(); parent != nullptr; parent = parent->parent()) {
-        int checked = 0;
-        int unchecked = 0;
-        const int count = parent->childCount();
-        for (int i = 0; i < count; ++i) {
-            switch (parent->child(i)->checkState(kNameColumn)) {
-                case Qt::Checked:
-                    ++checked;
-                    break;
-                case Qt::Unchecked:
-                    ++unchecked;
-                    break;
-                case Qt::PartiallyChecked:
-                    break;
+    QTreeWidgetItem* item = root_item();
+    if (item == nullptr || !(folder == services_.root || lies_below(folder, services_.root))) {
+        // Outside the tree's root: a top-level item that names the path.
+        for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+            if (native_path_of(tree_->topLevelItem(i)) == folder) {
+                return tree_->topLevelItem(i);
             }
         }
-        const Qt::CheckState state = checked == count     ? Qt::Checked
-                                     : unchecked == count ? Qt::Unchecked
-                                                          : Qt::PartiallyChecked;
-        parent->setCheckState(kNameColumn, state);
+        item = make_folder_item({folder, folder_path_text(folder)}, Qt::Unchecked);
+        tree_->addTopLevelItem(item);
+        return item;
     }
-}
-
-void ExclusionsPage::set_all(Qt::CheckState state) {
-    const QSignalBlocker blocker(tree_);
-    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
-        set_state_recursive(tree_->topLevelItem(i), state);
-    }
-}
-
-void ExclusionsPage::select_all() {
-    set_all(Qt::Checked);
-    update_size_calculation();
-}
-
-void ExclusionsPage::deselect_all() {
-    set_all(Qt::Unchecked);
-    update_size_calculation();
-}
-
-std::vector<QTreeWidgetItem*> ExclusionsPage::checked_items() const {
-    std::vector<QTreeWidgetItem*> result;
-    std::vector<QTreeWidgetItem*> pending;
-    for (int i = tree_->topLevelItemCount() - 1; i >= 0; --i) {
-        pending.push_back(tree_->topLevelItem(i));
-    }
-    while (!pending.empty()) {
-        QTreeWidgetItem* item = pending.back();
-        pending.pop_back();
-        if (item->checkState(kNameColumn) == Qt::Checked && has_path(item)) {
-            result.push_back(item);
-            continue;
+    std::filesystem::path current = services_.root;
+    for (const std::filesystem::path& name : folder.lexically_relative(services_.root)) {
+        if (name == ".") {
+            break;
         }
-        for (int i = item->childCount() - 1; i >= 0; --i) {
-            pending.push_back(item->child(i));
+        list_children(item);
+        current /= name;
+        QTreeWidgetItem* child = nullptr;
+        const QByteArray wanted = native_bytes(current);
+        for (int i = 0; i < item->childCount() && child == nullptr; ++i) {
+            if (item->child(i)->data(kNameColumn, kNativePathRole).toByteArray() == wanted) {
+                child = item->child(i);
+            }
         }
+        if (child == nullptr) {
+            // Hidden, or gone since it was chosen: shown all the same, so
+            // that it can be unticked.
+            child = make_folder_item({current, folder_path_text(name)}, Qt::Unchecked);
+            child->setData(kNameColumn, kListedRole, true);
+            item->addChild(child);
+        }
+        item = child;
     }
-    return result;
-}
-
-QStringList ExclusionsPage::get_checked_folders() const {
-    QStringList folders;
-    for (const QTreeWidgetItem* item : checked_items()) {
-        folders.append(item->data(kNameColumn, kPathRole).toString());
-    }
-    return folders;
+    return item;
 }
 
 QTreeWidgetItem* ExclusionsPage::find_item(const QString& path) const {

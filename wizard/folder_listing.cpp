@@ -60,6 +60,12 @@ bool has_visible_subfolder(const std::filesystem::path& folder) {
     return found;
 }
 
+bool lies_below(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto [in_folder, in_path] =
+        std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+    return in_folder == folder.end() && in_path != path.end();
+}
+
 QString folder_path_text(const std::filesystem::path& path) {
     const std::string text = platform::path_text(path);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));

@@ -29,6 +29,10 @@ std::vector<VisibleFolder> list_visible_subfolders(const std::filesystem::path& 
 // at the first.
 bool has_visible_subfolder(const std::filesystem::path& folder);
 
+// True when `path` lies below `folder` (by whole names; not the folder
+// itself).
+bool lies_below(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // A path as text for display and for the stored folder list.
 QString folder_path_text(const std::filesystem::path& path);
 

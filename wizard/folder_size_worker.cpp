@@ -38,8 +38,13 @@ bool FileSizeRule::excludes(std::string_view file_name, std::optional<std::int64
 }
 
 FolderSizeWorker::FolderSizeWorker(std::filesystem::path root, const QStringList& patterns,
-                                   std::optional<int> limit_mb, QObject* parent)
-    : QThread(parent), root_(std::move(root)), rule_(patterns, limit_mb) {}
+                                   std::optional<int> limit_mb,
+                                   std::vector<std::filesystem::path> excluded_folders,
+                                   QObject* parent)
+    : QThread(parent),
+      root_(std::move(root)),
+      rule_(patterns, limit_mb),
+      excluded_folders_(excluded_folders.begin(), excluded_folders.end()) {}
 
 FolderSizeWorker::~FolderSizeWorker() {
     stop();
@@ -83,7 +88,10 @@ std::uint64_t FolderSizeWorker::walk() {
                 return total;
             }
             if (entry.type == platform::EntryType::directory) {
-                subfolders.push_back(folder / platform::path_from_text(entry.name));
+                std::filesystem::path subfolder = folder / platform::path_from_text(entry.name);
+                if (!excluded_folders_.contains(subfolder)) {
+                    subfolders.push_back(std::move(subfolder));
+                }
                 continue;
             }
             // Plain files and links to plain files; a link to a folder is

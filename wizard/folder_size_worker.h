@@ -1,8 +1,8 @@
 #pragma once
 
 // FolderSizeWorker: sums the sizes of the files below one folder on a
-// thread of its own, leaving out the files that the user's file-type
-// patterns or size limit exclude. The page that starts it owns it and
+// thread of its own, leaving out the excluded folders and the files that
+// the user's file-type patterns or size limit exclude. The page that starts it owns it and
 // waits for its thread before letting it go.
 
 #include <QString>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,8 +40,12 @@ class FolderSizeWorker : public QThread {
     Q_OBJECT
 
 public:
+    // `excluded_folders`: paths as the walk meets them (the root joined
+    // with the names below it).
     FolderSizeWorker(std::filesystem::path root, const QStringList& patterns,
-                     std::optional<int> limit_mb, QObject* parent = nullptr);
+                     std::optional<int> limit_mb,
+                     std::vector<std::filesystem::path> excluded_folders = {},
+                     QObject* parent = nullptr);
     ~FolderSizeWorker() override;
 
     // Asks the walk to end before its next folder or file; thread-safe.
@@ -65,6 +70,7 @@ private:
 
     const std::filesystem::path root_;
     const FileSizeRule rule_;
+    const std::set<std::filesystem::path> excluded_folders_;
     std::atomic<bool> stop_requested_{false};
 };
 

@@ -8,6 +8,7 @@
 #include "app/user_dialogs.h"
 #include "platform/system_drive.h"
 #include "wizard/completion_page.h"
+#include "wizard/empty_selection_question.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
 
@@ -71,6 +72,11 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
 }
 
 void OnboardingWizard::accept() {
+    // No: the wizard stays on its page.
+    if (exclusions_page_->get_checked_folders().isEmpty() &&
+        !confirm_empty_folder_selection(*services_.dialogs, this)) {
+        return;
+    }
     write_configuration();
     if (field(QStringLiteral("auto_start")).toBool()) {
         setup_auto_start();
@@ -92,6 +98,7 @@ void OnboardingWizard::write_configuration() {
     settings.set_backup_directory(field(QStringLiteral("backup_directory")).toString());
     settings.set_backup_catalogue_id(location_page_->catalogue_id());
     settings.set_included_folders(exclusions_page_->get_checked_folders());
+    settings.set_excluded_folders(exclusions_page_->get_excluded_folders());
     settings.set_excluded_file_types_text(field(QStringLiteral("excluded_file_types")).toString());
     settings.set_exclude_large_files(field(QStringLiteral("exclude_large_files")).toBool());
     settings.set_max_file_size_mb(field(QStringLiteral("max_file_size_mb")).toInt());

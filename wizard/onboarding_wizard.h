@@ -52,8 +52,10 @@ public:
 
     explicit OnboardingWizard(QWidget* parent = nullptr, WizardServices services = {});
 
-    // Finish: writes the configuration, then the auto-start entry when it
-    // is asked for, and closes with the accepted result.
+    // Finish: with no folder ticked, asks first and stays on its page
+    // unless the user wants that; writes the configuration, then the
+    // auto-start entry when it is asked for, and closes with the accepted
+    // result.
     void accept() override;
     // Every way the dialog ends stops a size calculation first.
     void done(int result) override;

@@ -28,10 +28,14 @@ BackupEngine::BackupEngine(const std::filesystem::path& db_path,
       backup_root_(platform::resolved_absolute(backup_root)),
       logger_(logging::get(logging::kEngineLogger)),
       file_progress_callback_(std::move(file_progress_callback)),
-      excluded_folders_(excluded_folders.begin(), excluded_folders.end()),
       excluded_file_types_(std::move(excluded_file_types)),
       max_file_size_mb_(max_file_size_mb),
       rules_(ExclusionRules::with_builtins(excluded_file_types_)) {
+    // The walk meets folders by their resolved paths: a folder given through
+    // a link, or with "..", is the same folder.
+    for (const std::filesystem::path& folder : excluded_folders) {
+        excluded_folders_.insert(platform::resolved_absolute(folder));
+    }
     // A backup root below the source folder must never be walked: every run
     // would copy all earlier backups again and the backup would grow without
     // limit.

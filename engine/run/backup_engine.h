@@ -67,7 +67,7 @@ public:
     // What the last run could not back up (`path` = relative path text of a
     // file or folder, `error` = why).
     const std::vector<FailedFileEntry>& failed_files() const { return failed_files_; }
-    // The caller's folders plus the engine's own (resolved) backup root.
+    // The caller's folders and the engine's own backup root, all resolved.
     const std::set<std::filesystem::path>& excluded_folders() const { return excluded_folders_; }
     const std::vector<std::string>& excluded_file_types() const { return excluded_file_types_; }
     const std::optional<std::int64_t>& max_file_size_mb() const { return max_file_size_mb_; }

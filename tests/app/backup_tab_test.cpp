@@ -168,6 +168,37 @@ TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheR
     EXPECT_TRUE(log.endsWith("\n\n[14:05:09] All folders backed up successfully!\n"));
 }
 
+// An older settings file split "Smith, John" in two: the relative piece is
+// named to the user once, and the runs go on with the other folders.
+TEST_F(BackupTabTest, AStoredEntryThatIsNotAFullPathIsToldOnceAndTheRunGoesOn) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    test::configure_settings("/", path_to_qstring(world.backup),
+                             {world.folders[0], " John", "./x"});
+    BackupTab tab(nullptr, services());
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        tab.run_backup();
+        ASSERT_TRUE(wait_until_idle(tab));
+        ASSERT_TRUE(test::process_events_until([&] { return boxes().size() == run + 2u; }));
+        EXPECT_THAT(tab.live_log()->contents().toStdString(),
+                    HasSubstr("Skipping folder entry \"John\": it is not a full path."));
+    }
+    ASSERT_EQ(boxes().size(), 3u);
+    EXPECT_EQ(boxes()[0], std::pair(MessageKind::warning, QString("Folders Not Backed Up")));
+    EXPECT_EQ(dialogs_->requests()[0].message.text,
+              "These entries of the folder selection are not full paths, so they name no "
+              "folder and are not backed up:\n\n    \"John\"\n    \"./x\"\n\n"
+              "An earlier version of Kestrova stored a folder whose name holds a comma as two "
+              "entries. Open \"Change Folders...\" on the Settings tab, tick the folders you "
+              "want to back up and press OK: the entries above are then removed.\n\n"
+              "The other folders are backed up as usual.");
+    // The run's own result follows each time.
+    EXPECT_EQ(boxes()[1], std::pair(MessageKind::information, QString("Backup Complete")));
+    EXPECT_EQ(boxes()[2], std::pair(MessageKind::information, QString("Backup Complete")));
+    EXPECT_EQ(tab.history_table()->rowCount(), 2);
+}
+
 TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
     const test::BackupWorld world = test::make_backup_world(2);
     test::add_held_file(world.folders[0]);

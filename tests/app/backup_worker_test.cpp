@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QStringList>
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
 #include "app/icon_file.h"
+#include "app/settings.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_root_lock.h"
@@ -117,8 +120,7 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStarts
 
     QObject context;
     Recorder recorder;
-    BackupWorker worker("/", path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
-                        true);
+    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
     worker.set_run_options(test::gated_run_options(gate, test::kHeldFileSize));
     recorder.listen(worker, &context);
     worker.start();
@@ -209,13 +211,15 @@ TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
         QString expected_line;
     };
     const Case cases[] = {
-        {"single source",
+        {"no folder selected: nothing, not the source directory, is backed up",
          world.folders[0],
          backup,
          {},
          false,
-         {true, "Backup completed successfully!"},
-         "Starting backup operation..."},
+         {false,
+          "No folders to back up are selected, so nothing was backed up.\n\n"
+          "Choose the folders with \"Change Folders...\" on the Settings tab."},
+         "Initializing backup engine..."},
         {"all folders",
          "/",
          backup,
@@ -231,16 +235,16 @@ TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
          {false, "Backup completed with some errors. Check the log."},
          "⚠️ Warning: Backup of " + missing + " completed with errors"},
         {"another run holds the backup root",
-         world.folders[0],
+         "/",
          backup,
-         {},
+         world.folders,
          true,
-         {false, "Backup completed with errors. Check the log."},
-         "Starting backup operation..."},
+         {false, "Backup completed with some errors. Check the log."},
+         "⚠️ Warning: Backup of " + world.folders[0] + " completed with errors"},
         {"catalogue cannot be opened",
-         world.folders[0],
+         "/",
          missing,
-         {},
+         world.folders,
          false,
          {false, "Backup failed: "},
          "Initializing backup engine..."},
@@ -254,8 +258,8 @@ TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
         }
         QObject context;
         Recorder recorder;
-        BackupWorker worker(c.source, c.backup,
-                            path_to_qstring(qstring_to_path(c.backup) / "kestrova.db"), true);
+        BackupWorker worker(c.backup, path_to_qstring(qstring_to_path(c.backup) / "kestrova.db"),
+                            true);
         recorder.listen(worker, &context);
         worker.start();
         ASSERT_TRUE(run_to_end(worker, recorder));
@@ -266,6 +270,117 @@ TEST(BackupWorkerTest, EveryRunEndsWithExactlyOneFinished) {
         EXPECT_THAT(recorder.lines, Contains(c.expected_line));
         EXPECT_THAT(recorder.lines, Not(Contains("Backup cancelled by user.")));
     }
+}
+
+// The stored selection alone decides what is backed up: a folder whose
+// name holds a comma, never the pieces an older settings file split it
+// into (the relative piece is refused, not looked up in the working
+// folder), and never what lies in an excluded folder.
+TEST(BackupWorkerTest, TheRunBacksUpTheStoredSelectionAndNothingElse) {
+    const test::BackupWorld world = test::make_backup_world(0);
+    const std::filesystem::path smith_john = world.root / "Smith, John";
+    test::write_file(smith_john / "letter.txt", "dear");
+    test::write_file(smith_john / "private" / "diary.txt", "secret");
+    // What the relative piece "John" would name if it were looked up.
+    const std::filesystem::path working = world.root / "working";
+    test::write_file(working / "John" / "stray.txt", "not chosen");
+    const QString previous_working = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path_to_qstring(working)));
+
+    const QString folder = path_to_qstring(smith_john);
+    const QString private_folder = path_to_qstring(smith_john / "private");
+    struct Case {
+        const char* name;
+        QStringList folders;  // stored one entry each; none: the older text below
+        QString older_text;
+        QStringList excluded;
+        std::vector<std::string> backed_up;
+        QStringList refused;
+    };
+    const Case cases[] = {
+        {"one entry per folder", {folder}, {}, {}, {"letter.txt", "private/diary.txt"}, {}},
+        {"an excluded folder is left out", {folder}, {}, {private_folder}, {"letter.txt"}, {}},
+        {"an older settings file split the name", {}, folder, {}, {}, {"John"}},
+        {"relative entries alone",
+         {"John", "./John"},
+         {},
+         {"private"},
+         {},
+         {"John", "./John", "private"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(world.backup);
+        std::filesystem::create_directories(world.backup);
+        test::configure_settings("/", path_to_qstring(world.backup));
+        {
+            AppSettings settings;
+            if (!c.folders.isEmpty()) {
+                settings.set_included_folders(c.folders);
+            } else {
+                settings.set_value(settings_keys::included_folders, c.older_text);
+            }
+            settings.set_excluded_folders(c.excluded);
+            settings.sync();
+        }
+        QObject context;
+        Recorder recorder;
+        BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
+                            true);
+        recorder.listen(worker, &context);
+        worker.start();
+        ASSERT_TRUE(run_to_end(worker, recorder));
+
+        for (const QString& entry : c.refused) {
+            EXPECT_THAT(recorder.lines,
+                        Contains("Skipping folder entry \"" + entry +
+                                 "\": it is not a full path. Choose the folder again with "
+                                 "\"Change Folders...\" on the Settings tab."));
+        }
+        EXPECT_FALSE(recorder.lines.join('\n').contains("stray"))
+            << recorder.lines.join('\n').toStdString();
+        std::vector<std::string> paths;
+        if (std::filesystem::exists(world.catalogue())) {
+            BackupDatabase db(world.catalogue());
+            for (const auto& session : db.get_backup_sessions()) {
+                EXPECT_THAT(session.source_directory, Not(HasSubstr("working")));
+            }
+            for (const auto& file : db.get_all_files(true)) {
+                paths.push_back(file.relative_path);
+            }
+        }
+        std::sort(paths.begin(), paths.end());
+        EXPECT_EQ(paths, c.backed_up);
+    }
+    QDir::setCurrent(previous_working);
+}
+
+// Leaving a folder out later does not make its files look deleted: they
+// keep their last backup.
+TEST(BackupWorkerTest, FilesOfAFolderExcludedLaterKeepTheirBackup) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    const QString sub = path_to_qstring(qstring_to_path(world.folders[0]) / "sub1");
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    for (const QStringList& excluded : {QStringList{}, QStringList{sub}}) {
+        {
+            AppSettings settings;
+            settings.set_excluded_folders(excluded);
+            settings.sync();
+        }
+        QObject context;
+        Recorder recorder;
+        BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
+                            true);
+        recorder.listen(worker, &context);
+        worker.start();
+        ASSERT_TRUE(run_to_end(worker, recorder));
+        ASSERT_EQ(recorder.finished.size(), 1u);
+        EXPECT_TRUE(recorder.finished[0].first) << recorder.finished[0].second.toStdString();
+    }
+    BackupDatabase db(world.catalogue());
+    const auto file = db.get_file_by_path("sub1/b.txt");
+    ASSERT_TRUE(file);
+    EXPECT_FALSE(file->is_deleted);
 }
 
 }  // namespace

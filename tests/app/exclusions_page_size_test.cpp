@@ -210,6 +210,22 @@ TEST_F(SizeCalculationTest, SumsTheIncludedFoldersWithTheirRuleAndShowsEachInThe
     EXPECT_FALSE(page->directory_sizes().contains(text_of(root_ / "second")));
 }
 
+TEST_F(SizeCalculationTest, AnExcludedFolderIsLeftOutOfTheEstimate) {
+    test::write_file(root_ / "docs" / "a.txt", std::string(100, 'a'));
+    test::write_file(root_ / "docs" / "big" / "b", std::string(5000, 'b'));
+    test::write_file(root_ / "docs" / "big" / "deeper" / "c", std::string(7, 'c'));
+    const auto page = make_page();
+    QTreeWidgetItem* docs = child_named(page->root_item(), "docs");
+    docs->setCheckState(0, Qt::Checked);
+    child_named(docs, "big")->setCheckState(0, Qt::Unchecked);
+
+    QSignalSpy finished(page.get(), &ExclusionsPage::size_calculation_finished);
+    page->calculate_button()->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.at(0).at(0).toULongLong(), 100u);
+    EXPECT_EQ(page->directory_sizes().keys(), QStringList({text_of(root_ / "docs")}));
+}
+
 TEST_F(SizeCalculationTest, ARestartWhileRunningShowsOnlyTheNewTotal) {
     for (int i = 0; i < 300; ++i) {
         test::write_file(root_ / "big" / std::to_string(i) / "f", std::string(100, 'x'));

@@ -183,6 +183,8 @@ TEST_F(ExclusionsTreeTest, CheckedFolderPassesItsStateToChildrenListedLater) {
     EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "docs")}));
 }
 
+// Unticking a subfolder used to store its ticked siblings in place of the
+// parent, so the parent's own files were never backed up.
 TEST_F(ExclusionsTreeTest, UncheckingOneChildLeavesTheParentPartialAndTheOthersIncluded) {
     make_folders(root_, {"docs/a/x", "docs/b", "docs/c", "other"});
     const auto page = make_page();
@@ -190,9 +192,11 @@ TEST_F(ExclusionsTreeTest, UncheckingOneChildLeavesTheParentPartialAndTheOthersI
     click_check(docs);
     click_check(child_named(docs, "b"));
     EXPECT_EQ(docs->checkState(kName), Qt::PartiallyChecked);
+    EXPECT_EQ(child_named(docs, "a")->checkState(kName), Qt::Checked);
+    EXPECT_EQ(child_named(docs, "c")->checkState(kName), Qt::Checked);
     EXPECT_EQ(page->root_item()->checkState(kName), Qt::PartiallyChecked);
-    EXPECT_EQ(page->get_checked_folders(),
-              QStringList({text_of(root_ / "docs" / "a"), text_of(root_ / "docs" / "c")}));
+    EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "docs")}));
+    EXPECT_EQ(page->get_excluded_folders(), QStringList({text_of(root_ / "docs" / "b")}));
 
     // A click on the partially checked folder checks it and all below.
     click_check(docs);
@@ -201,11 +205,88 @@ TEST_F(ExclusionsTreeTest, UncheckingOneChildLeavesTheParentPartialAndTheOthersI
     // The placeholder below "a" (which stands for "x") too.
     EXPECT_EQ(child_named(docs, "a")->child(0)->checkState(kName), Qt::Checked);
     EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "docs")}));
+    EXPECT_TRUE(page->get_excluded_folders().isEmpty());
 
-    // Checking the remaining sibling makes every level checked: the root alone.
+    // Ticking the remaining sibling ticks it alone: the root's own files
+    // are not chosen, and the root shows it.
     click_check(child_named(page->root_item(), "other"));
-    EXPECT_EQ(page->root_item()->checkState(kName), Qt::Checked);
-    EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_)}));
+    EXPECT_EQ(page->root_item()->checkState(kName), Qt::PartiallyChecked);
+    EXPECT_EQ(page->get_checked_folders(),
+              QStringList({text_of(root_ / "docs"), text_of(root_ / "other")}));
+}
+
+TEST_F(ExclusionsTreeTest, ChildrenTickedOneByOneAreTheSourceFoldersAndNotTheirParent) {
+    make_folders(root_, {"docs/a", "docs/b"});
+    const auto page = make_page();
+    QTreeWidgetItem* docs = child_named(page->root_item(), "docs");
+    click_check(child_named(docs, "a"));
+    click_check(child_named(docs, "b"));
+    EXPECT_EQ(docs->checkState(kName), Qt::PartiallyChecked);
+    EXPECT_EQ(page->get_checked_folders(),
+              QStringList({text_of(root_ / "docs" / "a"), text_of(root_ / "docs" / "b")}));
+
+    // Unticking one of them again leaves the other alone.
+    click_check(child_named(docs, "a"));
+    EXPECT_EQ(child_named(docs, "a")->checkState(kName), Qt::Unchecked);
+    EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "docs" / "b")}));
+    EXPECT_TRUE(page->get_excluded_folders().isEmpty());
+
+    // Below an excluded folder a folder can be ticked again.
+    click_check(docs);
+    click_check(child_named(docs, "a"));
+    expand(child_named(docs, "a"));
+    EXPECT_EQ(page->get_excluded_folders(), QStringList({text_of(root_ / "docs" / "a")}));
+    EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "docs")}));
+}
+
+// "Change Folders..." opened with nothing ticked, so OK after changing the
+// size limit alone wiped the folder list.
+TEST_F(ExclusionsTreeTest, AStoredSelectionShowsTickedWhereverItsFoldersAre) {
+    make_folders(root_, {"home/u/docs/old", "home/u/music", "home/u/.hidden", "other"});
+    const auto page = make_page();
+    const QString outside = text_of(test::make_scratch_dir("other-drive"));
+    page->set_selection({text_of(root_ / "home" / "u" / "docs") + "/", text_of(root_ / "gone"),
+                         text_of(root_ / "home" / "u" / ".hidden"), outside, "relative"},
+                        {text_of(root_ / "home" / "u" / "docs" / "old"), "rel/x"});
+
+    QTreeWidgetItem* home = child_named(page->root_item(), "home");
+    QTreeWidgetItem* user = child_named(home, "u");
+    ASSERT_NE(user, nullptr);
+    QTreeWidgetItem* docs = child_named(user, "docs");
+    ASSERT_NE(docs, nullptr);
+    // The folders above a ticked one are opened, so the tick shows.
+    EXPECT_TRUE(home->isExpanded());
+    EXPECT_TRUE(user->isExpanded());
+    EXPECT_EQ(docs->checkState(kName), Qt::PartiallyChecked);
+    EXPECT_EQ(child_named(docs, "old")->checkState(kName), Qt::Unchecked);
+    EXPECT_EQ(child_named(user, "music")->checkState(kName), Qt::Unchecked);
+    EXPECT_EQ(child_named(user, ".hidden")->checkState(kName), Qt::Checked);
+    EXPECT_EQ(child_named(page->root_item(), "gone")->checkState(kName), Qt::Checked);
+    EXPECT_EQ(child_named(page->root_item(), "other")->checkState(kName), Qt::Unchecked);
+    ASSERT_EQ(page->folder_tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(page->folder_tree()->topLevelItem(1)->text(kName), outside);
+    EXPECT_EQ(page->folder_tree()->topLevelItem(1)->checkState(kName), Qt::Checked);
+
+    // Unchanged, they come back as they were stored, in tree order (an
+    // item made for a folder the listing did not show comes after those
+    // listed), without the entries that name no folder.
+    const QStringList included = {text_of(root_ / "home" / "u" / "docs"),
+                                  text_of(root_ / "home" / "u" / ".hidden"),
+                                  text_of(root_ / "gone"), outside};
+    EXPECT_EQ(page->get_checked_folders(), included);
+    EXPECT_EQ(page->get_excluded_folders(),
+              QStringList({text_of(root_ / "home" / "u" / "docs" / "old")}));
+
+    // Refresh lists the tree anew and keeps the selection; a new entry of
+    // the wizard's page clears it.
+    page->refresh_button()->click();
+    EXPECT_EQ(page->get_checked_folders(), included);
+    EXPECT_EQ(child_named(child_named(child_named(page->root_item(), "home"), "u"), "docs")
+                  ->checkState(kName),
+              Qt::PartiallyChecked);
+    page->initializePage();
+    EXPECT_TRUE(page->get_checked_folders().isEmpty());
+    EXPECT_EQ(page->folder_tree()->topLevelItemCount(), 1);
 }
 
 TEST_F(ExclusionsTreeTest, TheCheckedRootStandsForTheWholeDrive) {
@@ -237,11 +318,14 @@ TEST_F(ExclusionsTreeTest, SelectAllAndDeselectAllReachEveryItemAndStartACalcula
     EXPECT_FALSE(page->is_size_calculation_running());
 }
 
-TEST_F(ExclusionsTreeTest, RebuildClearsEveryMark) {
+TEST_F(ExclusionsTreeTest, RebuildClearsEveryMarkOnANewEntryOnly) {
     make_folders(root_, {"a/b"});
     const auto page = make_page();
     click_check(child_named(page->root_item(), "a"));
     page->refresh_button()->click();
+    EXPECT_EQ(page->get_checked_folders(), QStringList({text_of(root_ / "a")}));
+    EXPECT_EQ(child_named(page->root_item(), "a")->checkState(kName), Qt::Checked);
+    page->initializePage();
     EXPECT_TRUE(page->get_checked_folders().isEmpty());
     EXPECT_EQ(page->root_item()->checkState(kName), Qt::Unchecked);
 }

@@ -15,6 +15,7 @@
 #include <QTimeEdit>
 
 #include "app/auto_start.h"
+#include "app/settings.h"
 #include "engine/catalogue/database.h"
 #include "tests/app/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"
@@ -34,18 +35,22 @@ protected:
         return wizard.button(QWizard::NextButton)->isEnabled();
     }
 
-    // From the welcome page to the location page.
-    static void go_to_location_page(OnboardingWizard& wizard) {
+    // From the welcome page to the location page, with the tree's root
+    // ticked unless `tick_root` is false.
+    static void go_to_location_page(OnboardingWizard& wizard, bool tick_root = true) {
         wizard.welcome_page()->terms_check()->setChecked(true);
         wizard.next();
+        if (tick_root) {
+            wizard.exclusions_page()->root_item()->setCheckState(0, Qt::Checked);
+        }
         wizard.next();
         ASSERT_EQ(wizard.currentId(), OnboardingWizard::location_page_id);
     }
 
     // From the welcome page to the last page, with `location` as the backup
     // location (an answer for the same-drive question is the test's own).
-    void go_to_last_page(OnboardingWizard& wizard, const QString& location) {
-        go_to_location_page(wizard);
+    void go_to_last_page(OnboardingWizard& wizard, const QString& location, bool tick_root = true) {
+        go_to_location_page(wizard, tick_root);
         wizard.location_page()->location_edit()->setText(location);
         wizard.next();
         ASSERT_EQ(wizard.currentId(), OnboardingWizard::schedule_page_id);
@@ -293,7 +298,7 @@ TEST_F(OnboardingWizardTest, FinishWritesTheWholeConfigurationAndTheAutoStartEnt
     wizard->button(QWizard::FinishButton)->click();
     EXPECT_EQ(wizard->result(), QDialog::Accepted);
     auto settings = store();
-    EXPECT_EQ(settings.allKeys().size(), 13);
+    EXPECT_EQ(settings.allKeys().size(), 14);
     // The folder has its new backup set's catalogue now.
     const QString catalogue_id = QString::fromStdString(
         BackupDatabase(root_ / "backups" / kCatalogueFileName).catalogue_id());
@@ -301,7 +306,6 @@ TEST_F(OnboardingWizardTest, FinishWritesTheWholeConfigurationAndTheAutoStartEnt
         {"source_directory", "/"},
         {"backup_directory", location},
         {"backup_catalogue_id", catalogue_id},
-        {"included_folders", text_of(root_ / "docs" / "a") + "," + text_of(root_ / "music")},
         {"excluded_file_types", " *.mp4\n*.ISO \n"},
         {"exclude_large_files", "true"},
         {"max_file_size_mb", "750"},
@@ -315,6 +319,11 @@ TEST_F(OnboardingWizardTest, FinishWritesTheWholeConfigurationAndTheAutoStartEnt
     for (const auto& [key, value] : expected) {
         EXPECT_EQ(settings.value(key).toString(), value) << key;
     }
+    // "docs" stays a source folder, with all that is made there later; "b"
+    // is left out of it.
+    EXPECT_EQ(settings.value("source_folders").toStringList(),
+              QStringList({text_of(root_ / "docs"), text_of(root_ / "music")}));
+    EXPECT_EQ(settings.value("excluded_folders").toString(), text_of(root_ / "docs" / "b"));
     EXPECT_EQ(auto_start_writes_, 1);
     EXPECT_EQ(auto_start_removals_, 0);
     EXPECT_TRUE(dialogs_->requests().empty());
@@ -323,10 +332,15 @@ TEST_F(OnboardingWizardTest, FinishWritesTheWholeConfigurationAndTheAutoStartEnt
 TEST_F(OnboardingWizardTest, FinishWithDefaultsStoresTheLimitAndAnEmptyFolderList) {
     const auto wizard = make_wizard();
     wizard->schedule_page()->auto_start_check()->setChecked(false);
-    go_to_last_page(*wizard, text_of(root_ / "b"));
+    go_to_last_page(*wizard, text_of(root_ / "b"), false);
+    dialogs_->answer_message(QMessageBox::Yes);
     wizard->accept();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    AppSettings settings_read;
+    EXPECT_TRUE(settings_read.included_folders().isEmpty());
+    EXPECT_TRUE(settings_read.excluded_folders().isEmpty());
     auto settings = store();
-    EXPECT_EQ(settings.value("included_folders").toString(), "");
+    EXPECT_FALSE(settings.contains("included_folders"));
     EXPECT_EQ(settings.value("exclude_large_files").toString(), "false");
     EXPECT_EQ(settings.value("max_file_size_mb").toString(), "500");
     EXPECT_EQ(settings.value("schedule_hour").toString(), "2");
@@ -336,7 +350,53 @@ TEST_F(OnboardingWizardTest, FinishWithDefaultsStoresTheLimitAndAnEmptyFolderLis
     // With the box cleared no entry is touched, none is removed.
     EXPECT_EQ(auto_start_writes_, 0);
     EXPECT_EQ(auto_start_removals_, 0);
-    EXPECT_TRUE(dialogs_->requests().empty());
+    // The one question: the empty selection, answered Yes above.
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.title, "No Folders Selected");
+}
+
+// Finish with nothing ticked used to store an empty list at once, and the
+// run then backed up the whole system root.
+TEST_F(OnboardingWizardTest, FinishWithNothingTickedAsksAndNoStaysOnThePage) {
+    const auto wizard = make_wizard();
+    go_to_last_page(*wizard, text_of(root_ / "b"), false);
+    dialogs_->answer_message(QMessageBox::No);
+    wizard->button(QWizard::FinishButton)->click();
+
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    const MessageRequest& question = dialogs_->last_request().message;
+    EXPECT_EQ(question.kind, MessageKind::question);
+    EXPECT_EQ(question.title, "No Folders Selected");
+    EXPECT_EQ(question.text,
+              "No folders are selected, so backups will copy nothing until you choose some.\n\n"
+              "You can also choose them later with \"Change Folders...\" on the Settings "
+              "tab.\n\nContinue without any folders?");
+    EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(question.default_button, QMessageBox::No);
+    EXPECT_EQ(question.escape_button, QMessageBox::No);
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_NE(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(wizard->currentId(), OnboardingWizard::completion_page_id);
+    EXPECT_TRUE(store().allKeys().isEmpty());
+    EXPECT_EQ(auto_start_writes_, 0);
+
+    // Back to the folders: with one ticked, Finish asks nothing.
+    wizard->back();
+    wizard->back();
+    wizard->back();
+    ASSERT_EQ(wizard->currentId(), OnboardingWizard::exclusions_page_id);
+    make_folders(root_, {"docs"});
+    wizard->exclusions_page()->build_folder_tree();
+    child_named(wizard->exclusions_page()->root_item(), "docs")->setCheckState(0, Qt::Checked);
+    wizard->next();
+    wizard->location_page()->location_edit()->setText(text_of(root_ / "b"));
+    wizard->next();
+    wizard->next();
+    ASSERT_EQ(wizard->currentId(), OnboardingWizard::completion_page_id);
+    wizard->button(QWizard::FinishButton)->click();
+    EXPECT_EQ(wizard->result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(AppSettings().included_folders(), QStringList({text_of(root_ / "docs")}));
 }
 
 TEST_F(OnboardingWizardTest, AnEntryThatCannotBeWrittenWarnsAndTheWizardStillFinishes) {

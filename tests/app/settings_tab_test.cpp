@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimeEdit>
 #include <QTreeWidget>
@@ -135,14 +138,21 @@ TEST_F(SettingsTabTest, AutoStartFailureWarnsAndTheSaveStillEnds) {
     EXPECT_EQ(timer_setups_, 1);
 }
 
+// The dialog's OK, as a click on it reaches the dialog.
+void press_ok(QDialog& dialog) {
+    dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
 TEST_F(SettingsTabTest, ChangeFoldersStoresTheCheckedFoldersAndReloadsEverything) {
-    test::make_folders(drive_, {"docs/a", "photos", "music"});
+    test::make_folders(drive_, {"docs/a", "docs/b", "photos", "music"});
     set_stored("included_folders", "/old");
     set_stored("excluded_file_types", "*.iso");
     set_stored("exclude_large_files", true);
     set_stored("max_file_size_mb", 700);
     auto tab = make_tab();
     tab->schedule_time()->setTime(QTime(5, 5));  // unsaved: lost on reload
+    EXPECT_TRUE(tab->excluded_folder_list()->isHidden());
+    EXPECT_TRUE(tab->excluded_folders_title()->isHidden());
 
     dialogs_->answer_message(QMessageBox::Yes);
     bool page_started_from_stored_values = false;
@@ -156,20 +166,30 @@ TEST_F(SettingsTabTest, ChangeFoldersStoresTheCheckedFoldersAndReloadsEverything
                                           page->size_limit_spin()->value() == 700;
         QTreeWidgetItem* root = page->root_item();
         ASSERT_NE(root, nullptr);
-        // Nothing is pre-checked.
-        EXPECT_EQ(page->get_checked_folders(), QStringList());
+        // The stored folder, outside this tree's root, is ticked.
+        EXPECT_EQ(page->get_checked_folders(), QStringList({"/old"}));
+        page->folder_tree()->topLevelItem(1)->setCheckState(ExclusionsPage::kNameColumn,
+                                                            Qt::Unchecked);
         root->setExpanded(true);
-        test::child_named(root, "docs")->setCheckState(ExclusionsPage::kNameColumn, Qt::Checked);
+        QTreeWidgetItem* docs = test::child_named(root, "docs");
+        docs->setCheckState(ExclusionsPage::kNameColumn, Qt::Checked);
+        test::child_named(docs, "b")->setCheckState(ExclusionsPage::kNameColumn, Qt::Unchecked);
         test::child_named(root, "music")->setCheckState(ExclusionsPage::kNameColumn, Qt::Checked);
         page->file_types_edit()->setPlainText("*.iso\n*.vmdk");
         page->size_limit_check()->setChecked(false);
+        press_ok(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
     });
     tab->change_folders_button()->click();
 
     EXPECT_TRUE(page_started_from_stored_values);
     const QString docs = test::text_of(drive_ / "docs");
     const QString music = test::text_of(drive_ / "music");
-    EXPECT_EQ(stored("included_folders").toString(), docs + "," + music);
+    const QString excluded = test::text_of(drive_ / "docs" / "b");
+    const AppSettings settings;
+    EXPECT_EQ(settings.included_folders(), QStringList({docs, music}));
+    EXPECT_EQ(settings.excluded_folders(), QStringList({excluded}));
+    EXPECT_FALSE(store().contains("included_folders"));
     EXPECT_EQ(stored("excluded_file_types").toString(), "*.iso\n*.vmdk");
     EXPECT_EQ(stored("exclude_large_files").toString(), "false");
     const auto& question = dialogs_->requests()[0].message;
@@ -181,8 +201,70 @@ TEST_F(SettingsTabTest, ChangeFoldersStoresTheCheckedFoldersAndReloadsEverything
               "Successfully updated folder selection.\n\n2 folder(s) will be backed up.\n\n"
               "Run a new backup to include the changes.");
     EXPECT_EQ(entries(tab->folder_list()), QStringList({docs, music}));
+    EXPECT_EQ(entries(tab->excluded_folder_list()), QStringList({excluded}));
+    EXPECT_FALSE(tab->excluded_folder_list()->isHidden());
+    EXPECT_FALSE(tab->excluded_folders_title()->isHidden());
     EXPECT_EQ(entries(tab->exclusion_list()), kBuiltins + QStringList({"*.iso", "*.vmdk"}));
     EXPECT_EQ(tab->schedule_time()->time(), QTime(2, 0));
+}
+
+// Opening the dialog only to change the size limit used to wipe the folder
+// list: the tree opened unticked.
+TEST_F(SettingsTabTest, ChangeFoldersOpensWithTheStoredSelectionAndOkKeepsIt) {
+    test::make_folders(drive_, {"home/u/Smith, John/old", "home/u/music", "srv"});
+    const QString smith = test::text_of(drive_ / "home" / "u" / "Smith, John");
+    const QString old = test::text_of(drive_ / "home" / "u" / "Smith, John" / "old");
+    const QString srv = test::text_of(drive_ / "srv");
+    {
+        AppSettings settings;
+        settings.set_included_folders({smith, srv});
+        settings.set_excluded_folders({old});
+        settings.sync();
+    }
+    auto tab = make_tab();
+    EXPECT_EQ(entries(tab->folder_list()), QStringList({smith, srv}));
+    EXPECT_EQ(entries(tab->excluded_folder_list()), QStringList({old}));
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_modal(QDialog::Accepted, [&](QDialog& dialog) {
+        auto* page = dialog.findChild<ExclusionsPage*>();
+        QTreeWidgetItem* user =
+            test::child_named(test::child_named(page->root_item(), "home"), "u");
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ(test::child_named(user, "Smith, John")->checkState(ExclusionsPage::kNameColumn),
+                  Qt::PartiallyChecked);
+        EXPECT_EQ(
+            test::child_named(page->root_item(), "srv")->checkState(ExclusionsPage::kNameColumn),
+            Qt::Checked);
+        page->size_limit_check()->setChecked(true);
+        press_ok(dialog);
+    });
+    tab->change_folders_button()->click();
+
+    const AppSettings settings;
+    EXPECT_EQ(settings.included_folders(), QStringList({smith, srv}));
+    EXPECT_EQ(settings.excluded_folders(), QStringList({old}));
+    EXPECT_TRUE(settings.exclude_large_files());
+    EXPECT_EQ(entries(tab->folder_list()), QStringList({smith, srv}));
+}
+
+// An older settings file split "Smith, John" in two: the list says which
+// entry names no folder, and OK in the dialog drops it.
+TEST_F(SettingsTabTest, AnEntryThatIsNotAFullPathIsMarkedAndOkDropsIt) {
+    set_stored("included_folders", "/home/u/Smith, John");
+    auto tab = make_tab();
+    EXPECT_EQ(entries(tab->folder_list()),
+              QStringList({"/home/u/Smith", "John  (not a full path - not backed up)"}));
+
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_modal(QDialog::Accepted, [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.findChild<ExclusionsPage*>()->get_checked_folders(),
+                  QStringList({"/home/u/Smith"}));
+        press_ok(dialog);
+    });
+    tab->change_folders_button()->click();
+    EXPECT_EQ(AppSettings().included_folders(), QStringList({"/home/u/Smith"}));
+    EXPECT_TRUE(AppSettings().refused_folder_entries().isEmpty());
 }
 
 TEST_F(SettingsTabTest, ChangeFoldersDeclinedCancelledOrEmpty) {
@@ -196,13 +278,43 @@ TEST_F(SettingsTabTest, ChangeFoldersDeclinedCancelledOrEmpty) {
     dialogs_->answer_message(QMessageBox::Yes);
     dialogs_->answer_modal(QDialog::Rejected);
     tab->change_folders_button()->click();
-    EXPECT_EQ(stored("included_folders").toString(), "/old");
+    EXPECT_EQ(AppSettings().included_folders(), QStringList({"/old"}));
     EXPECT_EQ(box_titles().size(), 2);
 
+    // OK with nothing ticked asks first; No keeps the dialog open.
+    dialogs_->reset();
     dialogs_->answer_message(QMessageBox::Yes);
-    dialogs_->answer_modal(QDialog::Accepted);
+    dialogs_->answer_message(QMessageBox::No);
+    dialogs_->answer_modal(QDialog::Rejected, [&](QDialog& dialog) {
+        auto* page = dialog.findChild<ExclusionsPage*>();
+        page->deselect_all();
+        press_ok(dialog);
+        EXPECT_NE(dialog.result(), QDialog::Accepted);
+    });
     tab->change_folders_button()->click();
-    EXPECT_EQ(stored("included_folders").toString(), "");
+    ASSERT_EQ(box_titles(), QStringList({"Change Source Folders", "No Folders Selected"}));
+    // Asked from inside the dialog, after the dialog's own request.
+    const MessageRequest& question = dialogs_->requests()[2].message;
+    EXPECT_EQ(question.kind, MessageKind::question);
+    EXPECT_EQ(question.text,
+              "No folders are selected, so backups will copy nothing until you choose some.\n\n"
+              "You can also choose them later with \"Change Folders...\" on the Settings "
+              "tab.\n\nContinue without any folders?");
+    EXPECT_EQ(question.default_button, QMessageBox::No);
+    EXPECT_EQ(question.escape_button, QMessageBox::No);
+    EXPECT_EQ(AppSettings().included_folders(), QStringList({"/old"}));
+
+    // Yes stores the empty selection.
+    dialogs_->reset();
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_message(QMessageBox::Yes);
+    dialogs_->answer_modal(QDialog::Accepted, [&](QDialog& dialog) {
+        dialog.findChild<ExclusionsPage*>()->deselect_all();
+        press_ok(dialog);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    });
+    tab->change_folders_button()->click();
+    EXPECT_TRUE(AppSettings().included_folders().isEmpty());
     EXPECT_TRUE(dialogs_->last_request().message.text.contains("\n\n0 folder(s) will be"));
     EXPECT_EQ(entries(tab->folder_list()),
               QStringList({"(No folders selected - click 'Change Folders' to select)"}));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -37,6 +38,7 @@ TEST_F(SettingsTest, EmptyStoreYieldsEveryDefault) {
     EXPECT_EQ(settings.source_directory(), "");
     EXPECT_EQ(settings.backup_directory(), "");
     EXPECT_TRUE(settings.included_folders().isEmpty());
+    EXPECT_TRUE(settings.excluded_folders().isEmpty());
     EXPECT_TRUE(settings.excluded_file_types().isEmpty());
     EXPECT_FALSE(settings.exclude_large_files());
     EXPECT_EQ(settings.max_file_size_mb(), 500);
@@ -139,17 +141,72 @@ TEST_F(SettingsTest, IncludedFoldersAreSplitTrimmedAndKeepTheirOrder) {
     }
 }
 
-TEST_F(SettingsTest, IncludedFoldersAreJoinedWithABareCommaAndSurviveTheFile) {
-    AppSettings settings;
-    settings.set_included_folders({"/home/u/Documents", "/srv/photos 2024"});
-    EXPECT_EQ(raw_store().value("included_folders").toString(),
-              "/home/u/Documents,/srv/photos 2024");
-    settings.sync();
-    EXPECT_EQ(AppSettings().included_folders(),
-              (QStringList{"/home/u/Documents", "/srv/photos 2024"}));
+// Each folder is its own entry: a name holding a comma, a quote or blanks
+// at either end comes back whole, also after a trip through the file.
+TEST_F(SettingsTest, FolderListsKeepEveryNameWholeThroughTheFile) {
+    const QStringList cases[] = {
+        {"/home/u/Smith, John"},
+        {"/home/u/Documents", "/srv/photos, 2024", " /lead and trail ", "/q\"uote"},
+    };
+    for (const QStringList& folders : cases) {
+        SCOPED_TRACE(folders.join('|').toStdString());
+        raw_store().setValue("included_folders", "/older,text");
+        AppSettings settings;
+        settings.set_included_folders(folders);
+        settings.set_excluded_folders(folders);
+        settings.sync();
+        EXPECT_FALSE(raw_store().contains("included_folders"));
 
+        // The values as a later start parses them from the file.
+        const QString file = raw_store().fileName();
+        const QString copy = file + ".reread.ini";
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(file, copy));
+        const QSettings reread(copy, QSettings::IniFormat);
+        raw_store().clear();
+        for (const char* key : {"source_folders", "excluded_folders"}) {
+            raw_store().setValue(key, reread.value(key));
+        }
+        EXPECT_EQ(AppSettings().included_folders(), folders);
+        EXPECT_EQ(AppSettings().excluded_folders(), folders);
+    }
+
+    AppSettings settings;
     settings.set_included_folders({});
-    EXPECT_EQ(raw_store().value("included_folders").toString(), "");
+    settings.set_excluded_folders({});
+    EXPECT_TRUE(settings.included_folders().isEmpty());
+    EXPECT_TRUE(settings.excluded_folders().isEmpty());
+}
+
+TEST_F(SettingsTest, TheOlderFolderTextCountsOnlyWhileNoFolderListIsStored) {
+    raw_store().setValue("included_folders", "/home/u/Smith, John,/srv");
+    EXPECT_EQ(AppSettings().included_folders(), (QStringList{"/home/u/Smith", "John", "/srv"}));
+    EXPECT_TRUE(AppSettings().excluded_folders().isEmpty());
+
+    raw_store().setValue("source_folders", QStringList{"/new"});
+    EXPECT_EQ(AppSettings().included_folders(), QStringList{"/new"});
+}
+
+TEST_F(SettingsTest, FolderEntriesThatAreNotFullPathsAreRefused) {
+    struct Case {
+        QString included;  // the older text
+        QStringList excluded;
+        QStringList refused;
+    };
+    const Case cases[] = {
+        {"/home/u/Smith, John", {}, {"John"}},
+        {"docs,./x,~/y,/ok", {"rel/sub", "/abs/sub"}, {"docs", "./x", "~/y", "rel/sub"}},
+        {"/a,/b", {"/a/c"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.included.toStdString());
+        raw_store().clear();
+        raw_store().setValue("included_folders", c.included);
+        raw_store().setValue("excluded_folders", c.excluded);
+        EXPECT_EQ(AppSettings().refused_folder_entries(), c.refused);
+    }
+    EXPECT_TRUE(is_full_folder_path("/"));
+    EXPECT_FALSE(is_full_folder_path(""));
 }
 
 // An unquoted hand edit "a, b" comes back from the ini store as a list.

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@
 #include "tests/support/test_environment.h"
 #include "wizard/exclusions_page.h"
 #include "wizard/onboarding_wizard.h"
+
+// Texts in test failures as text, not as bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace kestrova::test {
 

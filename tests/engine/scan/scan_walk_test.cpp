@@ -219,6 +219,21 @@ TEST_F(SourceScan, NeverEntersTheBackupRootOrAnExcludedFolder) {
     EXPECT_TRUE(messages().empty());
 }
 
+// The settings name an excluded folder as the user chose it, which need not
+// be the path the walk meets.
+TEST_F(SourceScan, AnExcludedFolderIsMetByItsResolvedPath) {
+    write_file(source_ / "keep.txt", "k");
+    for (const char* folder : {"linked", "dotted", "trailing"}) {
+        write_file(source_ / folder / "left-out.txt", "x");
+    }
+    fs::create_directory_symlink(source_, root_ / "source-link");
+
+    auto e = engine({}, std::nullopt,
+                    {root_ / "source-link" / "linked", source_ / "x" / ".." / "dotted",
+                     source_ / "trailing" / ""});
+    EXPECT_EQ(keys(scan(*e)), std::vector<std::string>{"keep.txt"});
+}
+
 TEST_F(SourceScan, KeysNamesOfAnyBytesUnderExactlyThoseBytes) {
     const std::vector<std::string> names = {std::string("latin1-\xe9t\xe9.txt"),
                                             "line\nbreak.txt",
