@@ -140,7 +140,9 @@ void ExclusionsPage::list_children(QTreeWidgetItem* item) {
         QTreeWidgetItem* child = make_folder_item(folder, state);
         if (has_visible_subfolder(folder.path)) {
             child->addChild(make_placeholder());
-            child->child(0)->setCheckState(kNameColumn, state);
+            if (state == Qt::Checked) {
+                child->child(0)->setCheckState(kNameColumn, state);
+            }
         }
         children.append(child);
     }

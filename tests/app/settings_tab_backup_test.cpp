@@ -34,8 +34,7 @@ TEST_F(SettingsTabTest, AnAddedPatternLeavesMatchingFilesOutOfTheNextBackup) {
     tab->add_pattern_button()->click();
     tab->save_button()->click();
 
-    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
-                        true);
+    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
     bool finished = false;
     bool succeeded = false;
     QObject::connect(&worker, &BackupWorker::finished, tab.get(), [&](bool ok, const QString&) {
