@@ -112,6 +112,16 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
     Md5Digest digest;
     double start = now();
     std::uint64_t bytes_read = 0;
+    const auto cancelled = [&] {
+        if (!limits.cancel.requested()) {
+            return false;
+        }
+        logger.debug("MD5 calculation of {} given up: the backup was cancelled", name);
+        return true;
+    };
+    if (cancelled()) {
+        return std::nullopt;
+    }
 
     std::error_code open_error;
     platform::OpenFile file = platform::open_for_reading(file_path, open_error);
@@ -135,6 +145,9 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                 start = now();
                 std::vector<unsigned char> large(limits.retry_chunk_bytes);
                 while (const std::size_t large_got = reader.read_chunk(large)) {
+                    if (cancelled()) {
+                        return std::nullopt;
+                    }
                     digest.update(large.data(), large_got);
                     if (now() - start > 2 * limits.timeout_seconds) {
                         logger.error("MD5 calculation failed after retry for {}", name);
@@ -145,6 +158,9 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                     }
                 }
                 break;
+            }
+            if (cancelled()) {
+                return std::nullopt;
             }
             digest.update(chunk.data(), got);
             bytes_read += got;

@@ -107,6 +107,29 @@ TEST(ContentDigestTest, ASlowFirstPassIsRetriedWithLargeChunks) {
     EXPECT_EQ(lines[1], "warning|Slow MD5 calculation: big.bin (6.0MB) took 12.0s");
 }
 
+// A cancel is looked at between chunks, like the time limits: the digest is
+// given up midway, with no warning (the run says why it stopped).
+TEST(ContentDigestTest, ACancelGivesTheDigestUpBetweenChunks) {
+    const auto folder = test::make_scratch_dir("cancelled");
+    const auto file = folder / "big.bin";
+    test::write_file(file, patterned_bytes(1'048'576));
+
+    DigestLimits limits;
+    int readings = 0;
+    const SecondsClock clock = [&] {
+        if (++readings == 20) {
+            limits.cancel.request();
+        }
+        return 0.0;
+    };
+    LogCapture log;
+    EXPECT_EQ(calculate_md5(file, log.logger, limits, clock), std::nullopt);
+    EXPECT_LT(readings, 1'048'576 / 8'192) << "read to the end";
+    for (const auto& line : log.lines()) {
+        EXPECT_TRUE(line.starts_with("debug|")) << line;
+    }
+}
+
 TEST(ContentDigestTest, ARetryThatIsAlsoTooSlowGivesUp) {
     const auto folder = test::make_scratch_dir("too-slow");
     const auto file = folder / "huge.bin";
