@@ -151,10 +151,13 @@ private:
     bool quit_or_back_up_first(const char* log_message);
     // True when the backup started and the application closes after it.
     bool start_backup_before_closing(const char* log_message);
+    // Asks whether to stop the running backup and quit; Yes quits once the
+    // stopped run has ended.
+    void stop_backup_and_quit(const char* log_message);
+    // Quits now, or once a running backup, stopped here, has ended.
     void quit_now(const char* log_message);
     void quit_after_backup(const std::string& log_message);
     void end_application();
-    void cancel_backup_for_quit();
     // run_backup for the scheduler, which says how a backup location that
     // is not available is told and learns what came of it.
     BackupStart start_backup_of_the_day(UnavailableNotice notice);
@@ -165,6 +168,8 @@ private:
     bool setup_cancelled_ = false;
     bool first_run_completed_ = false;
     bool quitting_ = false;
+    // Quitting waits for the backup it stopped to end.
+    bool quit_after_stopped_backup_ = false;
 
     QTabWidget* tab_widget_ = nullptr;
     BackupTab* backup_tab_ = nullptr;

@@ -156,12 +156,24 @@ void BackupTab::cancel_backup() {
     const QMessageBox::StandardButton answer = services_.dialogs->question(
         this, QStringLiteral("Cancel Backup"),
         QStringLiteral("Are you sure you want to cancel the running backup?\n\n"
-                       "Progress will be lost and the backup will be marked as incomplete."),
+                       "The files copied so far are kept; the backup will be marked as "
+                       "failed, and the next backup copies the rest."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !is_backup_running()) {
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    stop_backup();
+}
+
+void BackupTab::stop_backup() {
+    if (!is_backup_running() || worker_->cancel_requested()) {
         return;
     }
     worker_->cancel();
+    // Said at once: the run itself may take a moment to stop.
+    backup_button_->setText(QStringLiteral("Cancelling..."));
+    backup_button_->setEnabled(false);
+    file_progress_label_->setText(QStringLiteral("Cancelling..."));
     add_log_line(QString());
     add_log_line(QStringLiteral("[%1] ⚠️ Cancelling backup...").arg(time_text()));
 }

@@ -26,6 +26,7 @@ BackupWorker::BackupWorker(QString source_directory, QString backup_directory, Q
 
 void BackupWorker::cancel() {
     cancel_requested_.store(true);
+    cancel_flag_.request();
     emit progress(QStringLiteral("Backup cancellation requested..."));
 }
 
@@ -96,8 +97,12 @@ void BackupWorker::run_per_folder(const Selection& selection) {
 }
 
 void BackupWorker::run_single_source(const Selection& selection) {
-    // The cancel flag is not looked at here: a cancel only adds its line.
-    if (run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."))) {
+    const bool succeeded =
+        run_engine(source_directory_, selection, QStringLiteral("Starting backup operation..."));
+    if (stop_if_cancelled()) {
+        return;
+    }
+    if (succeeded) {
         emit finished(true, QStringLiteral("Backup completed successfully!"));
     } else {
         emit finished(false, QStringLiteral("Backup completed with errors. Check the log."));
@@ -116,6 +121,7 @@ bool BackupWorker::run_engine(const QString& source, const Selection& selection,
         emit file_progress(path_to_qstring(relative_path), percent);
     };
     run.options = run_options_;
+    run.options.cancel = cancel_flag_;
     run.bridge = std::make_shared<SignalHandler>(
         [this](const QString& line) { emit progress(line); },
         [this](int percent, const QString& status) { emit progress_percent(percent, status); });
