@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/backup_control.h"
@@ -63,6 +64,13 @@ struct WindowServices {
     // Where the command watcher takes a second launch's request; default:
     // the command file in the per-user runtime folder.
     CommandTaker take_command;
+    // Records in the instance record whether a backup is running, so that a
+    // second launch never ends one: nothing on success, else why not.
+    // Start-up passes the instance lock's; default: nothing is recorded.
+    std::function<std::optional<std::string>(bool running)> record_backup_running;
+    // Called once the log is set up, before the tabs are built: start-up's
+    // own lines and clean-up (app/startup.h). Default: nothing.
+    std::function<void(spdlog::logger&)> after_logging_set_up;
 };
 
 // The folder beside the executable that holds the program's images.
@@ -158,6 +166,7 @@ private:
     void quit_now(const char* log_message);
     void quit_after_backup(const std::string& log_message);
     void end_application();
+    void record_backup_running(bool running);
     // run_backup for the scheduler, which says how a backup location that
     // is not available is told and learns what came of it.
     BackupStart start_backup_of_the_day(UnavailableNotice notice);

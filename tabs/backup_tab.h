@@ -112,6 +112,11 @@ public:
     QTableWidget* history_table() const { return history_table_; }
     BackupWorker* worker() const { return worker_; }
 
+signals:
+    // True just before a backup's worker starts; false once its thread has
+    // ended (the run's catalogue is closed by then).
+    void backup_running_changed(bool running);
+
 public slots:
     // start_backup with a box for every refusal.
     void run_backup();

@@ -100,9 +100,13 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     }
     relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this] { emit backup_running_changed(false); });
     worker_ = worker;
     running_directory_ = backup;
     running_catalogue_id_ = location.catalogue_id;
+    // Said before anything is written, so that a second launch that reads
+    // it never ends this run.
+    emit backup_running_changed(true);
     worker->start();
     return BackupStart::started;
 }

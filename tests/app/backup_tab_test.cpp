@@ -164,6 +164,28 @@ TEST_F(BackupTabTest, ARunShowsItsProgressRefusesASecondStartAndEndsIdleWithTheR
 
 // The cancel says "Cancelling..." at once and stops the folder's run under
 // way, although its copy never comes back.
+// The instance record hangs on this: running from before the worker starts
+// until its thread has ended.
+TEST_F(BackupTabTest, TheTabSaysWhenABackupRunsUntilItsThreadHasEnded) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    test::add_held_file(world.folders[0]);
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+    BackupTab tab(nullptr, test::holding_at(services(), gate));
+    std::vector<bool> said;
+    QObject::connect(&tab, &BackupTab::backup_running_changed, &tab, [&](bool running) {
+        said.push_back(running);
+        EXPECT_EQ(running, tab.worker() != nullptr && !tab.worker()->isFinished());
+    });
+
+    tab.run_backup();
+    EXPECT_EQ(said, std::vector<bool>{true});
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+    gate->open();
+    ASSERT_TRUE(test::process_events_until([&] { return said.size() == 2; }));
+    EXPECT_EQ(said, (std::vector<bool>{true, false}));
+}
+
 TEST_F(BackupTabTest, CancelAsksFirstAndStopsTheRunningFolderAtOnce) {
     const test::BackupWorld world = test::make_backup_world(2);
     test::add_held_file(world.folders[0]);

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/tab_index.h"
+#include "tabs/backup_tab.h"
 #include "tests/app/support/backup_window_fixture.h"
 
 namespace kestrova {
@@ -47,6 +48,28 @@ TEST_F(MainWindowBackupTest, TrayBackupAndShutdownShowsTheBackupTabAndAsksNothin
     EXPECT_TRUE(dialogs_->requests().empty()) << "no confirmation question";
     EXPECT_EQ(settings_store().value("last_backup_date").toString(), "2025-03-01");
     EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Backup and shutdown triggered from system tray"));
+}
+
+// What the Backup tab says of its runs goes into the instance record; a
+// record that cannot be written is logged (a second launch could then end
+// the backup).
+TEST_F(MainWindowBackupTest, TheInstanceRecordFollowsTheBackupTab) {
+    std::vector<bool> recorded;
+    std::optional<std::string> failure;
+    record_backup_running_ = [&](bool running) {
+        recorded.push_back(running);
+        return failure;
+    };
+    const auto window = make_window();
+    emit window->backup_tab()->backup_running_changed(true);
+    emit window->backup_tab()->backup_running_changed(false);
+    EXPECT_EQ(recorded, (std::vector<bool>{true, false}));
+
+    failure = "disk gone";
+    emit window->backup_tab()->backup_running_changed(true);
+    EXPECT_TRUE(
+        logged(" - KestrovaGUI - ERROR - Cannot record the running backup in the instance "
+               "record: disk gone"));
 }
 
 TEST_F(MainWindowBackupTest, QuittingStopsARunningBackupAndEndsTheEventLoopAfterIt) {

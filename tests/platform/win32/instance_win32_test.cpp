@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance_record.h"
 #include "platform/running_instance.h"
 #include "platform/single_instance.h"
 #include "platform/win32/instance_mark.h"
@@ -81,7 +82,7 @@ TEST(SingleInstance, WorksInAFolderWithALongNonAsciiName) {
     auto claim = claim_single_instance(folder);
     ASSERT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_EQ(test::read_file(test::extended(folder / kInstanceLockFileName)),
-              std::to_string(::GetCurrentProcessId()) + "\n");
+              instance_record_text(::GetCurrentProcessId(), false));
     EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 
@@ -134,7 +135,7 @@ TEST(ReplaceRunningInstance, EndsTheHolderRunningOurProgramAndTakesItsPlace) {
     EXPECT_EQ(holder.process().wait_for_exit(0ms), 137);
     EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_EQ(test::read_file(folder / kInstanceLockFileName),
-              std::to_string(::GetCurrentProcessId()) + "\n");
+              instance_record_text(::GetCurrentProcessId(), false));
 }
 
 TEST(ReplaceRunningInstance, OurProgramIsKnownByItsFileNameInAnyLetterCase) {
@@ -188,6 +189,22 @@ TEST(ReplaceRunningInstance, KeepsTheMarkFromTheTakeOverOnSoALaterLaunchReplaces
     EXPECT_EQ(replace_running_instance(folder, claim), 1);
     EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_FALSE(replacer.process().running());
+}
+
+TEST(ReplaceRunningInstance, NeverEndsAHolderThatRunsABackup) {
+    const auto folder = test::make_scratch_dir("runtime");
+    const fs::path programs = test::make_scratch_dir("programs");
+    test::Helper holder(test::copy_helper_as(programs, test::this_program().filename()),
+                        {"hold-instance-backing-up", text(folder)});
+    ASSERT_EQ(holder.wait_for_line("ready"), "ready first");
+
+    InstanceClaim claim;
+    EXPECT_EQ(replace_running_instance(folder, claim), 0);
+    EXPECT_EQ(claim.state, InstanceState::another_running);
+    EXPECT_TRUE(claim.holder_backing_up);
+    EXPECT_EQ(claim.lock, nullptr);
+    EXPECT_EQ(terminate_running_instance(folder), 0);
+    EXPECT_TRUE(holder.process().running());
 }
 
 TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
