@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,18 @@ using namespace std::chrono_literals;
 
 std::string text(const fs::path& path) {
     return path_text(path);
+}
+
+// The instance record as a launch reads it: nothing while it cannot be read.
+// The holder replaces it whole (a new file renamed over it), and a racing
+// launch's take-over rewrites it, so for a moment opening it may fail;
+// that is "not yet", never an error.
+std::optional<std::string> record_in(const fs::path& folder) {
+    try {
+        return test::read_file(folder / kInstanceLockFileName);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 // A helper that claims the mark of `folder` as a process named like us.
@@ -237,8 +251,9 @@ TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
     ASSERT_TRUE(test::eventually([&] { return alive().size() <= 1; }));
     const std::vector<std::string> survivors = alive();
     ASSERT_EQ(survivors.size(), 1u);
-    EXPECT_TRUE(test::eventually(
-        [&] { return test::read_file(folder / kInstanceLockFileName) == survivors[0] + "\n"; }));
+    EXPECT_TRUE(test::eventually([&] {
+        return record_in(folder) == instance_record_text(std::stoll(survivors[0]), false);
+    }));
     EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 
