@@ -233,7 +233,10 @@ void BackupTab::show_pending_progress() {
             file_progress_->setMaximum(*pending_file_bar_->maximum);
         }
         file_progress_->setValue(pending_file_bar_->value);
-        file_progress_label_->setText(pending_file_bar_->label);
+        // "Cancelling..." stays until the run has ended.
+        if (worker_ == nullptr || !worker_->cancel_requested()) {
+            file_progress_label_->setText(pending_file_bar_->label);
+        }
         pending_file_bar_.reset();
     }
     if (pending_current_file_) {

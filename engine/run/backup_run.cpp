@@ -530,7 +530,11 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 throw std::runtime_error("Cannot flush the backup copies to disk: " +
                                          flushed.error);
             }
-            db.batch_add_files_incremental(entries, session_id, kCommitEvery);
+            // After a cancel the copies are recorded in one commit, so that
+            // the run ends in a second or two rather than one flush per 100
+            // files later; a cancel during the recording hurries the rest.
+            db.batch_add_files_incremental(entries, session_id, cancelled ? 0 : kCommitEvery,
+                                           [this] { return run_options_.cancel.requested(); });
             recorded = total;
             log.info("Indexed {} files with incremental commits (power-failure safe)", total);
         }
@@ -552,7 +556,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         if (removed > 0) {
             log.info("Removed {} unfinished copy file(s) of stalled copies", removed);
         }
-        if (cancelled) {
+        if (cancelled || run_options_.cancel.requested()) {
             throw RunCancelled{};
         }
 

@@ -218,6 +218,10 @@ TEST_F(BackupTabTest, CancelAsksFirstAndStopsTheRunningFolderAtOnce) {
     EXPECT_TRUE(tab.live_log()->contents().endsWith(
         "[14:05:09] Backup cancellation requested...\n\n[14:05:09] ⚠️ Cancelling backup..."));
 
+    tab.on_backup_progress_percent(50, "Indexing files: 1/2|||1|||2");
+    tab.show_pending_progress();
+    EXPECT_EQ(tab.file_progress_label()->text(), "Cancelling...") << "until the run has ended";
+
     const bool stopped_with_the_copy_held = wait_until_idle(tab);
     gate->open();
     ASSERT_TRUE(stopped_with_the_copy_held);

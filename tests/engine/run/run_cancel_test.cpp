@@ -155,6 +155,7 @@ TEST_F(RunCancelTest, ACancelAtAnyStageStopsTheRunAndKeepsWhatWasCopiedWhole) {
         const char* stage;
         const char* prefix;  // the message at which the cancel comes
         std::size_t recorded;
+        bool copies_held = true;
     };
     const Case cases[] = {
         {"during the scan", "Scanning source directory...", 0},
@@ -163,6 +164,8 @@ TEST_F(RunCancelTest, ACancelAtAnyStageStopsTheRunAndKeepsWhatWasCopiedWhole) {
         // Ten copies reported; two more had landed whole when the cancel
         // came, and the two under way stop.
         {"during the copies", "PROGRESS:10/", 12},
+        // Every copy is whole: the recording hurries to its end.
+        {"while recording the versions", "INDEXING:", 40, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
@@ -173,7 +176,9 @@ TEST_F(RunCancelTest, ACancelAtAnyStageStopsTheRunAndKeepsWhatWasCopiedWhole) {
 
         BackupRunOptions options = run_options();
         options.copies_in_flight = 2;
-        options.copy_primitive = copies_held_after(12, options.cancel);
+        if (c.copies_held) {
+            options.copy_primitive = copies_held_after(12, options.cancel);
+        }
         EXPECT_EQ(run_cancelled_at(c.prefix, options), RunResult::cancelled);
         const std::set<std::string> recorded = recorded_on(kSecondDay);
         EXPECT_EQ(recorded.size(), c.recorded);
