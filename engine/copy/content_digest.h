@@ -48,7 +48,8 @@ struct DigestLimits {
     double slow_seconds = 5.0;      // a pass longer than this is reported as slow
     std::size_t first_chunk_bytes = 8'192;
     std::size_t retry_chunk_bytes = 1'048'576;
-    // Looked at with the time limits: a raised flag gives the digest up.
+    // Looked at with the time limits once the first MiB is read: a raised
+    // flag gives the digest of a larger file up.
     CancelFlag cancel{};
 };
 

@@ -18,7 +18,6 @@
 #include "engine/cancel_flag.h"
 #include "engine/copy/stall_guarded_copy.h"
 #include "tests/engine/run/run_test_fixture.h"
-#include "tests/support/eventually.h"
 
 namespace kestrova::test {
 namespace {
@@ -82,7 +81,8 @@ protected:
         return result;
     }
 
-    // The relative paths recorded by the run of `date`.
+    // The relative paths recorded by the run of `date`. Each small file
+    // recorded has its digest, a cancel or not.
     std::set<std::string> recorded_on(const std::string& date) {
         BackupDatabase db(catalogue());
         std::set<std::string> paths;
@@ -90,6 +90,7 @@ protected:
             for (const auto& version : db.get_file_versions(file.id)) {
                 if (version.backup_date == date) {
                     paths.insert(file.relative_path);
+                    EXPECT_TRUE(version.md5_hash.has_value()) << file.relative_path;
                 }
             }
         }
@@ -137,14 +138,13 @@ protected:
     }
 };
 
-// Copies pass until `passing` have begun; the later ones wait for the cancel
-// (or give up waiting after a while), so that the copies under way when it
-// comes are known.
-CopyPrimitive copies_held_after(std::size_t passing, const CancelFlag& cancel) {
+// The copy that begins as the `nth` raises the cancel: the copies begun
+// before it land whole, it stops at once, and no later one begins.
+CopyPrimitive cancelling_at_copy(std::size_t nth, const CancelFlag& cancel) {
     auto begun = std::make_shared<std::atomic<std::size_t>>(0);
-    return [passing, cancel, begun](const CopyStreams& streams, std::string* digest) {
-        if (begun->fetch_add(1) >= passing) {
-            EXPECT_TRUE(eventually([&] { return cancel.requested(); }));
+    return [nth, cancel, begun](const CopyStreams& streams, std::string* digest) {
+        if (begun->fetch_add(1) + 1 == nth) {
+            cancel.request();
         }
         return copy_bytes(streams, digest);
     };
@@ -153,19 +153,19 @@ CopyPrimitive copies_held_after(std::size_t passing, const CancelFlag& cancel) {
 TEST_F(RunCancelTest, ACancelAtAnyStageStopsTheRunAndKeepsWhatWasCopiedWhole) {
     struct Case {
         const char* stage;
-        const char* prefix;  // the message at which the cancel comes
+        const char* prefix;  // the message at which the cancel comes, if any
         std::size_t recorded;
-        bool copies_held = true;
+        std::size_t cancelling_copy = 0;  // the copy that raises it, if any
     };
     const Case cases[] = {
         {"during the scan", "Scanning source directory...", 0},
         {"after sorting the files", "Deleted files: ", 0},
         {"before the copies", "Using Builtin file copy", 0},
-        // Ten copies reported; two more had landed whole when the cancel
-        // came, and the two under way stop.
-        {"during the copies", "PROGRESS:10/", 12},
+        // Twelve copies begun before the cancel land whole; the one under
+        // way stops, and no later one begins.
+        {"during the copies", "never logged", 12, 13},
         // Every copy is whole: the recording hurries to its end.
-        {"while recording the versions", "INDEXING:", 40, false},
+        {"while recording the versions", "INDEXING:", 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);
@@ -176,8 +176,8 @@ TEST_F(RunCancelTest, ACancelAtAnyStageStopsTheRunAndKeepsWhatWasCopiedWhole) {
 
         BackupRunOptions options = run_options();
         options.copies_in_flight = 2;
-        if (c.copies_held) {
-            options.copy_primitive = copies_held_after(12, options.cancel);
+        if (c.cancelling_copy > 0) {
+            options.copy_primitive = cancelling_at_copy(c.cancelling_copy, options.cancel);
         }
         EXPECT_EQ(run_cancelled_at(c.prefix, options), RunResult::cancelled);
         const std::set<std::string> recorded = recorded_on(kSecondDay);
