@@ -12,7 +12,7 @@ public:
     BackupStart run_backup(UnavailableNotice notice) override { return tab_.start_backup(notice); }
     void set_shutdown_pending() override { tab_.shutdown_pending = true; }
     bool is_backup_running() const override { return tab_.is_backup_running(); }
-    void cancel_for_quit() override { tab_.cancel_for_quit(); }
+    void stop_backup() override { tab_.stop_backup(); }
     void close_after_backup(std::function<void()> close) override {
         tab_.close_after_backup(std::move(close));
     }

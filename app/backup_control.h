@@ -35,12 +35,13 @@ public:
     // Shut the computer down after the next backup, if it succeeds.
     virtual void set_shutdown_pending() = 0;
     virtual bool is_backup_running() const = 0;
-    // Stops a running backup without asking: the application is quitting.
-    virtual void cancel_for_quit() = 0;
+    // Stops a running backup without asking (the application is quitting):
+    // the run stops within about a second and ends as a cancelled run,
+    // reporting its end as any run does.
+    virtual void stop_backup() = 0;
     // The application closes after the running backup: when it ends,
-    // whatever its outcome, `close` is called in place of the tab's result
-    // box, which nobody may be there to answer. A backup that is stopped by
-    // `cancel_for_quit` never calls it.
+    // whatever its outcome, stopped or not, `close` is called in place of
+    // the tab's result box, which nobody may be there to answer.
     virtual void close_after_backup(std::function<void()> close) = 0;
 };
 

@@ -22,11 +22,12 @@ CommandTaker runtime_folder_command_taker() {
 }
 
 CommandWatcher::CommandWatcher(CommandTaker take, std::shared_ptr<spdlog::logger> logger,
-                               ViewVersions view_versions, QObject* parent)
+                               ViewVersions view_versions, QObject* parent, ShowWindow show_window)
     : QObject(parent),
       take_(std::move(take)),
       logger_(std::move(logger)),
-      view_versions_(std::move(view_versions)) {}
+      view_versions_(std::move(view_versions)),
+      show_window_(std::move(show_window)) {}
 
 void CommandWatcher::start(std::chrono::milliseconds interval) {
     if (timer_ == nullptr) {
@@ -60,6 +61,19 @@ void CommandWatcher::check_for_commands() {
             acted_on_in_place_ = taken.left_in_place;
         } else {
             acted_on_in_place_.reset();
+        }
+        if (taken.show_window || taken.backup_and_shutdown) {
+            if (taken.backup_and_shutdown) {
+                logger_->info(
+                    "Backup and shutdown requested by another launch: a backup is already "
+                    "running, so none is started");
+            } else {
+                logger_->info("Another launch found a backup running: showing the window");
+            }
+            if (show_window_) {
+                show_window_();
+            }
+            return;
         }
         if (!taken.view_versions) {
             return;

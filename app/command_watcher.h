@@ -1,8 +1,10 @@
 #pragma once
 
 // The command watcher: every 500 ms the running instance takes the request a
-// second launch left in the command file and acts on it. The only request is
-// view-versions, which opens a file's versions in the Recovery tab.
+// second launch left in the command file and acts on it: view-versions opens
+// a file's versions in the Recovery tab; "show" and "backup-and-shutdown"
+// come from a launch that found this instance in the middle of a backup, and
+// show the window (the second is logged as a backup already running).
 
 #include <QObject>
 #include <chrono>
@@ -36,9 +38,10 @@ class CommandWatcher : public QObject {
 
 public:
     using ViewVersions = std::function<void(const std::filesystem::path& file)>;
+    using ShowWindow = std::function<void()>;
 
     CommandWatcher(CommandTaker take, std::shared_ptr<spdlog::logger> logger,
-                   ViewVersions view_versions, QObject* parent);
+                   ViewVersions view_versions, QObject* parent, ShowWindow show_window = {});
 
     // Starts the repeating timer.
     void start(std::chrono::milliseconds interval = kCommandWatchInterval);
@@ -54,6 +57,7 @@ private:
     CommandTaker take_;
     std::shared_ptr<spdlog::logger> logger_;
     ViewVersions view_versions_;
+    ShowWindow show_window_;
     QTimer* timer_ = nullptr;
     // A request that could not be deleted is acted on once; this is it.
     std::optional<platform::CommandStamp> acted_on_in_place_;

@@ -67,6 +67,9 @@ KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)
       services_(with_defaults(std::move(services))),
       logger_(logging::get(logging::kGuiLogger)) {
     setup_logging();
+    if (services_.after_logging_set_up) {
+        services_.after_logging_set_up(*logger_);
+    }
     if (!run_first_run_wizard_if_needed()) {
         setup_cancelled_ = true;
         return;
@@ -171,10 +174,22 @@ void KestrovaGUI::setup_tabs() {
     if (!services_.backup) {
         services_.backup = backup_tab_control(*backup_tab_);
     }
+    connect(backup_tab_, &BackupTab::backup_running_changed, this,
+            &KestrovaGUI::record_backup_running);
 
     connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
     // A catalogue that another process held is read again after a backup.
     connect(backup_tab_, &BackupTab::backup_ended, recovery_tab_, &RecoveryTab::reload_if_unread);
+}
+
+void KestrovaGUI::record_backup_running(bool running) {
+    if (!services_.record_backup_running) {
+        return;
+    }
+    if (const auto failure = services_.record_backup_running(running)) {
+        // A second launch may then end this instance during the backup.
+        logger_->error("Cannot record the running backup in the instance record: {}", *failure);
+    }
 }
 
 void KestrovaGUI::load_configuration() {

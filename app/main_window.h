@@ -68,6 +68,13 @@ struct WindowServices {
     // How long the tabs' reads of the catalogue wait for another process's
     // lock; default: tabs/catalogue_reads.h.
     std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
+    // Records in the instance record whether a backup is running, so that a
+    // second launch never ends one: nothing on success, else why not.
+    // Start-up passes the instance lock's; default: nothing is recorded.
+    std::function<std::optional<std::string>(bool running)> record_backup_running;
+    // Called once the log is set up, before the tabs are built: start-up's
+    // own lines and clean-up (app/startup.h). Default: nothing.
+    std::function<void(spdlog::logger&)> after_logging_set_up;
 };
 
 // The folder beside the executable that holds the program's images.
@@ -156,10 +163,14 @@ private:
     bool quit_or_back_up_first(const char* log_message);
     // True when the backup started and the application closes after it.
     bool start_backup_before_closing(const char* log_message);
+    // Asks whether to stop the running backup and quit; Yes quits once the
+    // stopped run has ended.
+    void stop_backup_and_quit(const char* log_message);
+    // Quits now, or once a running backup, stopped here, has ended.
     void quit_now(const char* log_message);
     void quit_after_backup(const std::string& log_message);
     void end_application();
-    void cancel_backup_for_quit();
+    void record_backup_running(bool running);
     // run_backup for the scheduler, which says how a backup location that
     // is not available is told and learns what came of it.
     BackupStart start_backup_of_the_day(UnavailableNotice notice);
@@ -170,6 +181,8 @@ private:
     bool setup_cancelled_ = false;
     bool first_run_completed_ = false;
     bool quitting_ = false;
+    // Quitting waits for the backup it stopped to end.
+    bool quit_after_stopped_backup_ = false;
 
     QTabWidget* tab_widget_ = nullptr;
     BackupTab* backup_tab_ = nullptr;

@@ -1,5 +1,5 @@
 // The main window's backup entry points: the daily scheduler, the tray's
-// two backup actions, and stopping a backup when the application quits.
+// two backup actions.
 #include <QTabWidget>
 #include <exception>
 
@@ -72,15 +72,6 @@ void KestrovaGUI::start_backup_and_shutdown() {
 
 void KestrovaGUI::start_first_backup() {
     services_.backup->run_backup(UnavailableNotice::message_box);
-}
-
-void KestrovaGUI::cancel_backup_for_quit() {
-    // The worker stops between folders; the session it leaves "in_progress"
-    // is marked interrupted by the next run.
-    if (services_.backup != nullptr && services_.backup->is_backup_running()) {
-        logger_->info("Cancelling the running backup before quitting");
-        services_.backup->cancel_for_quit();
-    }
 }
 
 }  // namespace kestrova

@@ -13,7 +13,8 @@ void KestrovaGUI::setup_command_watcher() {
     if (command_watcher_ == nullptr) {
         command_watcher_ = new CommandWatcher(
             services_.take_command, logger_,
-            [this](const std::filesystem::path& file) { view_versions(file); }, this);
+            [this](const std::filesystem::path& file) { view_versions(file); }, this,
+            [this] { show_window_from_tray(); });
     }
     command_watcher_->start();
 }

@@ -1,5 +1,7 @@
-// The main window's ways out: the close question, the tray's Exit, and the
-// backup that `backup_on_shutdown` offers before Kestrova closes.
+// The main window's ways out: the close question, the tray's Exit, the
+// backup that `backup_on_shutdown` offers before Kestrova closes, and the
+// running backup that quitting stops first: Kestrova never ends in the
+// middle of a run.
 
 #include <QCloseEvent>
 #include <QTabWidget>
@@ -23,11 +25,23 @@ QMessageBox::StandardButton ask_backup_before_closing(UserDialogs& dialogs, QWid
         QMessageBox::Cancel);
 }
 
+QMessageBox::StandardButton ask_stop_running_backup(UserDialogs& dialogs, QWidget* parent) {
+    return dialogs.question(parent, QStringLiteral("Quit Kestrova"),
+                            QStringLiteral("A backup is running. Stop it and quit?"),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
+}
+
 }  // namespace
 
 void KestrovaGUI::closeEvent(QCloseEvent* event) {
     if (quitting_ || setup_cancelled_) {
         event->accept();
+        return;
+    }
+    if (quit_after_stopped_backup_) {
+        // Kestrova ends by itself once the stopped run has ended; closing
+        // the last window now would end it in the middle of the run.
+        event->ignore();
         return;
     }
     const QMessageBox::StandardButton answer =
@@ -67,6 +81,11 @@ void KestrovaGUI::closeEvent(QCloseEvent* event) {
 }
 
 void KestrovaGUI::quit_application() {
+    if (services_.backup->is_backup_running()) {
+        // The one question that matters now.
+        stop_backup_and_quit("Application closing");
+        return;
+    }
     const QMessageBox::StandardButton answer = services_.dialogs->question(
         this, QStringLiteral("Quit Kestrova"),
         QStringLiteral("Are you sure you want to quit Kestrova?\n\n"
@@ -78,9 +97,12 @@ void KestrovaGUI::quit_application() {
 }
 
 bool KestrovaGUI::quit_or_back_up_first(const char* log_message) {
-    // A backup under way is stopped as before: it is not the moment to
-    // offer another.
-    if (!settings_.backup_on_shutdown() || services_.backup->is_backup_running()) {
+    // A backup under way is not the moment to offer another.
+    if (services_.backup->is_backup_running()) {
+        stop_backup_and_quit(log_message);
+        return false;
+    }
+    if (!settings_.backup_on_shutdown()) {
         quit_now(log_message);
         return true;
     }
@@ -118,16 +140,38 @@ bool KestrovaGUI::start_backup_before_closing(const char* log_message) {
     return true;
 }
 
+void KestrovaGUI::stop_backup_and_quit(const char* log_message) {
+    if (quit_after_stopped_backup_) {
+        return;  // asked and answered already; the run is stopping
+    }
+    if (ask_stop_running_backup(*services_.dialogs, this) != QMessageBox::Yes) {
+        return;
+    }
+    quit_now(log_message);
+}
+
 void KestrovaGUI::quit_without_asking() {
     quit_now("Application closing");
 }
 
 void KestrovaGUI::quit_now(const char* log_message) {
+    logger_->info(log_message);
+    if (services_.backup != nullptr && services_.backup->is_backup_running()) {
+        // The run stops within about a second, records what it copied and
+        // closes its session; only then does Kestrova end.
+        logger_->info("Cancelling the running backup before quitting");
+        quit_after_stopped_backup_ = true;
+        services_.backup->close_after_backup([this] {
+            logger_->info("The running backup has stopped");
+            quitting_ = true;
+            end_application();
+        });
+        services_.backup->stop_backup();
+        return;
+    }
     // From here on a close request (the window system closing every window on
     // the way out) is accepted without asking again.
     quitting_ = true;
-    logger_->info(log_message);
-    cancel_backup_for_quit();
     end_application();
 }
 

@@ -36,11 +36,44 @@ void focus_running_instance(InstanceServices& services) {
     }
 }
 
+// The running instance runs a backup: it is shown instead of replaced.
+int show_running_instance(const ParsedCommandLine& parsed, std::string_view program,
+                          InstanceServices& services, const std::filesystem::path& folder,
+                          std::ostream& err) {
+    const bool run = parsed.outcome == ParsedCommandLine::Outcome::run;
+    if (run && parsed.options.backup_and_shutdown) {
+        err << program
+            << ": a backup is already running in the running instance; it is shown instead\n";
+    } else if (run && parsed.options.startup) {
+        // Nothing asked to be seen: the instance goes on in the tray.
+        err << program << ": a backup is running in the running instance, which is kept\n";
+        return 0;
+    } else {
+        err << program
+            << ": a backup is running in the running instance; it is shown instead of being "
+               "replaced\n";
+    }
+    const std::string_view command = run && parsed.options.backup_and_shutdown
+                                         ? platform::kBackupAndShutdownCommand
+                                         : platform::kShowWindowCommand;
+    const auto written = services.write_command(folder, command);
+    if (!written.ok()) {
+        err << program << ": cannot hand the request to the running instance: " << written.error
+            << "\n";
+        return 0;
+    }
+    focus_running_instance(services);
+    return 0;
+}
+
 // Steps 1 and 2. Returns the exit status when this launch ends here.
 std::optional<int> settle_single_instance(const std::vector<std::string>& arguments,
-                                          std::string_view program, InstanceServices& services,
-                                          platform::InstanceClaim& instance, std::ostream& err) {
+                                          const ParsedCommandLine& parsed, std::string_view program,
+                                          InstanceServices& services, EarlyStart& start,
+                                          std::ostream& err) {
+    platform::InstanceClaim& instance = start.instance;
     const platform::FolderResult folder = services.runtime_folder();
+    start.runtime_folder_note = folder.note;
     if (!folder.ok()) {
         err << program << ": cannot check for a running instance: " << folder.error << "\n";
         return std::nullopt;
@@ -76,6 +109,9 @@ std::optional<int> settle_single_instance(const std::vector<std::string>& argume
     // instead of starting beside it.
     if (services.replace_running_instance(folder.folder, instance) > 0) {
         services.pause(services.replace_pause);
+    }
+    if (instance.state == platform::InstanceState::another_running && instance.holder_backing_up) {
+        return show_running_instance(parsed, program, services, folder.folder, err);
     }
     switch (instance.state) {
         case platform::InstanceState::first:
@@ -118,6 +154,9 @@ InstanceServices system_instance_services() {
                                               std::string_view file) {
         return platform::write_view_versions_request(folder, file);
     };
+    services.write_command = [](const std::filesystem::path& folder, std::string_view command) {
+        return platform::write_command(folder, command);
+    };
     services.visible_windows = [] { return platform::visible_top_level_windows(); };
     services.restore_and_focus = [](const platform::TopLevelWindow& window) {
         platform::restore_and_focus(window);
@@ -144,7 +183,7 @@ EarlyStart start_before_application(const std::vector<std::string>& arguments,
         start.exit_status = 0;
         return start;
     }
-    start.exit_status = settle_single_instance(arguments, program, services, start.instance, err);
+    start.exit_status = settle_single_instance(arguments, parsed, program, services, start, err);
     if (start.exit_status) {
         return start;
     }

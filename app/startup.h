@@ -8,7 +8,10 @@
 //  2. Single instance. A second launch either hands a view-versions request
 //     to the running instance through the command file and ends (status 0),
 //     or terminates the running instance, takes its lock and pauses (1 s)
-//     with the lock held, so that no other launch can start meanwhile.
+//     with the lock held, so that no other launch can start meanwhile. An
+//     instance whose record says that it runs a backup is never terminated:
+//     the launch asks it to show its window (a --startup launch asks
+//     nothing) and ends (status 0).
 //  3. The rest of the command line; a rejected one ends with status 2.
 //  4. The application object, its identity and the "Fusion" style.
 //  5. The splash screen, painted before the window is built.
@@ -45,6 +48,10 @@ class QApplication;
 class QMainWindow;
 class QSplashScreen;
 
+namespace spdlog {
+class logger;
+}
+
 namespace kestrova {
 
 class KestrovaGUI;
@@ -71,10 +78,15 @@ struct InstanceServices {
     std::function<platform::InstanceClaim(const std::filesystem::path&)> claim;
     std::function<platform::CommandWriteResult(const std::filesystem::path&, std::string_view)>
         write_view_versions_request;
+    // Writes a "show" or "backup-and-shutdown" request.
+    std::function<platform::CommandWriteResult(const std::filesystem::path&, std::string_view)>
+        write_command;
     std::function<std::vector<platform::TopLevelWindow>()> visible_windows;
     std::function<void(const platform::TopLevelWindow&)> restore_and_focus;
     // Terminates the running instance and takes the lock into the claim,
     // keeping it from then on; answers how many processes it terminated.
+    // A running instance that runs a backup is left alone, with the claim's
+    // `holder_backing_up` set.
     std::function<int(const std::filesystem::path&, platform::InstanceClaim&)>
         replace_running_instance;
     std::function<void(std::chrono::milliseconds)> pause;
@@ -89,6 +101,9 @@ struct EarlyStart {
     std::optional<int> exit_status;  // set when the program ends here
     CommandLineOptions options;
     platform::InstanceClaim instance;  // keep it for the life of the process
+    // Why the runtime folder is not the usual one, for the log; empty when
+    // it is.
+    std::string runtime_folder_note;
 };
 
 // Steps 1 to 3 on the arguments after the program name. The help goes to
@@ -129,14 +144,24 @@ void enter_start_mode(StartWindow& window, QSplashScreen& splash,
 
 // The services of steps 4 to 8.
 struct ApplicationServices {
-    // Default: KestrovaGUI with the first-run wizard as its hook. `dialogs`
-    // are the window's: they close the splash before any box opens.
+    // Default: KestrovaGUI with the first-run wizard as its hook and the
+    // two below. `dialogs` are the window's: they close the splash before
+    // any box opens.
     std::function<std::unique_ptr<StartWindow>(std::shared_ptr<UserDialogs> dialogs)> make_window;
     // Default: the real Qt dialogs.
     std::shared_ptr<UserDialogs> dialogs;
     std::function<int()> run_event_loop;    // default: QApplication::exec
     std::filesystem::path resource_folder;  // default: beside the executable
+    // The window's WindowServices members of the same names.
+    std::function<std::optional<std::string>(bool running)> record_backup_running;
+    std::function<void(spdlog::logger&)> after_logging_set_up;
 };
+
+// What the real window is given from steps 1 and 2: the instance lock's
+// record of a running backup, and once the log is set up, the runtime
+// folder's note and (for the holder of the instance lock only) the removal
+// of the comparison folders that instances ended at once left behind.
+void add_instance_services(ApplicationServices& services, EarlyStart& start);
 
 // Sets the application's names and style (step 4).
 void apply_application_identity(QApplication& application);

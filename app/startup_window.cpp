@@ -1,3 +1,5 @@
+#include <spdlog/logger.h>
+
 #include <QApplication>
 #include <QMainWindow>
 #include <QSplashScreen>
@@ -11,6 +13,7 @@
 #include "app/startup.h"
 #include "app/startup_dialogs.h"
 #include "app/version.h"
+#include "platform/temporary_folders.h"
 #include "tabs/recovery_tab.h"
 #include "wizard/onboarding_wizard.h"
 
@@ -108,9 +111,11 @@ int run_application(QApplication& application, const CommandLineOptions& options
     apply_application_identity(application);
     std::unique_ptr<QSplashScreen> splash_screen;
     if (!services.make_window) {
-        services.make_window = [&splash_screen](std::shared_ptr<UserDialogs> dialogs) {
+        services.make_window = [&splash_screen, &services](std::shared_ptr<UserDialogs> dialogs) {
             WindowServices window_services;
             window_services.dialogs = std::move(dialogs);
+            window_services.record_backup_running = services.record_backup_running;
+            window_services.after_logging_set_up = services.after_logging_set_up;
             // The splash stays on top of other windows: it steps aside while
             // the wizard is open, which would otherwise lie beneath it.
             window_services.first_run_wizard = [&splash_screen](QWidget* parent) {
@@ -147,6 +152,33 @@ int run_application(QApplication& application, const CommandLineOptions& options
     return services.run_event_loop();
 }
 
+void add_instance_services(ApplicationServices& services, EarlyStart& start) {
+    if (platform::InstanceLock* lock = start.instance.lock.get()) {
+        services.record_backup_running = [lock](bool running) {
+            return lock->record_backup_running(running);
+        };
+    }
+    const bool sole_instance = start.instance.state == platform::InstanceState::first;
+    services.after_logging_set_up = [sole_instance,
+                                     note = start.runtime_folder_note](spdlog::logger& logger) {
+        if (!note.empty()) {
+            logger.warn("Runtime folder: {}", note);
+        }
+        if (!sole_instance) {
+            return;  // another instance may still use its folders
+        }
+        const platform::LeftFoldersRemoval removal =
+            platform::remove_left_temporary_folders(kComparisonFolderPrefix);
+        if (removal.removed > 0) {
+            logger.info("Removed {} comparison folder(s) left by an instance that was ended",
+                        removal.removed);
+        }
+        for (const std::string& error : removal.errors) {
+            logger.warn("Cannot remove a comparison folder left by an ended instance: {}", error);
+        }
+    };
+}
+
 int run_kestrova(int argc, char** argv) {
     std::vector<std::string> arguments;
     for (int i = 1; i < argc; ++i) {
@@ -163,7 +195,9 @@ int run_kestrova(int argc, char** argv) {
         return *start.exit_status;
     }
     QApplication application(argc, argv);
-    return run_application(application, start.options);
+    ApplicationServices application_services;
+    add_instance_services(application_services, start);
+    return run_application(application, start.options, std::move(application_services));
 }
 
 }  // namespace kestrova

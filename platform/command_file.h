@@ -3,8 +3,11 @@
 // The command file hands a request from a second launch to the running
 // instance. Its whole content is "view-versions:" followed by the file's path
 // exactly as it was given on the command line: no quoting, no line end, no
-// change of encoding. The second launch writes it; the running instance's
-// command watcher takes it (reads and deletes it).
+// change of encoding; or, from a launch that found the running instance in
+// the middle of a backup, "show" (show the window) or "backup-and-shutdown"
+// (show it, and note that the backup asked for is already running). The
+// second launch writes it; the running instance's command watcher takes it
+// (reads and deletes it).
 
 #include <cstdint>
 #include <filesystem>
@@ -16,6 +19,8 @@ namespace kestrova::platform {
 
 inline constexpr std::string_view kCommandFileName = "kestrova_command.txt";
 inline constexpr std::string_view kViewVersionsCommand = "view-versions:";
+inline constexpr std::string_view kShowWindowCommand = "show";
+inline constexpr std::string_view kBackupAndShutdownCommand = "backup-and-shutdown";
 
 // The command file in the given runtime folder.
 std::filesystem::path command_file_path(const std::filesystem::path& runtime_folder);
@@ -35,6 +40,11 @@ struct CommandWriteResult {
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
                                                std::string_view file_path);
 
+// Writes `command` (kShowWindowCommand or kBackupAndShutdownCommand) the same
+// way.
+CommandWriteResult write_command(const std::filesystem::path& runtime_folder,
+                                 std::string_view command);
+
 // What identifies a command file that could not be deleted: a caller acts
 // on it once, and again only when a new request replaced it.
 struct CommandStamp {
@@ -48,7 +58,9 @@ struct CommandTakeResult {
     bool present = false;  // a command file was found
     // The path of a view-versions request; empty for any other content.
     std::optional<std::filesystem::path> view_versions;
-    std::string error;  // why the file could not be read
+    bool show_window = false;          // a "show" request
+    bool backup_and_shutdown = false;  // a "backup-and-shutdown" request
+    std::string error;                 // why the file could not be read
     // Set when the file was read where it is because it could not be
     // removed (a read-only folder, for example).
     std::optional<CommandStamp> left_in_place;
@@ -66,5 +78,9 @@ CommandTakeResult take_command(const std::filesystem::path& runtime_folder);
 
 // Parses a command text as `take_command` does.
 std::optional<std::filesystem::path> parse_view_versions_command(std::string_view text);
+
+// Fills the request fields of `result` from a command text, as
+// `take_command` does.
+void parse_command(std::string_view text, CommandTakeResult& result);
 
 }  // namespace kestrova::platform

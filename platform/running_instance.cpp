@@ -1,20 +1,44 @@
 #include "platform/running_instance.h"
 
 #include <charconv>
+#include <string>
 #include <thread>
 
 #include "platform/instance_record.h"
 
 namespace kestrova::platform {
 
-std::optional<std::int64_t> parse_instance_record(std::string_view text) {
-    std::int64_t pid = 0;
+namespace {
+
+constexpr std::string_view kBackupFlagName = "backup=";
+
+}  // namespace
+
+std::string instance_record_text(std::int64_t pid, bool backup_running) {
+    return std::to_string(pid) + "\n" + std::string(kBackupFlagName) +
+           (backup_running ? "1" : "0") + "\n";
+}
+
+std::size_t backup_flag_offset(std::int64_t pid) {
+    return std::to_string(pid).size() + 1 + kBackupFlagName.size();
+}
+
+std::optional<InstanceRecord> parse_instance_record(std::string_view text) {
+    InstanceRecord record;
     const char* end = text.data() + text.size();
-    const auto [next, error] = std::from_chars(text.data(), end, pid);
-    if (error != std::errc() || next == text.data() || (next != end && *next != '\n') || pid <= 1) {
+    const auto [next, error] = std::from_chars(text.data(), end, record.pid);
+    if (error != std::errc() || next == text.data() || (next != end && *next != '\n') ||
+        record.pid <= 1) {
         return std::nullopt;
     }
-    return pid;
+    const std::string_view rest = text.substr(static_cast<std::size_t>(next - text.data()));
+    record.backup_running = rest.starts_with("\n" + std::string(kBackupFlagName) + "1");
+    return record;
+}
+
+int terminate_running_instance(const std::filesystem::path& runtime_folder,
+                               std::chrono::milliseconds wait_for_exit) {
+    return end_running_instance(runtime_folder, wait_for_exit).terminated;
 }
 
 int replace_running_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
@@ -31,7 +55,13 @@ int replace_running_instance(const std::filesystem::path& runtime_folder, Instan
         if (claim.state != InstanceState::another_running) {
             return terminated;
         }
-        const int ended = terminate_running_instance(runtime_folder, patience);
+        const TerminateOutcome outcome = end_running_instance(runtime_folder, patience);
+        if (outcome.backup_running) {
+            // Never in the middle of a backup: the caller shows it instead.
+            claim.holder_backing_up = true;
+            return terminated;
+        }
+        const int ended = outcome.terminated;
         if (ended > 0) {
             // The lock is free now (the holder has ended); claim it at once.
             terminated += ended;

@@ -10,14 +10,25 @@
 
 namespace kestrova::platform {
 
-// Terminates the running instance and returns how many processes were ended.
-// That is the process whose id the lock file records, and only when its
-// executable's file name equals this program's (on Windows letter case
+struct TerminateOutcome {
+    int terminated = 0;           // 1 when the running instance was ended
+    bool backup_running = false;  // left alone: its record says it runs a backup
+};
+
+// Terminates the running instance unless its record says that it runs a
+// backup. That is the process whose id the lock file records, and only when
+// its executable's file name equals this program's (on Windows letter case
 // aside, and only a process of the current user): any other process, this
 // one included, is left alone. It is killed (SIGKILL; TerminateProcess on
 // Windows) and the call waits up to `wait_for_exit` for it to be gone; one
 // that is still there then is not counted. A process that cannot be ended
-// is skipped.
+// is skipped. The record is read again just before the kill, with the
+// process pinned, so that a backup started meanwhile still counts.
+TerminateOutcome end_running_instance(
+    const std::filesystem::path& runtime_folder,
+    std::chrono::milliseconds wait_for_exit = std::chrono::milliseconds(3000));
+
+// end_running_instance's count alone.
 int terminate_running_instance(
     const std::filesystem::path& runtime_folder,
     std::chrono::milliseconds wait_for_exit = std::chrono::milliseconds(3000));
@@ -34,7 +45,8 @@ int terminate_running_instance(
 // number of quick plain launches exactly one is left holding the lock. It
 // gives up when `patience` passes with the lock busy and nothing terminated
 // (for example the holder runs under another executable name); `claim` then
-// stays `another_running`.
+// stays `another_running`. A holder whose record says that it runs a backup
+// is never ended: the call returns at once with `claim.holder_backing_up`.
 int replace_running_instance(const std::filesystem::path& runtime_folder, InstanceClaim& claim,
                              std::chrono::milliseconds patience = std::chrono::milliseconds(3000));
 

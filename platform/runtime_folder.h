@@ -14,6 +14,9 @@ namespace kestrova::platform {
 struct FolderResult {
     std::filesystem::path folder;
     std::string error;
+    // Set when the usual place could not be used and another was: why (for
+    // the log).
+    std::string note{};
 
     bool ok() const { return error.empty(); }
 };
@@ -32,9 +35,28 @@ std::filesystem::path runtime_folder_path();
 
 // The runtime folder, created when needed. On POSIX it must be a real folder
 // (not a link) owned by the current user and open to nobody else; a folder of
-// ours with looser permission bits is tightened to 0700. On Windows it must
-// be a folder; the user's profile keeps it private.
+// ours with looser permission bits is tightened to 0700. When another user
+// (or a link) holds "/tmp/kestrova-<uid>", the folder is one that only this
+// user can own instead: "kestrova" in "/run/user/<uid>" when that exists and
+// is the user's, else ".local/state/kestrova/runtime" below the home folder;
+// `note` then says why. Each launch meets the same place again, so the
+// single-instance check still holds. On Windows it must be a folder; the
+// user's profile keeps it private.
 FolderResult runtime_folder();
+
+// The places runtime_folder() chooses among.
+struct RuntimePlaces {
+    std::filesystem::path shared_base;    // "/tmp": holds "kestrova-<uid>"
+    std::filesystem::path user_run_base;  // "/run/user": holds "<uid>"
+    std::filesystem::path home;           // the user's home folder
+};
+
+// The system's places; the test override moves the first two (the second to
+// "run-user" inside it), and the test world moves the home folder.
+RuntimePlaces runtime_places();
+
+// runtime_folder() among the given places (POSIX).
+FolderResult runtime_folder_among(const RuntimePlaces& places);
 
 // `name` inside the runtime folder.
 std::filesystem::path runtime_file(const std::filesystem::path& folder, std::string_view name);

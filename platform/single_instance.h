@@ -11,13 +11,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace kestrova::platform {
 
-// The lock file in the runtime folder; it holds the holder's process id (on
-// Windows it is that record only, beside the mutex).
+// The lock file in the runtime folder; it holds the holder's record: its
+// process id and whether it runs a backup (platform/instance_record.h). On
+// Windows it is that record only, beside the mutex.
 inline constexpr std::string_view kInstanceLockFileName = "kestrova_instance.lock";
 
 // The start of the Windows mutex's name ("Global\Kestrova_SingleInstance_Mutex");
@@ -27,13 +29,20 @@ inline constexpr std::string_view kInstanceMutexName = "Global\\Kestrova_SingleI
 // A held instance mark; releasing it (destruction) ends this process's claim.
 class InstanceLock {
 public:
-    explicit InstanceLock(std::intptr_t native_handle) : native_handle_(native_handle) {}
+    InstanceLock(std::intptr_t native_handle, std::filesystem::path runtime_folder)
+        : native_handle_(native_handle), runtime_folder_(std::move(runtime_folder)) {}
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
 
+    // Records whether this instance runs a backup, so that a plain second
+    // launch shows it instead of replacing it. A reader sees the old record
+    // or the new one whole, never a part. Nothing on success, else why not.
+    std::optional<std::string> record_backup_running(bool running);
+
 private:
     std::intptr_t native_handle_;
+    std::filesystem::path runtime_folder_;
 };
 
 enum class InstanceState {
@@ -49,6 +58,9 @@ struct InstanceClaim {
     // holder has ended its replacement can claim the mark afresh.
     std::unique_ptr<InstanceLock> lock;
     std::string error;
+    // With `another_running` after a replacement: the holder runs a backup
+    // and was left alone.
+    bool holder_backing_up = false;
 };
 
 // Tries once to become the running instance, without waiting.

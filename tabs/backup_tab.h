@@ -79,14 +79,18 @@ public:
 
     // True while a backup worker is still running.
     bool is_backup_running() const;
-    // The application is quitting: a running backup is asked to stop at the
-    // next folder, without a question, and no longer reports to this tab.
-    // The worker ends by itself and then deletes itself.
+    // Stops a running backup without asking, as the Yes of the cancel
+    // question does: the tab says "Cancelling..." at once, and the run ends
+    // and reports as any run (calling `close_after_backup`'s function).
+    void stop_backup();
+    // The tab is going away: a running backup is asked to stop, without a
+    // question, and no longer reports to this tab. The worker ends by
+    // itself and then deletes itself.
     void cancel_for_quit();
     // The application closes after the running backup: when the run ends,
-    // whatever its outcome, `close` is called once in place of the result
-    // box (a shutdown request still has its countdown first). Dropped by
-    // `cancel_for_quit`.
+    // whatever its outcome (stopped by `stop_backup` too), `close` is called
+    // once in place of the result box (a shutdown request still has its
+    // countdown first). Dropped by `cancel_for_quit`.
     void close_after_backup(std::function<void()> close) { close_after_backup_ = std::move(close); }
     // How often a backup was asked for, whatever then happened.
     int run_backup_calls() const { return run_backup_calls_; }
@@ -117,6 +121,11 @@ public:
     QLabel* catalogue_notice_label() const { return catalogue_notice_label_; }
     QPushButton* catalogue_refresh_button() const { return catalogue_refresh_button_; }
     BackupWorker* worker() const { return worker_; }
+
+signals:
+    // True just before a backup's worker starts; false once its thread has
+    // ended (the run's catalogue is closed by then).
+    void backup_running_changed(bool running);
 
 public slots:
     // start_backup with a box for every refusal.

@@ -119,9 +119,13 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     }
     relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &QThread::finished, this, [this] { emit backup_running_changed(false); });
     worker_ = worker;
     running_directory_ = backup;
     running_catalogue_id_ = location.catalogue_id;
+    // Said before anything is written, so that a second launch that reads
+    // it never ends this run.
+    emit backup_running_changed(true);
     worker->start();
     // After the start: a box nobody answers must not hold up a nightly run.
     tell_refused_folder_entries();
@@ -178,12 +182,24 @@ void BackupTab::cancel_backup() {
     const QMessageBox::StandardButton answer = services_.dialogs->question(
         this, QStringLiteral("Cancel Backup"),
         QStringLiteral("Are you sure you want to cancel the running backup?\n\n"
-                       "Progress will be lost and the backup will be marked as incomplete."),
+                       "The files copied so far are kept; the backup will be marked as "
+                       "failed, and the next backup copies the rest."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
-    if (answer != QMessageBox::Yes || !is_backup_running()) {
+    if (answer != QMessageBox::Yes) {
+        return;
+    }
+    stop_backup();
+}
+
+void BackupTab::stop_backup() {
+    if (!is_backup_running() || worker_->cancel_requested()) {
         return;
     }
     worker_->cancel();
+    // Said at once: the run itself may take a moment to stop.
+    backup_button_->setText(QStringLiteral("Cancelling..."));
+    backup_button_->setEnabled(false);
+    file_progress_label_->setText(QStringLiteral("Cancelling..."));
     add_log_line(QString());
     add_log_line(QStringLiteral("[%1] ⚠️ Cancelling backup...").arg(time_text()));
 }
@@ -244,7 +260,10 @@ void BackupTab::show_pending_progress() {
             file_progress_->setMaximum(*pending_file_bar_->maximum);
         }
         file_progress_->setValue(pending_file_bar_->value);
-        file_progress_label_->setText(pending_file_bar_->label);
+        // "Cancelling..." stays until the run has ended.
+        if (worker_ == nullptr || !worker_->cancel_requested()) {
+            file_progress_label_->setText(pending_file_bar_->label);
+        }
         pending_file_bar_.reset();
     }
     if (pending_current_file_) {

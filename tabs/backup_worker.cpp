@@ -56,6 +56,7 @@ BackupWorker::BackupWorker(QString backup_directory, QString db_path, bool setti
 
 void BackupWorker::cancel() {
     cancel_requested_.store(true);
+    cancel_flag_.request();
     report(QStringLiteral("Backup cancellation requested..."));
 }
 
@@ -166,6 +167,7 @@ EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& se
         emit file_progress(path_to_qstring(relative_path), percent);
     };
     run.options = run_options_;
+    run.options.cancel = cancel_flag_;
     run.bridge = std::make_shared<SignalHandler>(
         [this](const QString& line) { emit progress(line); },
         [this](int percent, const QString& status) { emit progress_percent(percent, status); });

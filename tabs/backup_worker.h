@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel_flag.h"
 #include "engine/run/backup_run_options.h"
 #include "tabs/engine_run.h"
 
@@ -30,8 +31,8 @@ public:
     BackupWorker(QString backup_directory, QString db_path, bool settings_access,
                  QObject* parent = nullptr);
 
-    // From the GUI thread: the run stops before the next folder starts. An
-    // engine run under way is never interrupted.
+    // From the GUI thread: the engine run under way stops within about a
+    // second (see engine/run/backup_engine.h) and no further folder starts.
     void cancel();
     bool cancel_requested() const { return cancel_requested_.load(); }
 
@@ -77,6 +78,8 @@ private:
     QString db_path_;
     bool settings_access_;
     std::atomic<bool> cancel_requested_{false};
+    // Handed to every engine of the run.
+    CancelFlag cancel_flag_;
     BackupRunOptions run_options_;
 };
 

@@ -31,7 +31,6 @@ namespace style = recovery_tab_style;
 constexpr int kFilesPaneWidth = 400;
 constexpr int kVersionsPaneWidth = 600;
 constexpr int kVersionColumnCount = 4;
-constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
 
 RecoveryTabServices with_defaults(RecoveryTabServices services, QWidget* parent) {
     // The main window's dialogs, so that its tests reach the tab.

@@ -44,6 +44,9 @@ namespace kestrova {
 
 class BackupDatabase;
 
+// The start of the name of each comparison's folder in the temporary folder.
+inline constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
+
 // Starts a program with its arguments, without a shell and without waiting
 // for it: nothing when it started, else why not.
 using ProgramStarter = std::function<std::optional<std::string>(

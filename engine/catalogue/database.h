@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -137,9 +138,12 @@ public:
         const std::optional<std::string>& source_directory = std::nullopt);
     // Records one new version per entry, committing after every
     // `commit_every` entries and at the end. An empty list issues no
-    // statement.
+    // statement. Once `hurry` (looked at between the batches) answers
+    // true, the rest is recorded in one commit: each commit waits for the
+    // disk, and a cancelled run must not wait for hundreds of them.
     void batch_add_files_incremental(const std::vector<FileEntry>& files_data,
-                                     std::int64_t session_id, int commit_every = 100);
+                                     std::int64_t session_id, int commit_every = 100,
+                                     const std::function<bool()>& hurry = {});
     // Records one new version per entry in a single transaction.
     void batch_add_files(const std::vector<FileEntry>& files_data, std::int64_t session_id);
     // Records one new version; returns the file id.

@@ -179,19 +179,23 @@ std::vector<FileRecord> BackupDatabase::get_all_files(
 }
 
 void BackupDatabase::batch_add_files_incremental(const std::vector<FileEntry>& files_data,
-                                                 std::int64_t session_id, int commit_every) {
+                                                 std::int64_t session_id, int commit_every,
+                                                 const std::function<bool()>& hurry) {
     if (files_data.empty()) {
         return;
     }
     auto& db = connection();
     run_write_operation(db, [&] {
         std::size_t recorded = 0;
+        bool hurried = false;
         const std::string source_directory = session_source(session_id);
         for (const auto& entry : files_data) {
             record_version(entry, session_id, source_directory);
             ++recorded;
-            if (commit_every > 0 && recorded % static_cast<std::size_t>(commit_every) == 0) {
+            if (commit_every > 0 && !hurried &&
+                recorded % static_cast<std::size_t>(commit_every) == 0) {
                 db.commit();
+                hurried = hurry && hurry();
             }
         }
     });

@@ -1,6 +1,7 @@
 #include "engine/copy/builtin_copy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <system_error>
 #include <utility>
@@ -11,6 +12,10 @@
 namespace kestrova {
 
 namespace {
+
+// How long a cancelled copy waits for the copies under way to stop and
+// remove their temporary files; they look at the flag between chunks.
+constexpr std::chrono::milliseconds kCancelledCopiesWait{2000};
 
 int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
@@ -39,12 +44,12 @@ std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
     return folder / platform::path_from_text(relative_path);
 }
 
-std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
-                                              const BackupRunOptions& options,
-                                              spdlog::logger& logger) {
+BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
+                                    const BackupRunOptions& options, spdlog::logger& logger) {
     logger.info("Using Builtin file copy (Google Drive compatible)...");
 
-    std::vector<FailedFileEntry> failed;
+    BuiltinCopyOutcome outcome;
+    std::vector<FailedFileEntry>& failed = outcome.failed;
     const std::vector<std::string>& paths = request.relative_paths;
     const std::size_t total = paths.size();
     std::size_t copied = 0;
@@ -54,6 +59,7 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
     CopyOptions copy_options;
     copy_options.stall_timeout = std::chrono::duration<double>(options.copy_stall_timeout_seconds);
     copy_options.copy_primitive = options.copy_primitive;
+    copy_options.cancel = options.cancel;
     // A missing folder is made on the copy's own thread: making one can wait
     // on the disk, and the run must not. Only below the copy folder: a drive
     // gone during the run fails the copies instead of filling the system disk.
@@ -62,6 +68,11 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
 
     // A report for each file, in the order of the request.
     const auto report = [&](const std::string& relative_path, const CopyResult& result) {
+        if (result.cancelled) {
+            outcome.cancelled = true;
+            outcome.unfinished.push_back(relative_path);
+            return;
+        }
         if (!result.folder_error.empty()) {
             logger.error("Failed to copy {}: {}", relative_path, result.folder_error);
             failed.push_back({relative_path, result.folder_error});
@@ -101,6 +112,10 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         // The debug log names each file as its copy starts, so there the
         // files go strictly one after the other.
         for (const std::string& relative_path : paths) {
+            if (options.cancel.requested()) {
+                outcome.cancelled = true;
+                break;
+            }
             logger.debug("Starting copy: {}", relative_path);
             const std::filesystem::path relative = platform::path_from_text(relative_path);
             report(relative_path, copy_file_guarded(request.source_folder / relative,
@@ -113,18 +128,32 @@ std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
         // next file themselves while the run reports them in order.
         CopyCrew crew(request.source_folder, request.copy_folder, paths, copy_options,
                       options.copies_in_flight, request.copy_folder_overrides);
-        for (const std::string& relative_path : paths) {
-            report(relative_path, crew.take_next(watch_with_progress(relative_path)));
+        for (std::size_t index = 0; index < paths.size(); ++index) {
+            // After a cancel the copies already begun are still taken: each
+            // has landed whole, or stops at once and removes its file.
+            outcome.cancelled = outcome.cancelled || options.cancel.requested();
+            if (outcome.cancelled && index >= crew.started()) {
+                break;
+            }
+            report(paths[index], crew.take_next(watch_with_progress(paths[index])));
+        }
+        if (outcome.cancelled) {
+            crew.stop();
+            crew.wait_until_idle(kCancelledCopiesWait);
         }
     }
 
+    if (outcome.cancelled) {
+        logger.warn("Builtin copy cancelled: {}/{} files copied", copied, total);
+        return outcome;
+    }
     if (skipped > 0) {
         logger.warn("Builtin copy completed: {}/{} files ({} skipped due to stall)", copied, total,
                     skipped);
     } else {
         logger.info("Builtin copy completed: {}/{} files", copied, total);
     }
-    return failed;
+    return outcome;
 }
 
 }  // namespace kestrova

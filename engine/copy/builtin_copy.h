@@ -42,10 +42,21 @@ struct BuiltinCopyRequest {
 std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
                                        const std::string& relative_path);
 
-// Copies every file of the request, logging on `logger`; answers the files
-// that could not be copied, in the order they failed.
-std::vector<FailedFileEntry> run_builtin_copy(const BuiltinCopyRequest& request,
-                                              const BackupRunOptions& options,
-                                              spdlog::logger& logger);
+struct BuiltinCopyOutcome {
+    // The files that could not be copied, in the order they failed.
+    std::vector<FailedFileEntry> failed;
+    // The run's cancel flag was raised: the copy stopped at once.
+    bool cancelled = false;
+    // With `cancelled`: the files whose copies were under way and given up.
+    // Their threads remove their temporary files as they stop; one stuck
+    // in a read or write may leave its file for the caller to remove.
+    std::vector<std::string> unfinished;
+};
+
+// Copies every file of the request, logging on `logger`, until the copy is
+// done or `options.cancel` is raised; a file whose copy was under way then
+// is neither copied nor failed.
+BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
+                                    const BackupRunOptions& options, spdlog::logger& logger);
 
 }  // namespace kestrova

@@ -55,6 +55,8 @@ double steady_seconds() {
 namespace {
 
 constexpr double kBytesPerMegabyte = 1'048'576.0;
+// What a digest reads before it looks at the cancel flag.
+constexpr std::uint64_t kDigestedDespiteCancel = 1'048'576;
 
 // A read that failed, with the system's error.
 struct ReadFailure {
@@ -112,6 +114,15 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
     Md5Digest digest;
     double start = now();
     std::uint64_t bytes_read = 0;
+    // A small file is digested whole even after a cancel: it costs less
+    // than a version without a digest.
+    const auto cancelled = [&](std::uint64_t read_so_far) {
+        if (read_so_far < kDigestedDespiteCancel || !limits.cancel.requested()) {
+            return false;
+        }
+        logger.debug("MD5 calculation of {} given up: the backup was cancelled", name);
+        return true;
+    };
 
     std::error_code open_error;
     platform::OpenFile file = platform::open_for_reading(file_path, open_error);
@@ -135,6 +146,10 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                 start = now();
                 std::vector<unsigned char> large(limits.retry_chunk_bytes);
                 while (const std::size_t large_got = reader.read_chunk(large)) {
+                    // A retry is never of a small file.
+                    if (cancelled(kDigestedDespiteCancel)) {
+                        return std::nullopt;
+                    }
                     digest.update(large.data(), large_got);
                     if (now() - start > 2 * limits.timeout_seconds) {
                         logger.error("MD5 calculation failed after retry for {}", name);
@@ -145,6 +160,9 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                     }
                 }
                 break;
+            }
+            if (cancelled(bytes_read)) {
+                return std::nullopt;
             }
             digest.update(chunk.data(), got);
             bytes_read += got;

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/cancel_flag.h"
+
 namespace kestrova {
 
 // An incremental MD5 (OpenSSL EVP), for code that sees a file's bytes go by,
@@ -46,14 +48,18 @@ struct DigestLimits {
     double slow_seconds = 5.0;      // a pass longer than this is reported as slow
     std::size_t first_chunk_bytes = 8'192;
     std::size_t retry_chunk_bytes = 1'048'576;
+    // Looked at with the time limits once the first MiB is read: a raised
+    // flag gives the digest of a larger file up.
+    CancelFlag cancel{};
 };
 
 // Computes the MD5 of `file_path`, reading it in 8,192-byte chunks; a first
 // pass that runs over the time limit is started again with 1,048,576-byte
 // chunks and twice the limit. Returns nothing when the file cannot be read
-// or the second pass also runs over; every failure and slow digest is logged
-// on `logger` (the engine's "BackupEngine"). The limits are looked at only
-// between chunks. `clock` defaults to `steady_seconds`.
+// or the second pass also runs over, or a cancel gives it up; every failure
+// and slow digest is logged on `logger` (the engine's "BackupEngine"). The
+// limits and the cancel flag are looked at only between chunks. `clock` defaults to
+// `steady_seconds`.
 std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                                          spdlog::logger& logger, const DigestLimits& limits = {},
                                          const SecondsClock& clock = {});

@@ -20,32 +20,45 @@ namespace kestrova {
 namespace {
 
 constexpr std::size_t kBufferBytes = 256 * 1024;
+// The most the kernel copies in one call: a cancel is looked at in between,
+// so a copy of gigabytes stops within a fraction of a second.
+constexpr std::uint64_t kKernelChunkBytes = 32 * 1024 * 1024;
+
+bool cancel_requested(const CopyStreams& streams) {
+    return streams.cancel != nullptr && streams.cancel->requested();
+}
 
 class RunCopier {
 public:
     RunCopier(const CopyStreams& streams, std::string* digest_hex)
-        : in_(streams.source), out_(streams.destination), in_kernel_(digest_hex == nullptr) {
+        : streams_(streams),
+          in_(streams.source),
+          out_(streams.destination),
+          in_kernel_(digest_hex == nullptr) {
         if (digest_hex != nullptr) {
             digest_ = std::make_unique<Md5Digest>();
         }
     }
 
     // Moves up to `length` bytes from the current positions; answers how
-    // many (fewer when the source ended). Sets `error` on failure.
+    // many (fewer when the source ended or a cancel came: see `cancelled`).
+    // Sets `error` on failure.
     std::uint64_t move(std::uint64_t length, std::error_code& error) {
         std::uint64_t moved = 0;
-        if (in_kernel_) {
-            moved = platform::copy_in_kernel(in_, out_, length, error);
+        while (in_kernel_ && moved < length && !stop()) {
+            const std::uint64_t part = std::min(length - moved, kKernelChunkBytes);
+            const std::uint64_t done = platform::copy_in_kernel(in_, out_, part, error);
+            moved += done;
             if (error) {
                 return moved;
             }
             // The kernel gave up or the source ended: reads go on from here.
-            in_kernel_ = moved == length;
+            in_kernel_ = done == part;
         }
         if (buffer_.empty() && moved < length) {
             buffer_.resize(kBufferBytes);
         }
-        while (moved < length) {
+        while (moved < length && !stop()) {
             const std::size_t want =
                 static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), length - moved));
             const std::size_t got = in_.read(buffer_.data(), want, error);
@@ -100,6 +113,9 @@ public:
         }
     }
 
+    // True once a cancel stopped the copy.
+    bool cancelled() const { return cancelled_; }
+
     void finish(std::string* digest_hex) {
         if (digest_) {
             *digest_hex = digest_->hex_digest();
@@ -107,11 +123,18 @@ public:
     }
 
 private:
+    bool stop() {
+        cancelled_ = cancelled_ || cancel_requested(streams_);
+        return cancelled_;
+    }
+
+    const CopyStreams& streams_;
     platform::OpenFile& in_;
     platform::OpenFile& out_;
     bool in_kernel_;
     std::unique_ptr<Md5Digest> digest_;
     std::vector<unsigned char> buffer_;
+    bool cancelled_ = false;
 };
 
 }  // namespace
@@ -144,6 +167,9 @@ std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
         if (error) {
             return error.message();
         }
+        if (copier.cancelled()) {
+            return std::string(kCopyCancelledError);
+        }
         position += moved;
         if (moved < length) {
             break;  // the source is shorter than it was
@@ -161,6 +187,9 @@ std::string copy_bytes(const CopyStreams& streams, std::string* digest_hex) {
     copier.move_rest(error);
     if (error) {
         return error.message();
+    }
+    if (copier.cancelled()) {
+        return std::string(kCopyCancelledError);
     }
     copier.finish(digest_hex);
     return {};

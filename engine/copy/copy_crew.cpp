@@ -1,5 +1,6 @@
 #include "engine/copy/copy_crew.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <limits>
@@ -36,7 +37,8 @@ struct CopyCrew::Shared {
 void CopyCrew::copy_in_turn(const std::shared_ptr<Shared>& shared) {
     const std::size_t count = shared->relative_paths.size();
     bool left_behind = false;
-    while (!left_behind && !shared->stopping.load(std::memory_order_relaxed)) {
+    while (!left_behind && !shared->stopping.load(std::memory_order_relaxed) &&
+           !shared->copy_options.cancel.requested()) {
         const std::size_t index = shared->next.fetch_add(1, std::memory_order_relaxed);
         if (index >= count) {
             break;
@@ -84,14 +86,26 @@ CopyCrew::CopyCrew(std::filesystem::path source_folder, std::filesystem::path de
 }
 
 CopyCrew::~CopyCrew() {
+    stop();
+}
+
+void CopyCrew::stop() {
     shared_->stopping = true;
-    std::lock_guard lock(shared_->mutex);
-    for (std::size_t index = taken_; index < shared_->states.size(); ++index) {
-        if (const auto& state = shared_->states[index]) {
-            std::lock_guard state_lock(state->mutex);
-            state->abandoned = true;
+    {
+        std::lock_guard lock(shared_->mutex);
+        for (std::size_t index = taken_; index < shared_->states.size(); ++index) {
+            if (const auto& state = shared_->states[index]) {
+                std::lock_guard state_lock(state->mutex);
+                // The thread of a copy given up here no longer counts: it
+                // ends when its copy does.
+                if (!state->finished && !state->abandoned) {
+                    state->abandoned = true;
+                    --shared_->running;
+                }
+            }
         }
     }
+    shared_->changed.notify_all();
 }
 
 void CopyCrew::start_thread() {
@@ -126,16 +140,33 @@ CopyResult CopyCrew::take_next(const CopyOptions& options) {
         }
     }
     CopyResult result = watch_copy_state(state, options);
-    if (result.stalled) {
-        // The thread stuck in this copy no longer counts; another takes its
-        // place.
+    bool left_behind = false;
+    {
+        std::lock_guard lock(state->mutex);
+        left_behind = state->abandoned;
+    }
+    if (left_behind) {
+        // The thread stuck in this copy no longer counts; after a stall
+        // another takes its place.
         {
             std::lock_guard lock(shared_->mutex);
             --shared_->running;
         }
-        start_thread();
+        shared_->changed.notify_all();
+        if (result.stalled) {
+            start_thread();
+        }
     }
     return result;
+}
+
+std::size_t CopyCrew::started() const {
+    return std::min(shared_->next.load(std::memory_order_relaxed), shared_->relative_paths.size());
+}
+
+bool CopyCrew::wait_until_idle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(shared_->mutex);
+    return shared_->changed.wait_for(lock, limit, [&] { return shared_->running == 0; });
 }
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 // as copy_file_guarded() does; a thread stuck in a stalled copy is left
 // behind and another takes its place.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <memory>
@@ -34,12 +35,22 @@ public:
     // Hands out no further file; a copy under way that was not taken is
     // given up and never lands at its destination.
     ~CopyCrew();
+    // What the destructor does, earlier.
+    void stop();
 
     CopyCrew(const CopyCrew&) = delete;
     CopyCrew& operator=(const CopyCrew&) = delete;
 
     // Waits for the next file's copy, in list order, and answers its result.
     CopyResult take_next(const CopyOptions& options);
+
+    // How many files a thread has taken up so far. After a cancel no thread
+    // takes another, so the files from here on were never begun.
+    std::size_t started() const;
+
+    // Waits up to `limit` for every thread to end its copy (one stuck in a
+    // stalled or abandoned copy aside); true when none is left.
+    bool wait_until_idle(std::chrono::milliseconds limit);
 
 private:
     struct Shared;

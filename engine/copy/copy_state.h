@@ -30,6 +30,7 @@ struct CopyState {
     std::string folder_error;        // the destination's folder could not be made
     bool source_unreadable = false;  // `error` came from opening the source
     bool digest_mismatch = false;    // the bytes do not match CopyOptions::expected_md5
+    bool cancelled = false;          // stopped for CopyOptions::cancel
     std::optional<std::string> md5;
 };
 

@@ -154,6 +154,13 @@ MirrorToolOutcome run_mirror_tool(const MirrorToolRequest& request, spdlog::logg
     auto progress_start = Clock::now();
     while (tool->running()) {
         std::this_thread::sleep_for(limits.poll_interval);
+        if (request.cancel.requested()) {
+            // The tool writes its copies in place: the run sorts the whole
+            // ones from the one it was writing.
+            logger.warn("Robocopy stopped: the backup was cancelled");
+            tool->kill();
+            return MirrorToolOutcome::cancelled;
+        }
         std::error_code ignored;
         if (std::filesystem::exists(log_file, ignored)) {
             // A read that fails midway is repeated at the next poll.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/cancel_flag.h"
+
 namespace kestrova {
 
 inline constexpr const char* kMirrorToolProgram = "robocopy";
@@ -33,6 +35,8 @@ struct MirrorToolRequest {
     std::string run_date;               // YYYY-MM-DD, names the tool's log
     std::vector<std::string> patterns;  // the engine's exclusion patterns
     std::size_t files_to_copy = 0;      // new plus modified files
+    // Looked at every poll: a raised flag ends the tool (`cancelled`).
+    CancelFlag cancel{};
 };
 
 // The product's limits; tests pass shorter ones.
@@ -42,7 +46,7 @@ struct MirrorToolLimits {
     std::chrono::milliseconds exit_code_limit{5000};
 };
 
-enum class MirrorToolOutcome { completed, not_completed };
+enum class MirrorToolOutcome { completed, not_completed, cancelled };
 
 // The log file of the day: backup root / "robocopy_{date}.log".
 std::filesystem::path mirror_tool_log_file(const std::filesystem::path& backup_root,

@@ -48,6 +48,7 @@ CopyOptions copy_settings(const CopyOptions& options) {
     settings.create_folders_below = options.create_folders_below;
     settings.copy_primitive = options.copy_primitive;
     settings.expected_md5 = options.expected_md5;
+    settings.cancel = options.cancel;
     return settings;
 }
 
@@ -86,16 +87,19 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
         std::lock_guard lock(state->mutex);
         state->temporary = out.path;
         state->total = size;
-        if (state->abandoned) {
+        state->cancelled = options.cancel.requested();
+        if (state->abandoned || state->cancelled) {
             out.file = platform::OpenFile();
             remove_quietly(out.path);
+            state->error = std::string(kCopyCancelledError);
             state->finished = true;
+            state->changed.notify_all();
             return;
         }
     }
 
     std::string digest;
-    const CopyStreams streams{in, out.file, size};
+    const CopyStreams streams{in, out.file, size, &options.cancel};
     std::string failure = options.copy_primitive
                               ? options.copy_primitive(streams, compute_md5 ? &digest : nullptr)
                               : copy_bytes(streams, compute_md5 ? &digest : nullptr);
@@ -120,6 +124,7 @@ void run_copy(const std::shared_ptr<CopyState>& state, const std::filesystem::pa
             out.file = platform::OpenFile();
             remove_quietly(out.path);
             state->success = false;
+            state->cancelled = failure == kCopyCancelledError;
             state->error = std::move(failure);
             state->digest_mismatch = mismatch;
             state->finished = true;
@@ -172,10 +177,14 @@ CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyO
         const bool stalled = !grew && Clock::now() - stall_start > options.stall_timeout;
 
         lock.lock();
-        // A complete copy being renamed into place is waited for instead.
-        if (stalled && !state->finished && !state->committing) {
+        // A complete copy being renamed into place is waited for instead. A
+        // copy thread stops by itself at a cancel; one stuck in a read or
+        // write is left behind as a stalled one is.
+        const bool cancelled = options.cancel.requested();
+        if ((stalled || cancelled) && !state->finished && !state->committing) {
             state->abandoned = true;
-            result.stalled = true;
+            result.stalled = stalled && !cancelled;
+            result.cancelled = cancelled;
             return result;
         }
     }
@@ -185,6 +194,7 @@ CopyResult watch_copy_state(const std::shared_ptr<CopyState>& state, const CopyO
     result.folder_error = state->folder_error;
     result.source_unreadable = state->source_unreadable;
     result.digest_mismatch = state->digest_mismatch;
+    result.cancelled = state->cancelled;
     result.md5 = state->md5;
     const std::uint64_t total = state->total;
     lock.unlock();

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/cancel_flag.h"
 #include "platform/file_io.h"
 
 namespace kestrova {
@@ -39,7 +40,13 @@ struct CopyStreams {
     platform::OpenFile& source;
     platform::OpenFile& destination;
     std::uint64_t source_size = 0;  // at the start; the source may still grow
+    // Looked at between chunks; a raised flag ends the copy with
+    // kCopyCancelledError. None: the copy runs to its end.
+    const CancelFlag* cancel = nullptr;
 };
+
+// The error of a primitive that stopped for a cancel.
+inline constexpr std::string_view kCopyCancelledError = "copy cancelled";
 
 // Moves the bytes of a copy. Returns an empty text on success, else the
 // error text. When `digest_hex` is not null the primitive also fills it with
@@ -71,6 +78,10 @@ struct CopyOptions {
     // The MD5 (lower-case hex) the bytes must have: a copy whose bytes
     // differ is not put in place and fails with `digest_mismatch`.
     std::optional<std::string> expected_md5;
+    // A raised flag abandons the copy: its thread stops at the next chunk
+    // and removes its temporary file, and the watcher answers `cancelled`
+    // at once (a complete copy being renamed into place is waited for).
+    CancelFlag cancel{};
 };
 
 struct CopyResult {
@@ -80,6 +91,7 @@ struct CopyResult {
     std::string folder_error;        // set when the destination's folder could not be made
     bool source_unreadable = false;  // the source could not be opened (gone, no access)
     bool digest_mismatch = false;    // the bytes did not have CopyOptions::expected_md5
+    bool cancelled = false;          // given up for CopyOptions::cancel
     std::optional<std::string> md5;  // with `compute_md5`, after success
 };
 

@@ -113,7 +113,8 @@ public:
 
     // One backup run of the source folder into the backup root, dated
     // `backup_date` (YYYY-MM-DD; none: today). True when the run reached its
-    // end, failed files included; false when it refused to start or failed.
+    // end, failed files included; false when it refused to start, failed or
+    // was cancelled through `run_options().cancel` (see backup_run.cpp).
     // Errors while settling cut-off sessions, creating the source copy folder
     // or the session reach the caller as exceptions.
     bool run_backup(const std::optional<std::string>& backup_date = std::nullopt);

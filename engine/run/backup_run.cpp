@@ -21,6 +21,13 @@
 //     copied, with a commit every 100; remove what stalled copies left.
 //  8. Flag the deleted files, record the failed ones and complete the
 //     session with its counts. An error from step 5 on fails the session.
+//
+// A cancel (BackupRunOptions::cancel) is looked at between the steps, between
+// files and inside a long copy. Before anything was copied the run just
+// stops; during the copies it stops copying, removes the copies it was
+// writing, and records the versions of the files already copied and
+// flushed (a copy kept is never thrown away). Either way no file is flagged
+// deleted and the session ends "failed" with "Backup cancelled by user.".
 
 #include <algorithm>
 #include <chrono>
@@ -47,6 +54,7 @@
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
+#include "engine/run/cancelled_copies.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/name_case.h"
@@ -236,6 +244,9 @@ void prepare_apart_folders(const CopyFolderOverrides& overrides, const fs::path&
     }
 }
 
+// Thrown at a checkpoint of the run when the cancel flag is raised.
+struct RunCancelled {};
+
 std::vector<std::string> stalled_paths(const std::vector<FailedFileEntry>& failed) {
     std::vector<std::string> paths;
     for (const auto& entry : failed) {
@@ -290,7 +301,12 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         return false;
     }
 
-    // Step 4.
+    // Step 4. A run cancelled before it began leaves no session.
+    if (run_options_.cancel.requested()) {
+        log.warn("{}", kBackupCancelledMessage);
+        last_run_result_ = RunResult::cancelled;
+        return false;
+    }
     const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
     const fs::path source_path = _get_backup_path_for_source(source_dir_);
     const fs::path copy_folder = dated_folder / source_path;
@@ -308,6 +324,12 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                source_text};
     write_session_marker(copy_folder, marker, log);
 
+    const auto stop_if_cancelled = [this] {
+        if (run_options_.cancel.requested()) {
+            throw RunCancelled{};
+        }
+    };
+    std::size_t recorded = 0;
     try {
         // Step 5. The catalogue is only read until the files are sorted, so
         // what the sorting needs of it is fetched on a second thread, with a
@@ -319,6 +341,9 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             });
         log.info("Scanning source directory...");
         const ScanMap scan = _scan_directory(source_dir_);
+        // A scan cut short must never be sorted: its missing files would
+        // count as deleted.
+        stop_if_cancelled();
         log.info("Found {} files in source", scan.size());
         failed_files_ = unreadable_folder_failures(scan);
 
@@ -336,15 +361,24 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         log.info("Modified files: {}", classes.modified_files.size());
         log.info("Unchanged files: {}", classes.unchanged_count);
         log.info("Deleted files: {}", deleted.size());
+        stop_if_cancelled();
 
         // Step 6. Copies are digested on worker threads as soon as they are
         // in place; the results are collected in file order when indexing.
-        DigestPipeline digests(run_options_.digest_limits, log.level(),
-                               run_options_.digest_threads);
+        // A digest under way at a cancel is given up: its version is
+        // recorded without one, as after a digest's time limit.
+        DigestLimits digest_limits = run_options_.digest_limits;
+        digest_limits.cancel = run_options_.cancel;
+        DigestPipeline digests(digest_limits, log.level(), run_options_.digest_threads);
         std::unordered_map<std::string, std::size_t> digest_tickets;
         std::vector<FailedFileEntry> failed_in_run;
         CopyFolderOverrides copy_folder_overrides;
         bool mirror_tool_completed = false;
+        bool mirror_tool_cancelled = false;
+        bool cancelled = false;
+        std::vector<std::string> copied_in_order;  // by the built-in copy
+        std::vector<std::string> unfinished;       // copies under way at a cancel
+        std::vector<std::string> copied_paths;
         const std::size_t to_copy = classes.new_files.size() + classes.modified_files.size();
         if (to_copy == 0) {
             log.info("No files to copy (no changes detected)");
@@ -364,7 +398,6 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             for (const auto& entry : kept.not_kept) {
                 not_kept.insert(entry.path);
             }
-            std::vector<std::string> copied_paths;
             copied_paths.reserve(to_copy);
             for (const auto* group : {&classes.new_files, &classes.modified_files}) {
                 for (const auto& path : *group) {
@@ -401,9 +434,11 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 mirror.run_date = date;
                 mirror.patterns = exclude_patterns();
                 mirror.files_to_copy = to_copy;
-                mirror_tool_completed =
-                    run_mirror_tool(mirror, log, run_options_.mirror_tool_limits) ==
-                    MirrorToolOutcome::completed;
+                mirror.cancel = run_options_.cancel;
+                const MirrorToolOutcome outcome =
+                    run_mirror_tool(mirror, log, run_options_.mirror_tool_limits);
+                mirror_tool_completed = outcome == MirrorToolOutcome::completed;
+                mirror_tool_cancelled = outcome == MirrorToolOutcome::cancelled;
             } else {
                 // The tool copies the whole tree and writes in place: it
                 // would write over the copies that were not kept apart.
@@ -411,11 +446,11 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                     "Robocopy not used: earlier copies of this day could not be kept apart, "
                     "using Builtin fallback");
             }
-            if (!mirror_tool_completed) {
+            if (!mirror_tool_completed && !mirror_tool_cancelled) {
                 BuiltinCopyRequest request;
                 request.source_folder = source_dir_;
                 request.copy_folder = copy_folder;
-                request.relative_paths = std::move(copied_paths);
+                request.relative_paths = copied_paths;
                 request.copy_folder_overrides = copy_folder_overrides;
                 if (!copy_folder_overrides.empty()) {
                     // The folders put apart lie beside the copy folder.
@@ -426,17 +461,31 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 }
                 request.on_copied = [&](const std::string& relative_path, const fs::path& copy) {
                     digest_tickets.emplace(relative_path, digests.submit(copy));
+                    copied_in_order.push_back(relative_path);
                 };
                 const BackgroundFlush flush_while_copying(copy_folder, kFlushWhileCopyingEvery);
-                const auto copy_failures = run_builtin_copy(request, run_options_, log);
-                failed_in_run.insert(failed_in_run.end(), copy_failures.begin(),
-                                     copy_failures.end());
+                BuiltinCopyOutcome copy = run_builtin_copy(request, run_options_, log);
+                failed_in_run.insert(failed_in_run.end(), copy.failed.begin(), copy.failed.end());
+                cancelled = copy.cancelled;
+                unfinished = std::move(copy.unfinished);
             }
         }
+        cancelled = cancelled || mirror_tool_cancelled || run_options_.cancel.requested();
 
-        // Step 7.
+        // Step 7. After a cancel: only the copies that are whole.
         log.info("Updating file index...");
-        std::vector<std::string> indexed = files_to_index(classes, failed_in_run);
+        std::vector<std::string> indexed;
+        if (mirror_tool_cancelled) {
+            indexed = keep_whole_tool_copies(copy_folder, copied_paths, scan, log);
+            for (const auto& path : indexed) {
+                digest_tickets.emplace(
+                    path, digests.submit(copy_folder / platform::path_from_text(path)));
+            }
+        } else if (cancelled && !mirror_tool_completed) {
+            indexed = std::move(copied_in_order);
+        } else {
+            indexed = files_to_index(classes, failed_in_run);
+        }
         if (mirror_tool_completed) {
             // The tool reports no single file: a copy it did not place counts
             // as failed, like a failed built-in copy.
@@ -490,13 +539,21 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 throw std::runtime_error("Cannot flush the backup copies to disk: " +
                                          flushed.error);
             }
-            db.batch_add_files_incremental(entries, session_id, kCommitEvery);
+            // After a cancel the copies are recorded in one commit, so that
+            // the run ends in a second or two rather than one flush per 100
+            // files later; a cancel during the recording hurries the rest.
+            db.batch_add_files_incremental(entries, session_id, cancelled ? 0 : kCommitEvery,
+                                           [this] { return run_options_.cancel.requested(); });
+            recorded = total;
             log.info("Indexed {} files with incremental commits (power-failure safe)", total);
         }
         // A stalled copy's thread never renames its temporary file into
-        // place; where the thread is still stuck, the file would stay.
+        // place; where the thread is still stuck, the file would stay. A
+        // copy given up for a cancel removes its own unless it is stuck too.
+        std::vector<std::string> left_behind = stalled_paths(failed_in_run);
+        left_behind.insert(left_behind.end(), unfinished.begin(), unfinished.end());
         std::map<fs::path, std::vector<std::string>> stalled_by_folder;
-        for (auto& path : stalled_paths(failed_in_run)) {
+        for (auto& path : left_behind) {
             const auto apart = copy_folder_overrides.find(path);
             stalled_by_folder[apart == copy_folder_overrides.end() ? copy_folder : apart->second]
                 .push_back(std::move(path));
@@ -507,6 +564,9 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         }
         if (removed > 0) {
             log.info("Removed {} unfinished copy file(s) of stalled copies", removed);
+        }
+        if (cancelled || run_options_.cancel.requested()) {
+            throw RunCancelled{};
         }
 
         // Step 8.
@@ -549,6 +609,16 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         last_run_result_ =
             failed_files_.empty() ? RunResult::completed : RunResult::completed_with_failed_files;
         return true;
+    } catch (const RunCancelled&) {
+        log.warn("{}", kBackupCancelledMessage);
+        log.info("Versions recorded before the cancel: {}", recorded);
+        try {
+            db.fail_backup_session(session_id, kBackupCancelledMessage);
+        } catch (const std::exception& marking_error) {
+            log.error("Cannot mark session {} as failed: {}", session_id, marking_error.what());
+        }
+        last_run_result_ = RunResult::cancelled;
+        return false;
     } catch (const std::exception& error) {
         log.error("Backup failed: {}", error.what());
         try {

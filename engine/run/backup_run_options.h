@@ -8,6 +8,7 @@
 #include <functional>
 #include <system_error>
 
+#include "engine/cancel_flag.h"
 #include "engine/copy/content_digest.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/copy/stall_guarded_copy.h"
@@ -41,6 +42,8 @@ struct BackupRunOptions {
     // Flushes the copies to disk before their versions are recorded.
     // Empty: the platform's flush of the whole file system.
     std::function<platform::FlushResult(const std::filesystem::path&)> flush_copies;
+    // Raised by the front end to stop the run (see backup_engine.h).
+    CancelFlag cancel{};
 };
 
 }  // namespace kestrova

@@ -13,6 +13,7 @@ enum class RunResult {
     completed,                    // reached its end with every file backed up
     completed_with_failed_files,  // reached its end; some files or folders were not backed up
     failed,                       // stopped by an error; its session is marked failed
+    cancelled,                    // stopped by its cancel flag; its session (if any) is failed
 };
 
 // True when the run reached its end, failed files or not.

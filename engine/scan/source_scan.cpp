@@ -174,7 +174,8 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
         // subfolders in byte order of their names.
         std::vector<PendingFolder> pending{{directory, std::string(), directory_resolved}};
         ModifiedTimeFormatter formatter;
-        while (!pending.empty()) {
+        // A cancel ends the walk between folders; the run drops what it found.
+        while (!pending.empty() && !run_options_.cancel.requested()) {
             const PendingFolder current = std::move(pending.back());
             pending.pop_back();
             const fs::path& folder = current.path;

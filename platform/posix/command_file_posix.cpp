@@ -70,7 +70,7 @@ CommandTakeResult read_command(const std::filesystem::path& at, const std::files
     }
     ::close(fd);
     if (result.error.empty()) {
-        result.view_versions = parse_view_versions_command(content);
+        parse_command(content, result);
         if (stamp != nullptr) {
             stamp->modified_ns = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
                                  info.st_mtim.tv_nsec;
@@ -84,6 +84,13 @@ CommandTakeResult read_command(const std::filesystem::path& at, const std::files
 
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
                                                std::string_view file_path) {
+    std::string content(kViewVersionsCommand);
+    content.append(file_path);
+    return write_command(runtime_folder, content);
+}
+
+CommandWriteResult write_command(const std::filesystem::path& runtime_folder,
+                                 std::string_view content) {
     const std::filesystem::path target = command_file_path(runtime_folder);
     // mkstemp creates a new 0600 file (O_EXCL), so nothing planted in the
     // folder is ever opened; the rename then replaces the name itself.
@@ -92,8 +99,6 @@ CommandWriteResult write_view_versions_request(const std::filesystem::path& runt
     if (fd < 0) {
         return {failure("cannot create the command file in", runtime_folder, errno)};
     }
-    std::string content(kViewVersionsCommand);
-    content.append(file_path);
     const bool written = posix::write_all(fd, content);
     const int write_error = errno;
     if (::close(fd) != 0 || !written) {

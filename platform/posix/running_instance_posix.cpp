@@ -18,8 +18,8 @@
 namespace kestrova::platform {
 namespace {
 
-// The process id recorded in the lock file, if the file holds one.
-std::optional<pid_t> recorded_holder(const std::filesystem::path& runtime_folder) {
+// The holder's record in the lock file, if the file holds one.
+std::optional<InstanceRecord> recorded_holder(const std::filesystem::path& runtime_folder) {
     const std::filesystem::path file = runtime_file(runtime_folder, kInstanceLockFileName);
     const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
@@ -31,12 +31,18 @@ std::optional<pid_t> recorded_holder(const std::filesystem::path& runtime_folder
     if (count <= 0) {
         return std::nullopt;
     }
-    const auto pid =
+    const auto record =
         parse_instance_record(std::string_view(buffer.data(), static_cast<std::size_t>(count)));
-    if (!pid || *pid > std::numeric_limits<pid_t>::max()) {
+    if (!record || record->pid > std::numeric_limits<pid_t>::max()) {
         return std::nullopt;
     }
-    return static_cast<pid_t>(*pid);
+    return record;
+}
+
+// True when the record names `pid` and says that it runs a backup.
+bool backing_up(const std::filesystem::path& runtime_folder, pid_t pid) {
+    const auto record = recorded_holder(runtime_folder);
+    return record && record->pid == pid && record->backup_running;
 }
 
 // The file name of a process's executable, as /proc tells it; a program
@@ -96,30 +102,37 @@ bool wait_until_gone(int pidfd, pid_t pid, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-int terminate_running_instance(const std::filesystem::path& runtime_folder,
-                               std::chrono::milliseconds wait_for_exit) {
-    const std::optional<pid_t> pid = recorded_holder(runtime_folder);
-    if (!pid || *pid == ::getpid()) {
-        return 0;
+TerminateOutcome end_running_instance(const std::filesystem::path& runtime_folder,
+                                      std::chrono::milliseconds wait_for_exit) {
+    const std::optional<InstanceRecord> record = recorded_holder(runtime_folder);
+    if (!record || record->pid == ::getpid()) {
+        return {};
+    }
+    const auto pid = static_cast<pid_t>(record->pid);
+    if (record->backup_running) {
+        return {0, true};
     }
     // A process handle pins the process: the checks below and the signal
     // then concern the same process even if the id is reused meanwhile.
-    const int pidfd = open_process_handle(*pid);
+    const int pidfd = open_process_handle(pid);
     if (pidfd < 0 && errno != ENOSYS) {
-        return 0;
+        return {};
     }
     const auto ours = executable_name("/proc/self/exe");
-    const auto theirs = executable_name("/proc/" + std::to_string(*pid) + "/exe");
-    int terminated = 0;
-    // Counted only once it has ended: its lock is free then.
-    if (ours && theirs && *ours == *theirs && send_kill(pidfd, *pid) &&
-        wait_until_gone(pidfd, *pid, wait_for_exit)) {
-        terminated = 1;
+    const auto theirs = executable_name("/proc/" + std::to_string(pid) + "/exe");
+    TerminateOutcome outcome;
+    if (ours && theirs && *ours == *theirs) {
+        // Counted only once it has ended: its lock is free then.
+        if (backing_up(runtime_folder, pid)) {
+            outcome.backup_running = true;
+        } else if (send_kill(pidfd, pid) && wait_until_gone(pidfd, pid, wait_for_exit)) {
+            outcome.terminated = 1;
+        }
     }
     if (pidfd >= 0) {
         ::close(pidfd);
     }
-    return terminated;
+    return outcome;
 }
 
 }  // namespace kestrova::platform

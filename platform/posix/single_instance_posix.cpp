@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/instance_record.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 
@@ -15,7 +16,7 @@ namespace {
 // Records the holder's process id, so that a plain second launch can find
 // the instance it replaces.
 void record_holder(int fd) {
-    const std::string text = std::to_string(::getpid()) + "\n";
+    const std::string text = instance_record_text(::getpid(), false);
     if (::ftruncate(fd, 0) == 0) {
         [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
     }
@@ -27,6 +28,17 @@ InstanceLock::~InstanceLock() {
     if (native_handle_ >= 0) {
         ::close(static_cast<int>(native_handle_));
     }
+}
+
+std::optional<std::string> InstanceLock::record_backup_running(bool running) {
+    // One byte written in place: the file is the lock itself, so it cannot
+    // be replaced, and a reader sees either state whole.
+    const char flag = running ? '1' : '0';
+    const auto offset = static_cast<off_t>(backup_flag_offset(::getpid()));
+    if (::pwrite(static_cast<int>(native_handle_), &flag, 1, offset) != 1) {
+        return std::string("cannot record the running backup: ") + std::strerror(errno);
+    }
+    return std::nullopt;
 }
 
 InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder) {
@@ -48,7 +60,7 @@ InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder)
                 "cannot lock " + file.string() + ": " + std::strerror(error)};
     }
     record_holder(fd);
-    return {InstanceState::first, std::make_unique<InstanceLock>(fd), {}};
+    return {InstanceState::first, std::make_unique<InstanceLock>(fd, runtime_folder), {}};
 }
 
 }  // namespace kestrova::platform

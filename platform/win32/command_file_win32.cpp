@@ -81,7 +81,7 @@ CommandTakeResult read_command(const std::wstring& at, const std::filesystem::pa
     }
     ::CloseHandle(handle);
     if (result.error.empty()) {
-        result.view_versions = parse_view_versions_command(content);
+        parse_command(content, result);
         if (stamp != nullptr) {
             const std::int64_t ticks =
                 (static_cast<std::int64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
@@ -97,9 +97,14 @@ CommandTakeResult read_command(const std::wstring& at, const std::filesystem::pa
 
 CommandWriteResult write_view_versions_request(const std::filesystem::path& runtime_folder,
                                                std::string_view file_path) {
-    const std::filesystem::path target = command_file_path(runtime_folder);
     std::string content(kViewVersionsCommand);
     content.append(file_path);
+    return write_command(runtime_folder, content);
+}
+
+CommandWriteResult write_command(const std::filesystem::path& runtime_folder,
+                                 std::string_view content) {
+    const std::filesystem::path target = command_file_path(runtime_folder);
     const auto failed = win32::replace_file(runtime_folder, target, L".kestrova_command", content);
     if (!failed) {
         return {};

@@ -16,7 +16,10 @@
 namespace kestrova::platform {
 namespace {
 
-std::optional<DWORD> recorded_holder(const std::filesystem::path& runtime_folder) {
+// The holder's record, if the lock file can be read and holds one. The
+// holder replaces the file whole (win32/replace_file.h): a read that fails
+// for a moment is "not yet", and the caller tries again.
+std::optional<InstanceRecord> recorded_holder(const std::filesystem::path& runtime_folder) {
     const std::wstring file =
         win32::extended_path(runtime_file(runtime_folder, kInstanceLockFileName));
     HANDLE handle = ::CreateFileW(file.c_str(), GENERIC_READ,
@@ -32,11 +35,17 @@ std::optional<DWORD> recorded_holder(const std::filesystem::path& runtime_folder
     if (!read || count == 0) {
         return std::nullopt;
     }
-    const auto pid = parse_instance_record(std::string_view(buffer.data(), count));
-    if (!pid || *pid > MAXDWORD) {
+    const auto record = parse_instance_record(std::string_view(buffer.data(), count));
+    if (!record || record->pid > MAXDWORD) {
         return std::nullopt;
     }
-    return static_cast<DWORD>(*pid);
+    return record;
+}
+
+// True when the record names `pid` and says that it runs a backup.
+bool backing_up(const std::filesystem::path& runtime_folder, DWORD pid) {
+    const auto record = recorded_holder(runtime_folder);
+    return record && record->pid == pid && record->backup_running;
 }
 
 // The file name of the image a process runs; nothing when it cannot be read.
@@ -67,29 +76,36 @@ bool runs_our_executable(HANDLE process) {
 
 }  // namespace
 
-int terminate_running_instance(const std::filesystem::path& runtime_folder,
-                               std::chrono::milliseconds wait_for_exit) {
-    const std::optional<DWORD> pid = recorded_holder(runtime_folder);
-    if (!pid || *pid == ::GetCurrentProcessId()) {
-        return 0;
+TerminateOutcome end_running_instance(const std::filesystem::path& runtime_folder,
+                                      std::chrono::milliseconds wait_for_exit) {
+    const std::optional<InstanceRecord> record = recorded_holder(runtime_folder);
+    const auto pid = record ? static_cast<DWORD>(record->pid) : 0;
+    if (!record || pid == ::GetCurrentProcessId()) {
+        return {};
+    }
+    if (record->backup_running) {
+        return {0, true};
     }
     HANDLE process = ::OpenProcess(
-        PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, *pid);
+        PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
     if (process == nullptr) {
-        return 0;  // gone, or not ours to end
+        return {};  // gone, or not ours to end
     }
     const auto wait = static_cast<DWORD>(std::min<std::chrono::milliseconds::rep>(
         std::max<std::chrono::milliseconds::rep>(wait_for_exit.count(), 0), INFINITE - 1));
-    int terminated = 0;
-    // Counted only once it has ended: its mark is free then.
+    TerminateOutcome outcome;
     if (::WaitForSingleObject(process, 0) == WAIT_TIMEOUT && runs_our_executable(process) &&
-        win32::runs_as_current_user(process) &&
-        ::TerminateProcess(process, win32::kKilledExitCode) &&
-        ::WaitForSingleObject(process, wait) == WAIT_OBJECT_0) {
-        terminated = 1;
+        win32::runs_as_current_user(process)) {
+        // Counted only once it has ended: its mark is free then.
+        if (backing_up(runtime_folder, pid)) {
+            outcome.backup_running = true;
+        } else if (::TerminateProcess(process, win32::kKilledExitCode) &&
+                   ::WaitForSingleObject(process, wait) == WAIT_OBJECT_0) {
+            outcome.terminated = 1;
+        }
     }
     ::CloseHandle(process);
-    return terminated;
+    return outcome;
 }
 
 }  // namespace kestrova::platform

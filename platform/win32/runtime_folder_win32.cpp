@@ -17,8 +17,12 @@ std::filesystem::path runtime_folder_path() {
     return temp_folder();
 }
 
-FolderResult runtime_folder() {
-    const std::filesystem::path folder = runtime_folder_path();
+RuntimePlaces runtime_places() {
+    return {runtime_folder_path(), {}, home_folder()};
+}
+
+FolderResult runtime_folder_among(const RuntimePlaces& places) {
+    const std::filesystem::path& folder = places.shared_base;
     const std::wstring path = win32::extended_path(folder);
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         return {{},
@@ -35,6 +39,10 @@ FolderResult runtime_folder() {
         return {{}, "the runtime folder " + path_text(folder) + " is not a folder"};
     }
     return {folder, {}};
+}
+
+FolderResult runtime_folder() {
+    return runtime_folder_among(runtime_places());
 }
 
 }  // namespace kestrova::platform

@@ -4,6 +4,7 @@
 // reported, never trusted.
 
 #include "platform/file_system.h"
+#include "platform/instance_record.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 #include "platform/win32/instance_mark.h"
@@ -18,10 +19,14 @@ InstanceClaim unavailable(std::string error) {
     return {InstanceState::unavailable, nullptr, std::move(error)};
 }
 
-// Records this process's id in the lock file, so that a plain second launch
-// can find the instance it replaces.
-std::optional<win32::ReplaceFailure> record_holder(const std::filesystem::path& runtime_folder) {
-    const std::string text = std::to_string(::GetCurrentProcessId()) + "\n";
+// Records this process's id (and whether it runs a backup) in the lock
+// file, so that a plain second launch can find the instance it replaces. A
+// new file is renamed over the record: a reader, which shares every access,
+// sees the old record or the new one whole, or (for a moment) none, which
+// it takes as "not yet".
+std::optional<win32::ReplaceFailure> record_holder(const std::filesystem::path& runtime_folder,
+                                                   bool backup_running) {
+    const std::string text = instance_record_text(::GetCurrentProcessId(), backup_running);
     return win32::replace_file(runtime_folder, runtime_file(runtime_folder, kInstanceLockFileName),
                                L".kestrova_instance", text);
 }
@@ -32,6 +37,14 @@ InstanceLock::~InstanceLock() {
     if (native_handle_ != 0) {
         ::CloseHandle(reinterpret_cast<HANDLE>(native_handle_));
     }
+}
+
+std::optional<std::string> InstanceLock::record_backup_running(bool running) {
+    if (const auto failure = record_holder(runtime_folder_, running)) {
+        return "cannot record the running backup in " + path_text(runtime_folder_) + ": " +
+               win32::error_text(failure->code);
+    }
+    return std::nullopt;
 }
 
 InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder) {
@@ -67,8 +80,9 @@ InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder)
         }
         return {InstanceState::another_running, nullptr, {}};
     }
-    auto lock = std::make_unique<InstanceLock>(reinterpret_cast<std::intptr_t>(mutex));
-    if (const auto failure = record_holder(runtime_folder)) {
+    auto lock =
+        std::make_unique<InstanceLock>(reinterpret_cast<std::intptr_t>(mutex), runtime_folder);
+    if (const auto failure = record_holder(runtime_folder, false)) {
         // Without the record no later launch could replace this one.
         return unavailable("cannot record the instance in " + path_text(runtime_folder) + ": " +
                            win32::error_text(failure->code));

@@ -90,4 +90,33 @@ std::optional<std::string> remove_folder_tree(const std::filesystem::path& folde
     return std::nullopt;
 }
 
+LeftFoldersRemoval remove_left_temporary_folders(std::string_view prefix) {
+    // The temporary folder lies in the user's profile: every folder there
+    // is the user's.
+    LeftFoldersRemoval removal;
+    const std::filesystem::path base = temp_folder();
+    WIN32_FIND_DATAW data{};
+    HANDLE search =
+        ::FindFirstFileExW(win32::extended_path(base / (win32::widen(prefix) + L"*")).c_str(),
+                           FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) {
+        return removal;
+    }
+    do {
+        const DWORD attributes = data.dwFileAttributes;
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            continue;
+        }
+        const std::filesystem::path folder = base / data.cFileName;
+        if (const auto failure = remove_folder_tree(folder)) {
+            removal.errors.push_back(path_text(folder) + ": " + *failure);
+        } else {
+            ++removal.removed;
+        }
+    } while (::FindNextFileW(search, &data));
+    ::FindClose(search);
+    return removal;
+}
+
 }  // namespace kestrova::platform

@@ -74,33 +74,19 @@ protected:
     }
 };
 
-TEST_F(BackupBeforeClosingTest, TheQuestionComesOnlyWithTheSettingAndNoBackupRunning) {
+TEST_F(BackupBeforeClosingTest, TheQuestionComesOnlyWithTheSetting) {
     struct Case {
         const char* name;
         Quit way;
-        bool setting;
-        bool running;
-        std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"close, not set", Quit::close_answered_no, false, false, {"exit 0"}},
-        {"tray, not set", Quit::tray_exit_confirmed, false, false, {"exit 0"}},
-        {"close, set, a backup running",
-         Quit::close_answered_no,
-         true,
-         true,
-         {"cancel_for_quit", "exit 0"}},
-        {"tray, set, a backup running",
-         Quit::tray_exit_confirmed,
-         true,
-         true,
-         {"cancel_for_quit", "exit 0"}},
+        {"close, not set", Quit::close_answered_no},
+        {"tray, not set", Quit::tray_exit_confirmed},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        set_backup_on_shutdown(c.setting);
-        backup_->running = c.running;
+        set_backup_on_shutdown(false);
         const auto window = make_window_for(c.way);
         dialogs_->answer_message(c.way == Quit::close_answered_no ? QMessageBox::No
                                                                   : QMessageBox::Yes);
@@ -110,8 +96,70 @@ TEST_F(BackupBeforeClosingTest, TheQuestionComesOnlyWithTheSettingAndNoBackupRun
             tray().menu_action("Exit")->trigger();
         }
         EXPECT_EQ(box_titles(), QStringList{confirmation_title(c.way)});
-        EXPECT_EQ(backup_->calls, c.calls);
+        EXPECT_EQ(backup_->calls, std::vector<std::string>{"exit 0"});
         EXPECT_TRUE(logged(closing_line(c.way)));
+    }
+}
+
+// With a backup running, quitting offers no other backup: it asks whether to
+// stop the running one, and Yes quits once the stopped run has ended.
+TEST_F(BackupBeforeClosingTest, QuittingDuringABackupAsksToStopItAndWaitsForItsEnd) {
+    struct Case {
+        const char* name;
+        Quit way;
+        bool setting;
+        QMessageBox::StandardButton answer;
+    };
+    const Case cases[] = {
+        {"close, not set, stopped", Quit::close_answered_no, false, QMessageBox::Yes},
+        {"close, set, stopped", Quit::close_answered_no, true, QMessageBox::Yes},
+        {"close, kept running", Quit::close_answered_no, true, QMessageBox::No},
+        {"tray, not set, stopped", Quit::tray_exit_confirmed, false, QMessageBox::Yes},
+        {"tray, set, stopped", Quit::tray_exit_confirmed, true, QMessageBox::Yes},
+        {"tray, kept running", Quit::tray_exit_confirmed, false, QMessageBox::No},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        set_backup_on_shutdown(c.setting);
+        backup_->running = true;
+        const auto window = make_window_for(c.way);
+        if (c.way == Quit::close_answered_no) {
+            dialogs_->answer_message(QMessageBox::No);
+        }
+        dialogs_->answer_message(c.answer);
+        if (c.way == Quit::close_answered_no) {
+            EXPECT_FALSE(window->close()) << "the window stays until the run has ended";
+        } else {
+            tray().menu_action("Exit")->trigger();
+        }
+
+        // The tray's Exit asks the one question that matters then.
+        const QStringList asked = c.way == Quit::close_answered_no
+                                      ? QStringList{"Close Kestrova", "Quit Kestrova"}
+                                      : QStringList{"Quit Kestrova"};
+        EXPECT_EQ(box_titles(), asked);
+        const MessageRequest& question = dialogs_->last_request().message;
+        EXPECT_EQ(question.kind, MessageKind::question);
+        EXPECT_EQ(question.text, "A backup is running. Stop it and quit?");
+        EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(question.default_button, QMessageBox::No);
+        if (c.answer == QMessageBox::No) {
+            EXPECT_TRUE(backup_->calls.empty());
+            continue;
+        }
+        EXPECT_EQ(backup_->calls, (std::vector<std::string>{"close_after_backup", "stop_backup"}));
+        EXPECT_TRUE(
+            logged(" - KestrovaGUI - INFO - Cancelling the running backup before quitting"));
+        if (c.way == Quit::close_answered_no) {
+            EXPECT_FALSE(window->close()) << "closing again neither asks nor ends the run";
+            EXPECT_EQ(box_titles(), asked);
+        }
+        backup_->finish();
+        EXPECT_EQ(backup_->calls,
+                  (std::vector<std::string>{"close_after_backup", "stop_backup", "exit 0"}));
+        EXPECT_TRUE(logged(closing_line(c.way)));
+        EXPECT_TRUE(window->close()) << "on the way out every window closes";
     }
 }
 
@@ -234,8 +282,9 @@ TEST_F(BackupBeforeClosingTest, QuittingDuringTheBackupStopsItAndNothingQuitsTwi
     dialogs_->answer_message(QMessageBox::Yes);
     tray().menu_action("Exit")->trigger();
     backup_->finish();
-    EXPECT_EQ(backup_->calls, (std::vector<std::string>{"run_backup", "close_after_backup",
-                                                        "cancel_for_quit", "exit 0"}));
+    EXPECT_EQ(backup_->calls,
+              (std::vector<std::string>{"run_backup", "close_after_backup", "close_after_backup",
+                                        "stop_backup", "exit 0"}));
     EXPECT_EQ(box_titles().count("Backup Before Closing"), 1);
 }
 

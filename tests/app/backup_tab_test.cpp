@@ -199,7 +199,31 @@ TEST_F(BackupTabTest, AStoredEntryThatIsNotAFullPathIsToldOnceAndTheRunGoesOn) {
     EXPECT_EQ(tab.history_table()->rowCount(), 2);
 }
 
-TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
+// The cancel says "Cancelling..." at once and stops the folder's run under
+// way, although its copy never comes back.
+// The instance record hangs on this: running from before the worker starts
+// until its thread has ended.
+TEST_F(BackupTabTest, TheTabSaysWhenABackupRunsUntilItsThreadHasEnded) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    test::add_held_file(world.folders[0]);
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    const auto gate = std::make_shared<test::CopyGate>();
+    BackupTab tab(nullptr, test::holding_at(services(), gate));
+    std::vector<bool> said;
+    QObject::connect(&tab, &BackupTab::backup_running_changed, &tab, [&](bool running) {
+        said.push_back(running);
+        EXPECT_EQ(running, tab.worker() != nullptr && !tab.worker()->isFinished());
+    });
+
+    tab.run_backup();
+    EXPECT_EQ(said, std::vector<bool>{true});
+    ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
+    gate->open();
+    ASSERT_TRUE(test::process_events_until([&] { return said.size() == 2; }));
+    EXPECT_EQ(said, (std::vector<bool>{true, false}));
+}
+
+TEST_F(BackupTabTest, CancelAsksFirstAndStopsTheRunningFolderAtOnce) {
     const test::BackupWorld world = test::make_backup_world(2);
     test::add_held_file(world.folders[0]);
     test::configure_settings("/", path_to_qstring(world.backup), world.folders);
@@ -215,24 +239,36 @@ TEST_F(BackupTabTest, CancelAsksFirstAndStopsAfterTheCurrentFolder) {
     EXPECT_EQ(question.title, "Cancel Backup");
     EXPECT_EQ(question.text,
               "Are you sure you want to cancel the running backup?\n\n"
-              "Progress will be lost and the backup will be marked as incomplete.");
+              "The files copied so far are kept; the backup will be marked as failed, and the "
+              "next backup copies the rest.");
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.default_button, QMessageBox::No);
     EXPECT_FALSE(tab.worker()->cancel_requested());
+    EXPECT_EQ(tab.backup_button()->text(), "Cancel Backup");
 
     dialogs_->answer_message(QMessageBox::Yes);
     tab.backup_button()->click();
     EXPECT_TRUE(tab.worker()->cancel_requested());
-    EXPECT_EQ(tab.backup_button()->text(), "Cancel Backup");
+    EXPECT_EQ(tab.backup_button()->text(), "Cancelling...");
+    EXPECT_FALSE(tab.backup_button()->isEnabled());
+    EXPECT_EQ(tab.file_progress_label()->text(), "Cancelling...");
     EXPECT_TRUE(tab.live_log()->contents().endsWith(
         "[14:05:09] Backup cancellation requested...\n\n[14:05:09] ⚠️ Cancelling backup..."));
 
+    tab.on_backup_progress_percent(50, "Indexing files: 1/2|||1|||2");
+    tab.show_pending_progress();
+    EXPECT_EQ(tab.file_progress_label()->text(), "Cancelling...") << "until the run has ended";
+
+    const bool stopped_with_the_copy_held = wait_until_idle(tab);
     gate->open();
-    ASSERT_TRUE(wait_until_idle(tab));
+    ASSERT_TRUE(stopped_with_the_copy_held);
     ASSERT_TRUE(test::process_events_until([&] { return boxes().size() == 3; }));
     EXPECT_EQ(boxes()[2], std::pair(MessageKind::warning, QString("Backup Error")));
     EXPECT_EQ(dialogs_->last_request().message.text, "Backup cancelled by user.");
-    EXPECT_EQ(tab.history_table()->rowCount(), 1) << "the second folder never started";
+    EXPECT_EQ(tab.backup_button()->text(), "Run Backup Now");
+    EXPECT_TRUE(tab.backup_button()->isEnabled());
+    ASSERT_EQ(tab.history_table()->rowCount(), 1) << "the second folder never started";
+    EXPECT_EQ(tab.history_table()->item(0, 7)->text(), "FAILED");
 }
 
 // Before the application closes: the end of the run calls the close once,

@@ -111,7 +111,9 @@ bool run_to_end(BackupWorker& worker, const Recorder& recorder) {
         [&] { return worker.isFinished() && !recorder.finished.empty(); });
 }
 
-TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStartsNoThird) {
+// The cancel reaches the folder's run under way: it stops although its copy
+// never comes back, and the third folder never starts.
+TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersStopsItsRunAndStartsNoThird) {
     const test::BackupWorld world = test::make_backup_world(3);
     // folder2 gets a file whose copy waits at the gate.
     test::add_held_file(world.folders[1]);
@@ -121,13 +123,16 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStarts
     QObject context;
     Recorder recorder;
     BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
-    worker.set_run_options(test::gated_run_options(gate, test::kHeldFileSize));
+    BackupRunOptions options = test::gated_run_options(gate, test::kHeldFileSize);
+    options.copy_stall_timeout_seconds = 600;
+    worker.set_run_options(options);
     recorder.listen(worker, &context);
     worker.start();
     ASSERT_TRUE(test::eventually([&] { return gate->has_waiter(); }));
     worker.cancel();
+    const bool ended_with_the_copy_held = run_to_end(worker, recorder);
     gate->open();
-    ASSERT_TRUE(run_to_end(worker, recorder));
+    ASSERT_TRUE(ended_with_the_copy_held);
 
     EXPECT_THAT(recorder.finished,
                 ElementsAre(std::pair(false, QString("Backup cancelled by user."))));
@@ -146,15 +151,18 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersLetsItFinishAndStarts
     // The engine's own messages reach the log, progress lines included.
     EXPECT_TRUE(recorder.lines.join('\n').contains("PROGRESS:"));
     EXPECT_GT(recorder.percents, 0);
-    EXPECT_THAT(recorder.files, Contains("held.bin"));
+    EXPECT_THAT(recorder.files, Contains("a2.txt"));
 
     BackupDatabase db(world.catalogue());
     const auto sessions = db.get_backup_sessions();
-    ASSERT_EQ(sessions.size(), 2u) << "folder2 completed, folder3 never started";
-    for (const auto& session : sessions) {
-        EXPECT_EQ(session.status, "completed");
-        EXPECT_THAT(session.source_directory, Not(HasSubstr("folder3")));
-    }
+    ASSERT_EQ(sessions.size(), 2u) << "folder3 never started";
+    EXPECT_THAT(sessions[0].source_directory, HasSubstr("folder2"));
+    EXPECT_EQ(sessions[0].status, "failed");
+    EXPECT_EQ(sessions[0].error_message, std::optional<std::string>("Backup cancelled by user."));
+    EXPECT_EQ(sessions[1].status, "completed");
+    // Its files copied before the held one are kept.
+    EXPECT_TRUE(db.get_file_by_path("a2.txt").has_value());
+    EXPECT_FALSE(db.get_file_by_path("held.bin").has_value());
 }
 
 // The log file keeps what the live log showed of the worker's own lines,
@@ -169,8 +177,7 @@ TEST(BackupWorkerTest, TheWorkersOwnLinesReachTheLogFileOnce) {
 
     QObject context;
     Recorder recorder;
-    BackupWorker worker("/", path_to_qstring(world.backup), path_to_qstring(world.catalogue()),
-                        true);
+    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
     worker.set_run_options(test::gated_run_options(gate, test::kHeldFileSize));
     recorder.listen(worker, &context);
     worker.start();

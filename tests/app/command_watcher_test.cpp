@@ -128,6 +128,63 @@ TEST(CommandWatcherTest, AnExceptionIsLoggedAndTheWatcherGoesOn) {
                                         "info|Received command to view versions of: /x.txt"}));
 }
 
+// A launch that found a backup running asks for the window (and says when
+// it came to back up and shut down): the window is shown, the log says why.
+TEST(CommandWatcherTest, AShowRequestShowsTheWindow) {
+    CommandTakeResult show;
+    show.present = true;
+    show.show_window = true;
+    CommandTakeResult backup_and_shutdown;
+    backup_and_shutdown.present = true;
+    backup_and_shutdown.backup_and_shutdown = true;
+    test::LogCapture capture;
+    const std::shared_ptr<spdlog::logger> logger(&capture.logger, [](spdlog::logger*) {});
+    std::deque<CommandTakeResult> script{show, nothing(), backup_and_shutdown};
+    int shown = 0;
+    CommandWatcher watcher(
+        [&script] {
+            CommandTakeResult next = script.front();
+            script.pop_front();
+            return next;
+        },
+        logger, [](const std::filesystem::path&) { ADD_FAILURE() << "no file to open"; }, nullptr,
+        [&shown] { ++shown; });
+    while (!script.empty()) {
+        watcher.check_for_commands();
+    }
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(capture.lines(),
+              (std::vector<std::string>{
+                  "info|Another launch found a backup running: showing the window",
+                  "info|Backup and shutdown requested by another launch: a backup is already "
+                  "running, so none is started"}));
+}
+
+// The texts of the command file as the watcher reads them.
+TEST(CommandWatcherTest, TheCommandFileTellsItsRequestsApart) {
+    struct Case {
+        const char* text;
+        bool show;
+        bool backup_and_shutdown;
+        bool view_versions;
+    };
+    const Case cases[] = {
+        {"show", true, false, false},
+        {" show\n", true, false, false},
+        {"backup-and-shutdown", false, true, false},
+        {"view-versions:/x", false, false, true},
+        {"shown", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CommandTakeResult result;
+        platform::parse_command(c.text, result);
+        EXPECT_EQ(result.show_window, c.show);
+        EXPECT_EQ(result.backup_and_shutdown, c.backup_and_shutdown);
+        EXPECT_EQ(result.view_versions.has_value(), c.view_versions);
+    }
+}
+
 // A second launch's request reaches the hidden window through the real
 // command file and the real 500 ms timer.
 TEST(CommandWatcherTest, ARequestInTheCommandFileBringsTheHiddenWindowUpOnRecovery) {
@@ -153,6 +210,13 @@ TEST(CommandWatcherTest, ARequestInTheCommandFileBringsTheHiddenWindowUpOnRecove
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
     EXPECT_EQ(window.tab_widget()->currentIndex(), tab_position(TabIndex::recovery));
     EXPECT_FALSE(std::filesystem::exists(platform::command_file_path(folder.folder)));
+
+    // The request of a launch that found a backup running.
+    window.hide();
+    window.tab_widget()->setCurrentIndex(tab_position(TabIndex::backup));
+    ASSERT_TRUE(platform::write_command(folder.folder, platform::kShowWindowCommand).ok());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isVisible(); }, 5000));
+    EXPECT_EQ(window.tab_widget()->currentIndex(), tab_position(TabIndex::backup));
 }
 
 }  // namespace

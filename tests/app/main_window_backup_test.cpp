@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "app/tab_index.h"
+#include "tabs/backup_tab.h"
 #include "tests/app/support/backup_window_fixture.h"
 
 namespace kestrova {
@@ -49,21 +50,46 @@ TEST_F(MainWindowBackupTest, TrayBackupAndShutdownShowsTheBackupTabAndAsksNothin
     EXPECT_TRUE(logged(" - KestrovaGUI - INFO - Backup and shutdown triggered from system tray"));
 }
 
-TEST_F(MainWindowBackupTest, QuittingStopsARunningBackupBeforeTheEventLoopEnds) {
+// What the Backup tab says of its runs goes into the instance record; a
+// record that cannot be written is logged (a second launch could then end
+// the backup).
+TEST_F(MainWindowBackupTest, TheInstanceRecordFollowsTheBackupTab) {
+    std::vector<bool> recorded;
+    std::optional<std::string> failure;
+    record_backup_running_ = [&](bool running) {
+        recorded.push_back(running);
+        return failure;
+    };
+    const auto window = make_window();
+    emit window->backup_tab()->backup_running_changed(true);
+    emit window->backup_tab()->backup_running_changed(false);
+    EXPECT_EQ(recorded, (std::vector<bool>{true, false}));
+
+    failure = "disk gone";
+    emit window->backup_tab()->backup_running_changed(true);
+    EXPECT_TRUE(
+        logged(" - KestrovaGUI - ERROR - Cannot record the running backup in the instance "
+               "record: disk gone"));
+}
+
+TEST_F(MainWindowBackupTest, QuittingStopsARunningBackupAndEndsTheEventLoopAfterIt) {
     enum class Quit { close_answered_no, tray_exit_confirmed };
     struct Case {
         const char* name;
         Quit quit;
         bool running;
-        std::vector<std::string> calls;
+        std::vector<std::string> calls;  // before the run has ended
     };
     const Case cases[] = {
-        {"close, backup running", Quit::close_answered_no, true, {"cancel_for_quit", "exit 0"}},
+        {"close, backup running",
+         Quit::close_answered_no,
+         true,
+         {"close_after_backup", "stop_backup"}},
         {"close, idle", Quit::close_answered_no, false, {"exit 0"}},
         {"tray exit, backup running",
          Quit::tray_exit_confirmed,
          true,
-         {"cancel_for_quit", "exit 0"}},
+         {"close_after_backup", "stop_backup"}},
         {"tray exit, idle", Quit::tray_exit_confirmed, false, {"exit 0"}},
     };
     for (const Case& c : cases) {
@@ -73,23 +99,33 @@ TEST_F(MainWindowBackupTest, QuittingStopsARunningBackupBeforeTheEventLoopEnds) 
         backup_->running = c.running;
         auto window = make_window();
         window->show();
-        dialogs_->answer_message(c.quit == Quit::close_answered_no ? QMessageBox::No
-                                                                   : QMessageBox::Yes);
         if (c.quit == Quit::close_answered_no) {
-            EXPECT_TRUE(window->close());
+            dialogs_->answer_message(QMessageBox::No);
+        }
+        // Quit, or (with a backup running) stop it and quit.
+        dialogs_->answer_message(QMessageBox::Yes);
+        if (c.quit == Quit::close_answered_no) {
+            EXPECT_EQ(window->close(), !c.running);
         } else {
             tray().menu_action("Exit")->trigger();
         }
         EXPECT_EQ(backup_->calls, c.calls);
         EXPECT_EQ(logged(" - KestrovaGUI - INFO - Cancelling the running backup before quitting"),
                   c.running);
+        std::vector<std::string> all_calls = c.calls;
+        if (c.running) {
+            backup_->finish();
+            all_calls.emplace_back("exit 0");
+            EXPECT_EQ(backup_->calls, all_calls);
+            EXPECT_TRUE(logged(" - KestrovaGUI - INFO - The running backup has stopped"));
+        }
 
         // The way out: every window closes, then everything is torn down.
         EXPECT_TRUE(window->close());
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        EXPECT_EQ(backup_->calls, c.calls) << "asked once only";
+        EXPECT_EQ(backup_->calls, all_calls) << "asked once only";
     }
 }
 

@@ -19,12 +19,15 @@ struct FakeSystem {
     std::string folder_error;
     InstanceState state = InstanceState::first;
     InstanceState after_replace = InstanceState::first;
+    // The running instance's record says that it runs a backup.
+    bool backing_up = false;
     std::string write_error;
     int terminated = 1;
     std::vector<platform::TopLevelWindow> windows;
 
     int claims = 0;
     std::vector<std::string> written;
+    std::vector<std::string> commands;  // "show" and "backup-and-shutdown" requests
     std::vector<std::uintptr_t> focused;
     int replace_calls = 0;
     std::vector<milliseconds> pauses;
@@ -45,6 +48,11 @@ struct FakeSystem {
             written.emplace_back(file);
             return platform::CommandWriteResult{write_error};
         };
+        s.write_command = [this](const std::filesystem::path& at, std::string_view command) {
+            EXPECT_EQ(at, folder);
+            commands.emplace_back(command);
+            return platform::CommandWriteResult{write_error};
+        };
         s.visible_windows = [this] { return windows; };
         s.restore_and_focus = [this](const platform::TopLevelWindow& window) {
             focused.push_back(window.handle);
@@ -54,6 +62,11 @@ struct FakeSystem {
             EXPECT_EQ(at, folder);
             ++replace_calls;
             events.emplace_back("replace");
+            if (backing_up) {
+                claim.state = InstanceState::another_running;
+                claim.holder_backing_up = true;
+                return 0;
+            }
             claim.state = after_replace;
             return terminated;
         };
@@ -187,6 +200,37 @@ TEST(StartupInstance, SecondPlainLaunchReplacesTheRunningInstance) {
         EXPECT_EQ(run.start.instance.state, InstanceState::first);
         EXPECT_EQ(run.start.options.view_versions, c.view_versions);
         EXPECT_TRUE(system.written.empty());
+    }
+}
+
+// A plain launch never replaces an instance in the middle of a backup: it
+// shows it instead (a --backup-and-shutdown launch says a backup is already
+// running; a start-up launch asks nothing of it) and ends.
+TEST(StartupInstance, AnInstanceRunningABackupIsShownInsteadOfReplaced) {
+    struct Case {
+        Args arguments;
+        Args commands;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{}, {"show"}, "it is shown instead of being replaced"},
+        {{"--backup-and-shutdown"}, {"backup-and-shutdown"}, "a backup is already running"},
+        {{"--startup"}, {}, "which is kept"},
+        {{"--view-versions=/x"}, {"show"}, "it is shown instead of being replaced"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        FakeSystem system;
+        system.state = InstanceState::another_running;
+        system.backing_up = true;
+        system.windows = {{7, "Kestrova v1 - Intelligent Backup Solution"}};
+        const LaunchResult run = start(system, c.arguments);
+        EXPECT_EQ(run.start.exit_status, 0);
+        EXPECT_EQ(system.commands, c.commands);
+        EXPECT_EQ(system.focused.size(), c.commands.size());
+        EXPECT_TRUE(system.pauses.empty());
+        EXPECT_EQ(run.start.instance.lock, nullptr);
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/command_file.h"
+#include "platform/instance_record.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 #include "tests/support/test_environment.h"
@@ -22,6 +23,12 @@ namespace {
 
 // An upper bound for a step of a real process, never a measured time.
 constexpr int kStepLimitMs = 60000;
+
+// The process id an instance record names; 0 for none.
+qint64 holder_in(const std::string& record) {
+    const auto parsed = platform::parse_instance_record(record);
+    return parsed ? parsed->pid : 0;
+}
 
 class StartupProcessTest : public ::testing::Test {
 protected:
@@ -106,13 +113,13 @@ protected:
 
     // Waits until the lock file names `process` as the running instance.
     bool becomes_instance(const QProcess& process) {
-        const std::string expected = std::to_string(process.processId()) + "\n";
         const auto file = runtime() / platform::kInstanceLockFileName;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(kStepLimitMs);
         while (std::chrono::steady_clock::now() < deadline) {
             std::error_code error;
-            if (std::filesystem::exists(file, error) && test::read_file(file) == expected) {
+            if (std::filesystem::exists(file, error) &&
+                holder_in(test::read_file(file)) == process.processId()) {
                 return true;
             }
             if (process.state() == QProcess::NotRunning) {
@@ -269,7 +276,7 @@ TEST_F(StartupProcessTest, AnInstanceOfAnotherProgramIsNeverKilled) {
     EXPECT_TRUE(says(launched, "another instance keeps running"));
     EXPECT_EQ(launched.state(), QProcess::Running);
     EXPECT_EQ(test::read_file(runtime() / platform::kInstanceLockFileName),
-              std::to_string(::getpid()) + "\n");
+              platform::instance_record_text(::getpid(), false));
 }
 
 }  // namespace

@@ -13,11 +13,14 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "platform/instance_record.h"
+#include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
 #include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
 #include "tests/app/support/scripted_dialogs.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova {
@@ -70,6 +73,65 @@ std::unique_ptr<QSplashScreen> shown_splash() {
     auto splash = std::make_unique<QSplashScreen>(QPixmap(500, 300));
     splash->show();
     return splash;
+}
+
+// Only the holder of the instance lock clears the comparison folders that
+// an instance ended at once left behind: no other instance can be using
+// them then. The runtime folder's note goes into the log.
+TEST(StartupInstanceServices, TheSoleInstanceClearsWhatEndedInstancesLeft) {
+    for (const bool sole : {true, false}) {
+        SCOPED_TRACE(sole ? "holding the lock" : "another instance runs");
+        const std::filesystem::path temp = platform::temp_folder();
+        const std::vector<std::string> left = {"kestrova_compare_a1b2c3", "kestrova_compare_zz"};
+        for (const auto& name : left) {
+            test::write_file(temp / name / "copy" / "report.docx", std::string(1000, 'x'));
+        }
+        test::write_file(temp / "kestrova_compare_file", "a file, not a folder");
+        test::write_file(temp / "other_program" / "keep.txt", "not ours");
+
+        EarlyStart start;
+        start.instance.state =
+            sole ? platform::InstanceState::first : platform::InstanceState::another_running;
+        start.runtime_folder_note = "the runtime folder /tmp/kestrova-0 is not a folder";
+        ApplicationServices services;
+        add_instance_services(services, start);
+        EXPECT_FALSE(services.record_backup_running) << "no lock, nothing to record in";
+        test::LogCapture log;
+        services.after_logging_set_up(log.logger);
+
+        for (const auto& name : left) {
+            EXPECT_EQ(std::filesystem::exists(temp / name), !sole) << name;
+        }
+        EXPECT_TRUE(std::filesystem::exists(temp / "kestrova_compare_file"));
+        EXPECT_TRUE(std::filesystem::exists(temp / "other_program" / "keep.txt"));
+        std::vector<std::string> expected = {
+            "warning|Runtime folder: the runtime folder /tmp/kestrova-0 is not a folder"};
+        if (sole) {
+            expected.emplace_back(
+                "info|Removed 2 comparison folder(s) left by an instance that was ended");
+        }
+        EXPECT_EQ(log.lines(), expected);
+        for (const auto& name : left) {
+            std::filesystem::remove_all(temp / name);
+        }
+    }
+}
+
+TEST(StartupInstanceServices, TheWindowRecordsARunningBackupInTheInstanceLock) {
+    const auto folder = test::make_scratch_dir("runtime");
+    EarlyStart start;
+    start.instance = platform::claim_single_instance(folder);
+    ASSERT_EQ(start.instance.state, platform::InstanceState::first) << start.instance.error;
+    ApplicationServices services;
+    add_instance_services(services, start);
+    ASSERT_TRUE(services.record_backup_running);
+    for (const bool running : {true, false}) {
+        EXPECT_EQ(services.record_backup_running(running), std::nullopt);
+        const auto record = platform::parse_instance_record(
+            test::read_file(folder / platform::kInstanceLockFileName));
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->backup_running, running);
+    }
 }
 
 TEST(StartupWindow, EntersEachStartMode) {

@@ -71,5 +71,27 @@ TEST(TemporaryFolderTest, RemovingATreeRemovesEverythingInIt) {
     EXPECT_EQ(remove_folder_tree(folder), std::nullopt) << "a folder that is gone is fine";
 }
 
+// What instances that were ended at once left: folders of the prefix go,
+// with everything in them; anything else stays.
+TEST(TemporaryFolderTest, LeftFoldersOfThePrefixAreRemovedAndNothingElse) {
+    const fs::path temporary = test::make_scratch_dir("tmp");
+    const test::ScopedEnvironment tmpdir(test::kTemporaryFolderVariable, temporary);
+    const auto left_one = make_temporary_folder("kestrova_compare_");
+    const auto left_two = make_temporary_folder("kestrova_compare_");
+    ASSERT_TRUE(left_one.ok() && left_two.ok());
+    test::write_file(left_one.folder / "copy" / "report.docx", std::string(4096, 'r'));
+    test::write_file(temporary / "kestrova_compare_notes.txt", "a file, not a folder");
+    test::write_file(temporary / "another_program" / "keep.txt", "keep");
+
+    const LeftFoldersRemoval removal = remove_left_temporary_folders("kestrova_compare_");
+    EXPECT_EQ(removal.removed, 2u);
+    EXPECT_TRUE(removal.errors.empty());
+    EXPECT_FALSE(fs::exists(left_one.folder));
+    EXPECT_FALSE(fs::exists(left_two.folder));
+    EXPECT_TRUE(fs::exists(temporary / "kestrova_compare_notes.txt"));
+    EXPECT_TRUE(fs::exists(temporary / "another_program" / "keep.txt"));
+    EXPECT_EQ(remove_left_temporary_folders("kestrova_compare_").removed, 0u);
+}
+
 }  // namespace
 }  // namespace kestrova::platform

@@ -49,6 +49,7 @@ protected:
         services.resource_folder = make_scratch_dir("resources");
         services.make_timer = timers_.factory();
         services.backup = backup_;
+        services.record_backup_running = record_backup_running_;
         return std::make_unique<KestrovaGUI>(std::move(services));
     }
 
@@ -74,6 +75,8 @@ protected:
     std::shared_ptr<FakeBackupControl> backup_ = std::make_shared<FakeBackupControl>();
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     FakeTrayFactory tray_factory_;
+    // The window's record of a running backup; empty: none.
+    std::function<std::optional<std::string>(bool)> record_backup_running_;
     size_t log_offset_ = 0;
 };
 

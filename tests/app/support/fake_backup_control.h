@@ -25,10 +25,7 @@ public:
     }
     void set_shutdown_pending() override { calls.emplace_back("set_shutdown_pending"); }
     bool is_backup_running() const override { return running; }
-    void cancel_for_quit() override {
-        calls.emplace_back("cancel_for_quit");
-        close_application_ = nullptr;
-    }
+    void stop_backup() override { calls.emplace_back("stop_backup"); }
     void close_after_backup(std::function<void()> close) override {
         calls.emplace_back("close_after_backup");
         close_application_ = std::move(close);

@@ -117,5 +117,39 @@ TEST(CopyCrewTest, CopiesNotTakenWhenTheCrewEndsNeverLand) {
     EXPECT_TRUE(tree_settles_to(destination, {}));
 }
 
+// After a cancel no thread takes another file; the copies under way stop and
+// remove their files, and the crew says how far it got.
+TEST(CopyCrewTest, ACancelStopsTheCrewAfterTheCopiesUnderWay) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path destination = test::make_scratch_dir("destination");
+    std::vector<std::string> paths;
+    for (int i = 0; i < 20; ++i) {
+        paths.push_back("file" + std::to_string(i) + ".txt");
+        test::write_file(source / paths.back(), paths.back());
+    }
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    CopyOptions options = quick_stall_options(destination);
+    options.stall_timeout = 600s;
+    options.copy_primitive = [released](const CopyStreams& streams, std::string* digest) {
+        released.wait();
+        return copy_bytes(streams, digest);
+    };
+
+    CopyCrew crew(source, destination, paths, options, 2);
+    ASSERT_TRUE(test::eventually([&] { return tree_of(destination).size() == 2; }));
+    options.cancel.request();
+    release.set_value();
+    for (int i = 0; i < 2; ++i) {
+        const CopyResult result = crew.take_next(options);
+        EXPECT_TRUE(result.cancelled) << result.copied << " " << result.error;
+    }
+    EXPECT_EQ(crew.started(), 2u);
+    crew.stop();
+    EXPECT_TRUE(crew.wait_until_idle(10s));
+    EXPECT_EQ(crew.started(), 2u) << "no file begun after the cancel";
+    EXPECT_TRUE(tree_settles_to(destination, {}));
+}
+
 }  // namespace
 }  // namespace kestrova

@@ -243,6 +243,60 @@ TEST(StallGuardedCopyTest, AStalledCopyIsGivenUpAndNeverLandsLater) {
     EXPECT_EQ(test::read_file(folder / "out" / "copy"), "older complete copy");
 }
 
+// A cancel answers at once, long before the stall limit, even while the
+// copy's thread is stuck; the thread never puts its file in place and
+// removes it when it ends.
+TEST(StallGuardedCopyTest, ACancelGivesTheCopyUpAtOnce) {
+    const auto folder = test::make_scratch_dir("cancel");
+    test::write_file(folder / "source", random_bytes(100, 9));
+    test::write_file(folder / "out" / "copy", "older complete copy");
+
+    auto gate = std::make_shared<Gate>();
+    CopyOptions options;
+    options.stall_timeout = 600s;
+    options.poll_interval = 0.01s;
+    const CancelFlag cancel = options.cancel;
+    options.copy_primitive = [gate, cancel](const CopyStreams& streams, std::string*) {
+        EXPECT_TRUE(put(streams, "0123456789"));
+        cancel.request();
+        gate->wait();
+        return copy_bytes(streams, nullptr);
+    };
+
+    const auto result = copy_file_guarded(folder / "source", folder / "out" / "copy", options);
+
+    EXPECT_FALSE(result.copied);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_FALSE(result.stalled);
+    gate->open();
+    EXPECT_TRUE(folder_settles_to(folder / "out", {"copy"}));
+    EXPECT_EQ(test::read_file(folder / "out" / "copy"), "older complete copy");
+}
+
+// The built-in primitive looks at the flag between its chunks: raised, it
+// stops short of the end with the cancel's error.
+TEST(StallGuardedCopyTest, TheBuiltinCopyStopsShortAtACancel) {
+    const auto folder = test::make_scratch_dir("cancel-bytes");
+    test::write_file(folder / "source", random_bytes(3 << 20, 4));
+    for (const bool digest : {false, true}) {
+        SCOPED_TRACE(digest ? "reads and writes" : "in the kernel");
+        CancelFlag cancel;
+        cancel.request();
+        std::error_code error;
+        platform::OpenFile in = platform::open_for_reading(folder / "source", error);
+        ASSERT_FALSE(error);
+        platform::TemporaryFile out =
+            platform::create_temporary_beside(folder / "copy", kTemporaryCopyMarker, error);
+        ASSERT_FALSE(error);
+        std::string md5;
+        const CopyStreams streams{in, out.file, 3 << 20, &cancel};
+        EXPECT_EQ(copy_bytes(streams, digest ? &md5 : nullptr), kCopyCancelledError);
+        EXPECT_LT(out.file.size(error), 3u << 20);
+        out.file = platform::OpenFile();
+        fs::remove(out.path);
+    }
+}
+
 TEST(StallGuardedCopyTest, ProgressFollowsTheGrowingFileOnTheCallersThread) {
     const auto folder = test::make_scratch_dir("grow");
     test::write_file(folder / "source", random_bytes(40, 3));

@@ -107,6 +107,32 @@ TEST(ContentDigestTest, ASlowFirstPassIsRetriedWithLargeChunks) {
     EXPECT_EQ(lines[1], "warning|Slow MD5 calculation: big.bin (6.0MB) took 12.0s");
 }
 
+// A cancel is looked at between chunks, like the time limits, once the
+// first MiB is read: a larger file's digest is given up midway, with no
+// warning (the run says why it stopped); a small file is digested whole.
+TEST(ContentDigestTest, ACancelGivesUpTheDigestOfALargeFileOnly) {
+    const auto folder = test::make_scratch_dir("cancelled");
+    const auto large = folder / "large.bin";
+    const auto small = folder / "small.bin";
+    test::write_file(large, patterned_bytes(4 * 1'048'576));
+    test::write_file(small, patterned_bytes(300'000));
+
+    DigestLimits limits;
+    limits.cancel.request();
+    int readings = 0;
+    const SecondsClock clock = [&] {
+        ++readings;
+        return 0.0;
+    };
+    LogCapture log;
+    EXPECT_EQ(calculate_md5(large, log.logger, limits, clock), std::nullopt);
+    EXPECT_LT(readings, 4 * 1'048'576 / 8'192) << "read to the end";
+    for (const auto& line : log.lines()) {
+        EXPECT_TRUE(line.starts_with("debug|")) << line;
+    }
+    EXPECT_EQ(calculate_md5(small, log.logger, limits, clock), md5sum_of(small));
+}
+
 TEST(ContentDigestTest, ARetryThatIsAlsoTooSlowGivesUp) {
     const auto folder = test::make_scratch_dir("too-slow");
     const auto file = folder / "huge.bin";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -126,6 +127,26 @@ TEST(TemporaryFolderTest, RemovingATreeNeverFollowsALinkOutOfIt) {
     EXPECT_EQ(remove_folder_tree(folder), std::nullopt);
     EXPECT_FALSE(fs::exists(folder));
     EXPECT_EQ(test::read_file(outside / "keep.txt"), "keep");
+}
+
+// /tmp is shared: a link of the prefix's name, or another user's folder
+// (as root can set up), is never removed or followed.
+TEST(TemporaryFolderTest, LeftFoldersThatAreNotTheUsersStay) {
+    const fs::path temporary = test::make_scratch_dir("tmp");
+    const ScopedEnvironment tmpdir("TMPDIR", temporary.c_str());
+    const fs::path outside = test::make_scratch_dir("outside");
+    test::write_file(outside / "keep.txt", "keep");
+    fs::create_directory_symlink(outside, temporary / "kestrova_compare_link");
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        fs::create_directory(temporary / "kestrova_compare_theirs");
+        ASSERT_EQ(::chown((temporary / "kestrova_compare_theirs").c_str(), 65534, 65534), 0);
+    }
+
+    EXPECT_EQ(remove_left_temporary_folders("kestrova_compare_").removed, 0u);
+    EXPECT_TRUE(fs::is_symlink(temporary / "kestrova_compare_link"));
+    EXPECT_EQ(test::read_file(outside / "keep.txt"), "keep");
+    EXPECT_EQ(fs::exists(temporary / "kestrova_compare_theirs"), root);
 }
 
 }  // namespace

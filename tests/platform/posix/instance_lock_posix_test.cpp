@@ -89,33 +89,95 @@ TEST(RuntimeFolder, TightensAnExistingFolderOfOurs) {
     EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 
-TEST(RuntimeFolder, RefusesALinkOrAFileInItsPlace) {
-    {
-        const auto base = test::make_scratch_dir("base");
-        const auto elsewhere = test::make_scratch_dir("elsewhere");
-        std::filesystem::create_directory_symlink(elsewhere, base / own_folder_name());
-        ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
-        EXPECT_FALSE(runtime_folder().ok());
-    }
-    {
-        const auto base = test::make_scratch_dir("base");
-        test::write_file(base / own_folder_name(), "planted");
-        ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
-        EXPECT_FALSE(runtime_folder().ok());
+// What stands in the usual place is never used: a link, a file, or (as root
+// can set up) another user's folder. The user's own run folder takes its
+// place where there is one, else a folder below the home folder; the note
+// says why, and every launch meets the same place again.
+TEST(RuntimeFolder, APlaceThatIsNotOursLeadsToOneOnlyTheUserCanOwn) {
+    struct Case {
+        const char* squatter;
+        bool user_run_folder;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"link", false, "is not a folder"},    {"file", false, "is not a folder"},
+        {"other user", false, "another user"}, {"link", true, "is not a folder"},
+        {"other user", true, "another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.squatter) + (c.user_run_folder ? ", /run/user" : ", home"));
+        if (std::string(c.squatter) == "other user" && ::geteuid() != 0) {
+            continue;  // needs root to give a folder away
+        }
+        const auto root = test::make_scratch_dir("places");
+        const RuntimePlaces places{root / "tmp", root / "run-user", root / "home"};
+        std::filesystem::create_directories(places.shared_base);
+        std::filesystem::create_directories(places.home);
+        const auto usual = places.shared_base / own_folder_name();
+        const std::string squatter = c.squatter;
+        if (squatter == "link") {
+            std::filesystem::create_directory_symlink(test::make_scratch_dir("elsewhere"), usual);
+        } else if (squatter == "file") {
+            test::write_file(usual, "planted");
+        } else {
+            std::filesystem::create_directory(usual);
+            ASSERT_EQ(::chown(usual.c_str(), 65534, 65534), 0);
+        }
+        const auto user_run = places.user_run_base / std::to_string(::geteuid());
+        if (c.user_run_folder) {
+            std::filesystem::create_directories(user_run);
+            ::chmod(user_run.c_str(), 0700);
+        }
+
+        const auto result = runtime_folder_among(places);
+        ASSERT_TRUE(result.ok()) << result.error;
+        const auto expected = c.user_run_folder
+                                  ? user_run / "kestrova"
+                                  : places.home / ".local" / "state" / "kestrova" / "runtime";
+        EXPECT_EQ(result.folder, expected);
+        EXPECT_NE(result.note.find(c.reason), std::string::npos) << result.note;
+        EXPECT_NE(result.note.find(expected.string()), std::string::npos) << result.note;
+        struct stat info {};
+        ASSERT_EQ(::lstat(result.folder.c_str(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(runtime_folder_among(places).folder, expected) << "the next launch meets it";
+
+        // The single-instance check holds there.
+        auto claim = claim_single_instance(result.folder);
+        ASSERT_EQ(claim.state, InstanceState::first) << claim.error;
+        EXPECT_EQ(claim_single_instance(runtime_folder_among(places).folder).state,
+                  InstanceState::another_running);
     }
 }
 
-TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
+// The user's run folder counts only while it is the user's; a home folder
+// of another user is no place either.
+TEST(RuntimeFolder, NoPlaceOnlyTheUserCanOwnIsReported) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "needs root to give a folder away";
+        GTEST_SKIP() << "needs root to give folders away";
     }
-    const auto base = test::make_scratch_dir("base");
-    std::filesystem::create_directory(base / own_folder_name());
-    ASSERT_EQ(::chown((base / own_folder_name()).c_str(), 65534, 65534), 0);
-    ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
-    const auto result = runtime_folder();
+    const auto root = test::make_scratch_dir("places");
+    const RuntimePlaces places{root / "tmp", root / "run-user", root / "home"};
+    for (const auto& folder : {places.shared_base / own_folder_name(), places.home,
+                               places.user_run_base / std::to_string(::geteuid())}) {
+        std::filesystem::create_directories(folder);
+        ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    }
+    const auto result = runtime_folder_among(places);
     EXPECT_FALSE(result.ok());
     EXPECT_NE(result.error.find("another user"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("is not a folder of this user"), std::string::npos) << result.error;
+}
+
+// The test override moves /tmp and /run/user into its own folder, so that a
+// test never meets the real ones.
+TEST(RuntimeFolder, TheTestOverrideMovesTheSharedPlaces) {
+    const auto base = test::make_scratch_dir("base");
+    ScopedEnv override_base(kTestRuntimeBaseVariable, base.c_str());
+    const RuntimePlaces places = runtime_places();
+    EXPECT_EQ(places.shared_base, base);
+    EXPECT_EQ(places.user_run_base, base / "run-user");
 }
 
 TEST(RuntimeFolder, LaunchesFromAnyEnvironmentMeetTheSameLock) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance_record.h"
 #include "platform/running_instance.h"
 #include "platform/single_instance.h"
 #include "tests/platform/posix/instance_test_support.h"
@@ -31,7 +32,24 @@ TEST(ReplaceRunningInstance, KillsTheHolderRunningOurProgramAndTakesItsPlace) {
     EXPECT_EQ(replace_running_instance(folder, claim), 1);
     EXPECT_TRUE(holder.wait_killed());
     EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
-    EXPECT_EQ(test::read_file(folder / kInstanceLockFileName), std::to_string(::getpid()) + "\n");
+    EXPECT_EQ(test::read_file(folder / kInstanceLockFileName),
+              instance_record_text(::getpid(), false));
+}
+
+TEST(ReplaceRunningInstance, NeverEndsAHolderThatRunsABackup) {
+    const auto folder = test::make_scratch_dir("runtime");
+    auto holder = test::ChildProcess::fork_and_hold([&] {
+        static auto claim = claim_single_instance(folder);
+        claim.lock->record_backup_running(true);
+    });
+
+    InstanceClaim claim;
+    EXPECT_EQ(replace_running_instance(folder, claim), 0);
+    EXPECT_EQ(claim.state, InstanceState::another_running);
+    EXPECT_TRUE(claim.holder_backing_up);
+    EXPECT_EQ(claim.lock, nullptr);
+    EXPECT_EQ(terminate_running_instance(folder), 0);
+    EXPECT_TRUE(holder.alive());
 }
 
 TEST(ReplaceRunningInstance, LeavesAProgramWithAnotherNameRunning) {
@@ -117,7 +135,7 @@ TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
     ASSERT_EQ(survivors.size(), 1u);
     const auto lock_file = folder / kInstanceLockFileName;
     EXPECT_TRUE(test::eventually(
-        [&] { return test::read_file(lock_file) == std::to_string(survivors[0]) + "\n"; }));
+        [&] { return test::read_file(lock_file) == instance_record_text(survivors[0], false); }));
     EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 

@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/instance_record.h"
 #include "platform/running_instance.h"
 #include "platform/single_instance.h"
 #include "platform/win32/instance_mark.h"
@@ -25,6 +28,18 @@ using namespace std::chrono_literals;
 
 std::string text(const fs::path& path) {
     return path_text(path);
+}
+
+// The instance record as a launch reads it: nothing while it cannot be read.
+// The holder replaces it whole (a new file renamed over it), and a racing
+// launch's take-over rewrites it, so for a moment opening it may fail;
+// that is "not yet", never an error.
+std::optional<std::string> record_in(const fs::path& folder) {
+    try {
+        return test::read_file(folder / kInstanceLockFileName);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
 }
 
 // A helper that claims the mark of `folder` as a process named like us.
@@ -81,7 +96,7 @@ TEST(SingleInstance, WorksInAFolderWithALongNonAsciiName) {
     auto claim = claim_single_instance(folder);
     ASSERT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_EQ(test::read_file(test::extended(folder / kInstanceLockFileName)),
-              std::to_string(::GetCurrentProcessId()) + "\n");
+              instance_record_text(::GetCurrentProcessId(), false));
     EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 
@@ -134,7 +149,7 @@ TEST(ReplaceRunningInstance, EndsTheHolderRunningOurProgramAndTakesItsPlace) {
     EXPECT_EQ(holder.process().wait_for_exit(0ms), 137);
     EXPECT_EQ(claim.state, InstanceState::first) << claim.error;
     EXPECT_EQ(test::read_file(folder / kInstanceLockFileName),
-              std::to_string(::GetCurrentProcessId()) + "\n");
+              instance_record_text(::GetCurrentProcessId(), false));
 }
 
 TEST(ReplaceRunningInstance, OurProgramIsKnownByItsFileNameInAnyLetterCase) {
@@ -190,6 +205,22 @@ TEST(ReplaceRunningInstance, KeepsTheMarkFromTheTakeOverOnSoALaterLaunchReplaces
     EXPECT_FALSE(replacer.process().running());
 }
 
+TEST(ReplaceRunningInstance, NeverEndsAHolderThatRunsABackup) {
+    const auto folder = test::make_scratch_dir("runtime");
+    const fs::path programs = test::make_scratch_dir("programs");
+    test::Helper holder(test::copy_helper_as(programs, test::this_program().filename()),
+                        {"hold-instance-backing-up", text(folder)});
+    ASSERT_EQ(holder.wait_for_line("ready"), "ready first");
+
+    InstanceClaim claim;
+    EXPECT_EQ(replace_running_instance(folder, claim), 0);
+    EXPECT_EQ(claim.state, InstanceState::another_running);
+    EXPECT_TRUE(claim.holder_backing_up);
+    EXPECT_EQ(claim.lock, nullptr);
+    EXPECT_EQ(terminate_running_instance(folder), 0);
+    EXPECT_TRUE(holder.process().running());
+}
+
 TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
     const auto folder = test::make_scratch_dir("runtime");
     auto holder = hold_instance(folder, test::this_program().filename());
@@ -220,8 +251,9 @@ TEST(ReplaceRunningInstance, RacingReplacementsLeaveExactlyOneHolder) {
     ASSERT_TRUE(test::eventually([&] { return alive().size() <= 1; }));
     const std::vector<std::string> survivors = alive();
     ASSERT_EQ(survivors.size(), 1u);
-    EXPECT_TRUE(test::eventually(
-        [&] { return test::read_file(folder / kInstanceLockFileName) == survivors[0] + "\n"; }));
+    EXPECT_TRUE(test::eventually([&] {
+        return record_in(folder) == instance_record_text(std::stoll(survivors[0]), false);
+    }));
     EXPECT_EQ(claim_single_instance(folder).state, InstanceState::another_running);
 }
 

@@ -11,6 +11,8 @@
 //                           lingers for a few seconds
 //   hold-instance FOLDER    claims the instance mark of FOLDER, prints
 //                           "ready STATE", then waits for ever
+//   hold-instance-backing-up FOLDER
+//                           the same, with a backup running in its record
 //   replace-instance FOLDER GATE
 //                           prints "started PID", waits until the file GATE
 //                           exists, replaces the running instance, prints
@@ -142,8 +144,11 @@ int run(const std::wstring& mode, const std::vector<std::wstring>& arguments) {
     if (mode == L"record") {
         return record(arguments);
     }
-    if (mode == L"hold-instance") {
+    if (mode == L"hold-instance" || mode == L"hold-instance-backing-up") {
         static auto claim = kestrova::platform::claim_single_instance(arguments.at(0));
+        if (claim.lock && mode == L"hold-instance-backing-up") {
+            claim.lock->record_backup_running(true);
+        }
         print(std::string("ready ") + state_name(claim.state) + "\n");
         wait_for_ever();
     }
