@@ -72,8 +72,11 @@ std::int64_t BackupDatabase::record_version(const FileEntry& entry, std::int64_t
             .bind(1, session_id)
             .bind(2, file_id)
             .run();
+        // `+is_current` keeps the planner on the file's own index: the
+        // index of the flag holds every current version of the catalogue,
+        // and searching it for each recorded file made a run quadratic.
         db.prepare(
-              "UPDATE file_versions SET is_current = 0 WHERE file_id = ?1 AND is_current = 1 "
+              "UPDATE file_versions SET is_current = 0 WHERE file_id = ?1 AND +is_current = 1 "
               "AND session_id IN (SELECT id FROM backup_sessions WHERE source_directory = ?2)")
             .bind(1, file_id)
             .bind(2, source_directory)
