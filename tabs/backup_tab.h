@@ -73,8 +73,9 @@ public:
     ~BackupTab() override;
 
     // Set before `run_backup` to shut the computer down after the next
-    // backup that reaches its end, failed files or not; cleared when a
-    // backup finishes.
+    // backup that reaches its end, failed files or not (the one running,
+    // if one runs); cleared when a backup finishes, and when the start is
+    // refused while none runs.
     bool shutdown_pending = false;
 
     // True while a backup worker is still running.
@@ -186,6 +187,8 @@ private:
     // After a run: the settings keep the identity of the catalogue in the
     // directory the run used, while it is still the configured one.
     void remember_backup_set();
+    // `start_backup` once no backup runs.
+    BackupStart start_idle_backup(UnavailableNotice notice);
     void refuse_unavailable_location(const QString& directory, LocationState state,
                                      UnavailableNotice notice);
     // Stored folder entries that are not full paths, which the run skips:

@@ -67,6 +67,17 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
                                    QStringLiteral("A backup is already in progress."));
         return BackupStart::refused;
     }
+    const BackupStart start = start_idle_backup(notice);
+    if (start != BackupStart::started) {
+        // A shutdown asked for with a refused backup is not left for a
+        // later one: the scheduled run of the next day would shut the
+        // computer down under its user.
+        shutdown_pending = false;
+    }
+    return start;
+}
+
+BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     const QString source = settings_.source_directory();
     const QString backup = settings_.backup_directory();
     if (source.isEmpty() || backup.isEmpty()) {

@@ -222,6 +222,28 @@ TEST_F(BackupShutdownTest, ABackupWithFailedFilesStillShutsDownAndSaysSo) {
                            "Recent Backups counts them."}));
 }
 
+// A shutdown asked for with a backup that was refused (nothing configured
+// yet, the drive not connected) is dropped: a later backup, the next day's
+// scheduled one say, must not shut the computer down under its user.
+TEST_F(BackupShutdownTest, AShutdownAskedWithARefusedBackupIsNotLeftForALaterOne) {
+    const test::BackupWorld world = test::make_backup_world(1);
+    BackupTab tab(nullptr, services());
+    test::configure_settings("/", {}, world.folders);
+    dialogs_->answer_message(QMessageBox::Yes);
+    tab.run_backup_and_shutdown();
+    EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
+    EXPECT_FALSE(tab.shutdown_pending);
+
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    tab.run_backup();
+    ASSERT_TRUE(test::process_events_until(
+        [&] { return dialogs_->last_request().message.title == "Backup Complete"; }));
+    EXPECT_TRUE(commands_.empty());
+    for (const auto& request : dialogs_->requests()) {
+        EXPECT_NE(request.type, DialogRequestType::modal) << "no countdown";
+    }
+}
+
 TEST_F(BackupShutdownTest, QuittingDuringACopyNeitherCrashesNorWaitsAndTheWorkerEndsByItself) {
     const test::BackupWorld world = test::make_backup_world(2);
     test::add_held_file(world.folders[0]);

@@ -362,7 +362,7 @@ TEST_F(BackupTabTest, ARunWithFailedFilesEndsWithAWarningThatSaysHowManyAndWhere
     }
 }
 
-TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
+TEST_F(BackupTabTest, RefusedStartsSayWhyAndDropTheShutdownRequest) {
     struct Case {
         const char* name;
         QString source;
@@ -380,7 +380,7 @@ TEST_F(BackupTabTest, RefusedStartsSayWhyAndKeepTheShutdownRequest) {
         EXPECT_EQ(boxes()[1], std::pair(MessageKind::critical, QString("Configuration Error")));
         EXPECT_EQ(dialogs_->last_request().message.text,
                   "Source or backup directory not configured.");
-        EXPECT_TRUE(tab.shutdown_pending);
+        EXPECT_FALSE(tab.shutdown_pending);
         EXPECT_FALSE(tab.is_backup_running());
         EXPECT_EQ(tab.backup_button()->text(), "Run Backup Now");
     }

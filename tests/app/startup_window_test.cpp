@@ -413,10 +413,12 @@ TEST_F(StartupMainWindowTest, BackupAndShutdownReachesTheBackupTab) {
     enter_start_mode(*window, *splash, {std::nullopt, true, false, {}});
     EXPECT_TRUE(raw->isVisible());
     EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::backup));
-    EXPECT_TRUE(raw->backup_tab()->shutdown_pending);
+    // The request reached the tab (the order is checked with a fake below)
+    // and the refused start dropped it.
+    EXPECT_FALSE(raw->backup_tab()->shutdown_pending);
     EXPECT_EQ(raw->backup_tab()->run_backup_calls(), 1);
     // No confirmation question: the only box is the tab's refusal, as no
-    // folders are configured here, which keeps the shutdown request.
+    // folders are configured here.
     ASSERT_EQ(dialogs_->requests().size(), 1u);
     EXPECT_EQ(dialogs_->last_request().message.kind, MessageKind::critical);
     EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
