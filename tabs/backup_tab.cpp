@@ -64,6 +64,18 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
     return label;
 }
 
+// What the run backs up: the selected folders, never the source root of
+// earlier versions, which no run backs up any more.
+QString selected_folders_text(const QStringList& folders) {
+    if (folders.isEmpty()) {
+        return QStringLiteral("No folders selected");
+    }
+    if (folders.size() == 1) {
+        return folders.front();
+    }
+    return QStringLiteral("%1 and %2 more").arg(folders.front()).arg(folders.size() - 1);
+}
+
 }  // namespace
 
 BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
@@ -73,6 +85,23 @@ BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
     connect(&progress_display_timer_, &QTimer::timeout, this, &BackupTab::show_pending_progress);
     init_ui();
     refresh_catalogue_view();
+}
+
+void BackupTab::show_selected_folders() {
+    const QStringList folders = settings_.included_folders();
+    source_label_->setText(selected_folders_text(folders));
+    QString tip = folders.join(QLatin1Char('\n'));
+    const QStringList excluded = settings_.excluded_folders();
+    if (!excluded.isEmpty()) {
+        tip += QStringLiteral("\n\nExcluded:\n") + excluded.join(QLatin1Char('\n'));
+    }
+    source_label_->setToolTip(tip);
+}
+
+void BackupTab::showEvent(QShowEvent* event) {
+    // The Settings tab may have changed the folders meanwhile.
+    show_selected_folders();
+    QWidget::showEvent(event);
 }
 
 BackupTab::~BackupTab() {
@@ -109,9 +138,10 @@ QWidget* BackupTab::make_status_group() {
 
     auto* source_row = new QHBoxLayout();
     source_row->addWidget(bold_label(QStringLiteral("Source:"), group));
-    source_label_ = new QLabel(settings_.source_directory(), group);
+    source_label_ = new QLabel(group);
     source_label_->setStyleSheet(QLatin1String(style::kDirectoryLabel));
     source_row->addWidget(source_label_);
+    show_selected_folders();
     source_row->addStretch();
     layout->addLayout(source_row);
 

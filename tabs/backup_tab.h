@@ -167,7 +167,13 @@ signals:
     // A run has ended and the tab shows its result; the catalogue changed.
     void backup_ended();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The "Source:" row: the folders a run backs up, all of them (and the
+    // excluded ones) in its tool tip.
+    void show_selected_folders();
     void init_ui();
     QWidget* make_status_group();
     void make_buttons(QVBoxLayout* layout);

@@ -178,9 +178,8 @@ bool BackupWorker::stop_if_cancelled() {
     if (!cancel_requested_.load()) {
         return false;
     }
-    // The live log shows the line twice, as every run's end; the log file
-    // takes it once, from `finish`.
-    emit progress(kCancelled);
+    // The tab shows the run's end once, as for every run; the engine's run
+    // that was stopped has said it already.
     finish(false, kCancelled);
     return true;
 }

@@ -16,6 +16,7 @@
 #include <QTextEdit>
 
 #include "app/icon_file.h"
+#include "app/settings.h"
 #include "engine/catalogue/database.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/live_log.h"
@@ -73,11 +74,44 @@ protected:
     std::optional<std::string> open_failure_;
 };
 
+// The "Source:" row names what a run backs up: the selected folders, not
+// the source root that no run backs up, and it follows a change of them.
+TEST_F(BackupTabTest, TheSourceRowShowsTheSelectedFolders) {
+    struct Case {
+        const char* name;
+        QStringList folders;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"none", {}, "No folders selected"},
+        {"one", {"/home/a/Documents"}, "/home/a/Documents"},
+        {"three",
+         {"/home/a/Documents", "/home/a/Smith, John", "/srv"},
+         "/home/a/Documents and 2 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::configure_settings("/", "/media/none");
+        AppSettings settings;
+        settings.set_included_folders(c.folders);
+        settings.sync();
+        BackupTab tab(nullptr, services());
+        EXPECT_EQ(tab.source_label()->text(), c.shown);
+        EXPECT_EQ(tab.source_label()->toolTip(), c.folders.join('\n'));
+
+        settings.set_included_folders({"/other"});
+        settings.set_excluded_folders({"/other/cache"});
+        tab.show();
+        EXPECT_EQ(tab.source_label()->text(), "/other");
+        EXPECT_EQ(tab.source_label()->toolTip(), "/other\n\nExcluded:\n/other/cache");
+    }
+}
+
 TEST_F(BackupTabTest, IdleTabShowsTheConfigurationAnEmptyCatalogueAndNoProgress) {
     test::configure_settings("/data/source", "/media/none");
     BackupTab tab(nullptr, services());
 
-    EXPECT_EQ(tab.source_label()->text(), "/data/source");
+    EXPECT_EQ(tab.source_label()->text(), "No folders selected");
     EXPECT_EQ(tab.backup_label()->text(), "/media/none");
     EXPECT_EQ(tab.last_backup_label()->text(), "Last Backup: Never");
     EXPECT_EQ(tab.files_label()->text(), "Files: 0");

@@ -147,7 +147,9 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersStopsItsRunAndStartsN
                            "Selected folders: " + world.folders.join(", ")}));
     EXPECT_THAT(recorder.lines, Contains("\n[2/3] Backing up: " + world.folders[1]));
     EXPECT_FALSE(recorder.lines.join('\n').contains("[3/3]"));
-    EXPECT_EQ(recorder.lines.back(), "Backup cancelled by user.");
+    // Said once by the run that was stopped; the end of the whole backup
+    // comes with `finished` alone.
+    EXPECT_EQ(recorder.lines.count("Backup cancelled by user."), 1);
     // The engine's own messages reach the log, progress lines included.
     EXPECT_TRUE(recorder.lines.join('\n').contains("PROGRESS:"));
     EXPECT_GT(recorder.percents, 0);
