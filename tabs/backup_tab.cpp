@@ -88,12 +88,20 @@ BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
 }
 
 void BackupTab::show_selected_folders() {
-    const QStringList folders = settings_.included_folders();
+    QStringList folders;
+    QStringList refused;
+    for (const QString& entry : settings_.included_folders()) {
+        (is_full_folder_path(entry) ? folders : refused).append(entry);
+    }
     source_label_->setText(selected_folders_text(folders));
     QString tip = folders.join(QLatin1Char('\n'));
     const QStringList excluded = settings_.excluded_folders();
     if (!excluded.isEmpty()) {
         tip += QStringLiteral("\n\nExcluded:\n") + excluded.join(QLatin1Char('\n'));
+    }
+    if (!refused.isEmpty()) {
+        tip += QStringLiteral("\n\nNot full paths, so not backed up:\n") +
+               refused.join(QLatin1Char('\n'));
     }
     source_label_->setToolTip(tip);
 }

@@ -81,13 +81,19 @@ TEST_F(BackupTabTest, TheSourceRowShowsTheSelectedFolders) {
         const char* name;
         QStringList folders;
         QString shown;
+        QString tip;
     };
     const Case cases[] = {
-        {"none", {}, "No folders selected"},
-        {"one", {"/home/a/Documents"}, "/home/a/Documents"},
+        {"none", {}, "No folders selected", ""},
+        {"one", {"/home/a/Documents"}, "/home/a/Documents", "/home/a/Documents"},
         {"three",
          {"/home/a/Documents", "/home/a/Smith, John", "/srv"},
-         "/home/a/Documents and 2 more"},
+         "/home/a/Documents and 2 more",
+         "/home/a/Documents\n/home/a/Smith, John\n/srv"},
+        {"a name split by an earlier version",
+         {"/home/a/Smith", "John"},
+         "/home/a/Smith",
+         "/home/a/Smith\n\nNot full paths, so not backed up:\nJohn"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +103,7 @@ TEST_F(BackupTabTest, TheSourceRowShowsTheSelectedFolders) {
         settings.sync();
         BackupTab tab(nullptr, services());
         EXPECT_EQ(tab.source_label()->text(), c.shown);
-        EXPECT_EQ(tab.source_label()->toolTip(), c.folders.join('\n'));
+        EXPECT_EQ(tab.source_label()->toolTip(), c.tip);
 
         settings.set_included_folders({"/other"});
         settings.set_excluded_folders({"/other/cache"});
