@@ -32,6 +32,9 @@ void write_file(const std::filesystem::path& file, const std::string& content);
 
 // Reads a whole file as bytes.
 std::string read_file(const std::filesystem::path& file);
+// The file's bytes, or nothing while it cannot be opened: another process
+// may be putting it in place (Windows refuses an open for a moment then).
+std::optional<std::string> read_file_if_readable(const std::filesystem::path& file);
 
 // Sets an environment variable of this process (and of the programs it
 // starts), or removes it when given nothing. The value keeps the system's

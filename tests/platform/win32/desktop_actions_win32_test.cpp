@@ -3,6 +3,7 @@
 #include <sddl.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/detached_program.h"
@@ -43,8 +44,15 @@ TEST(DetachedProgramTest, PassesEveryArgumentAsOneWordAndDoesNotWait) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(start_detached(tool, {"record", record, first, second}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-    ASSERT_TRUE(test::eventually([&] { return fs::exists(record); }));
-    EXPECT_EQ(test::read_file(record), path_text(first) + "\n" + path_text(second) + "\n");
+    const std::string expected = path_text(first) + "\n" + path_text(second) + "\n";
+    std::optional<std::string> recorded;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            recorded = test::read_file_if_readable(record);
+            return recorded == expected;
+        },
+        std::chrono::seconds(30)))
+        << recorded.value_or("(not readable)");
 
     const auto missing = start_detached(tools / "no-such-tool.exe", {first});
     ASSERT_TRUE(missing.has_value());

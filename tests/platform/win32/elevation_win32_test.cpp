@@ -7,6 +7,7 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,18 @@ TEST(ElevationWin32Test, AnElevatedStartReachesTheProgramWithItsArguments) {
     const std::vector<std::string> arguments = {"record", win32::narrow(record.native()),
                                                 R"(C:\My Files\a b.txt)", R"(say "hi")", ""};
     ASSERT_EQ(start_elevated(test::helper_program(), arguments), std::nullopt);
-    ASSERT_TRUE(test::eventually([&] { return fs::exists(record); }, std::chrono::seconds(30)));
     std::string expected;
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         expected += arguments[i] + "\n";
     }
-    EXPECT_TRUE(test::eventually([&] { return test::read_file(record) == expected; }))
-        << test::read_file(record);
+    std::optional<std::string> recorded;
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            recorded = test::read_file_if_readable(record);
+            return recorded == expected;
+        },
+        std::chrono::seconds(30)))
+        << recorded.value_or("(not readable)");
 }
 
 TEST(ElevationWin32Test, AFailedStartGivesTheSystemsDescription) {
