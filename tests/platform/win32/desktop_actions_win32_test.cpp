@@ -3,7 +3,6 @@
 #include <sddl.h>
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 #include "platform/detached_program.h"
@@ -45,14 +44,7 @@ TEST(DetachedProgramTest, PassesEveryArgumentAsOneWordAndDoesNotWait) {
     EXPECT_EQ(start_detached(tool, {"record", record, first, second}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
     const std::string expected = path_text(first) + "\n" + path_text(second) + "\n";
-    std::optional<std::string> recorded;
-    EXPECT_TRUE(test::eventually(
-        [&] {
-            recorded = test::read_file_if_readable(record);
-            return recorded == expected;
-        },
-        std::chrono::seconds(30)))
-        << recorded.value_or("(not readable)");
+    EXPECT_TRUE(test::record_comes_to_hold(record, expected));
 
     const auto missing = start_detached(tools / "no-such-tool.exe", {first});
     ASSERT_TRUE(missing.has_value());

@@ -7,7 +7,6 @@
 // shellapi.h needs windows.h first.
 #include <shellapi.h>
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,14 +60,7 @@ TEST(ElevationWin32Test, AnElevatedStartReachesTheProgramWithItsArguments) {
     for (std::size_t i = 2; i < arguments.size(); ++i) {
         expected += arguments[i] + "\n";
     }
-    std::optional<std::string> recorded;
-    EXPECT_TRUE(test::eventually(
-        [&] {
-            recorded = test::read_file_if_readable(record);
-            return recorded == expected;
-        },
-        std::chrono::seconds(30)))
-        << recorded.value_or("(not readable)");
+    EXPECT_TRUE(test::record_comes_to_hold(record, expected));
 }
 
 TEST(ElevationWin32Test, AFailedStartGivesTheSystemsDescription) {

@@ -10,6 +10,7 @@
 #include <winioctl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -21,8 +22,28 @@
 #include "platform/win32/long_path.h"
 #include "platform/win32/windows_text.h"
 #include "tests/support/eventually.h"
+#include "tests/support/test_environment.h"
 
 namespace kestrova::test {
+
+// Waits until the helper's "record" mode has put `expected` in `record`:
+// the file cannot be opened for a moment while it is renamed into place,
+// which counts as "not yet". Success, or what the file held last.
+inline ::testing::AssertionResult record_comes_to_hold(const std::filesystem::path& record,
+                                                       const std::string& expected) {
+    std::optional<std::string> recorded;
+    const bool held = eventually(
+        [&] {
+            recorded = read_file_if_readable(record);
+            return recorded == expected;
+        },
+        std::chrono::seconds(30));
+    if (held) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "the record holds " << recorded.value_or("(not readable)");
+}
 
 // Wine's version when the tests run under Wine, whose ntdll exports
 // wine_get_version; nothing on Windows.
