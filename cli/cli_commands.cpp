@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <exception>
 #include <iostream>
 #include <ostream>
@@ -43,18 +44,39 @@ std::optional<std::pair<std::string, std::string>> split_inline_value(const std:
     return std::pair{word.substr(0, equals), word.substr(equals + 1)};
 }
 
+// A day of the calendar written YYYY-MM-DD, as the dated folders name it.
+bool is_calendar_date(const std::string& text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return false;
+    }
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+    }
+    const auto number = [&](std::size_t from, std::size_t count) {
+        return std::stoi(text.substr(from, count));
+    };
+    const std::chrono::year_month_day day{std::chrono::year{number(0, 4)},
+                                          std::chrono::month{static_cast<unsigned>(number(5, 2))},
+                                          std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+    return day.ok();
+}
+
 struct SplitArguments {
     std::vector<std::string> positionals;
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
     std::optional<std::string> source;
+    std::optional<std::string> backup_date;
     bool new_root = false;
 };
 
 // The options each command takes.
 bool takes_option(const std::string& command, const std::string& name) {
     if (command == "backup") {
-        return name == "--exclude" || name == "--max-size-mb" || name == "--new";
+        return name == "--exclude" || name == "--max-size-mb" || name == "--new" ||
+               name == "--date";
     }
     return name == "--source";
 }
@@ -108,6 +130,16 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
                 return UsageError{"--source needs a folder"};
             }
             split.source = *value;
+            continue;
+        }
+        if (name == "--date") {
+            if (split.backup_date) {
+                return UsageError{"--date given twice"};
+            }
+            if (!is_calendar_date(*value)) {
+                return UsageError{"--date needs a day as YYYY-MM-DD, not: " + *value};
+            }
+            split.backup_date = *value;
             continue;
         }
         if (split.max_size_mb) {
@@ -195,14 +227,15 @@ std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
 const char* usage_text() {
     return "usage:\n"
            "  kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... "
-           "[--max-size-mb N]\n"
+           "[--max-size-mb N] [--date YYYY-MM-DD]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
            "          --new starts a new backup set in a root without kestrova.db, which\n"
            "          is refused otherwise: the drive holding the backup may not be\n"
-           "          connected\n"
+           "          connected; --date files the run under that day's dated folder\n"
+           "          instead of today's (for a run that belongs to another day)\n"
            "versions  lists the versions of one file, newest first, tab-separated:\n"
            "          id, modified date, backup date, size, md5, current|previous\n"
            "restore   restores one version below TARGET_DIR\n"
@@ -240,8 +273,8 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         if (auto error = check_positionals(words, {"SOURCE", "BACKUP_ROOT"})) {
             return usage_error(error);
         }
-        return BackupCommand{words[0], words[1], std::move(split.exclude_patterns),
-                             split.max_size_mb, split.new_root};
+        return BackupCommand{words[0],          words[1],       std::move(split.exclude_patterns),
+                             split.max_size_mb, split.new_root, std::move(split.backup_date)};
     }
     if (command == "versions") {
         if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
@@ -292,7 +325,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     // start; the tool repeats the reason in its own words.
     BackupEngine engine(catalogue, command.source, command.backup_root, {},
                         command.exclude_patterns, command.max_size_mb, {}, command.new_root);
-    const bool succeeded = engine.run_backup();
+    const bool succeeded = engine.run_backup(command.backup_date);
     const std::size_t failed = engine.failed_files().size();
     engine.close();
     switch (engine.last_lock_outcome()) {

@@ -4,6 +4,7 @@
 // benchmarks.
 //
 //   kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... [--max-size-mb N]
+//                        [--date YYYY-MM-DD]
 //   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
 //   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
 //
@@ -35,6 +36,8 @@ struct BackupCommand {
     // A root without a catalogue starts a new backup set only when asked:
     // otherwise it may be the empty mount point of a drive not connected.
     bool new_root = false;
+    // The day the run is filed under (its dated folder); none: today.
+    std::optional<std::string> backup_date;
 };
 
 // A relative path names one file of each source folder that holds it;

@@ -126,6 +126,11 @@ TEST(CliCommandLine, ReadsEveryCommandWithPathsAsBytes) {
     EXPECT_TRUE(plain.exclude_patterns.empty());
     EXPECT_FALSE(plain.max_size_mb.has_value());
     EXPECT_FALSE(plain.new_root);
+    EXPECT_FALSE(plain.backup_date.has_value());
+    EXPECT_EQ(
+        std::get<BackupCommand>(parse_command_line({"backup", "s", "r", "--date", "2028-02-29"}))
+            .backup_date,
+        "2028-02-29");
     EXPECT_TRUE(
         std::get<BackupCommand>(parse_command_line({"backup", "--new", "s", "r"})).new_root);
 
@@ -164,6 +169,12 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
         {"backup", "s", "r", "--max-size-mb", "99999999999999999999"},
         {"backup", "s", "r", "--max-size-mb", "1", "--max-size-mb", "2"},
         {"backup", "s", "r", "--new=yes"},
+        {"backup", "s", "r", "--date", "2027-02-29"},
+        {"backup", "s", "r", "--date", "2027-1-05"},
+        {"backup", "s", "r", "--date", "2027-01-05T10"},
+        {"backup", "s", "r", "--date", "yesterday"},
+        {"backup", "s", "r", "--date=2027-01-05", "--date=2027-01-06"},
+        {"versions", "r", "p", "--date", "2027-01-05"},
         {"versions", "r", "p", "--new"},
         {"versions", "r"},
         {"versions", "r", "p", "--exclude", "x"},
@@ -530,6 +541,34 @@ TEST(CliExecutable, EveryVersionRestoresAfterTheRootMoved) {
             ASSERT_EQ(restored.exit_code, 0) << restored.err;
             EXPECT_EQ(test::read_file(target / relative_path), contents[i]);
         }
+    }
+}
+
+TEST(CliExecutable, ARunGivenADayIsFiledUnderThatDay) {
+    const fs::path source = test::make_scratch_dir("source");
+    const fs::path root = test::make_scratch_dir("root");
+    test::write_file(source / "notes.txt", "monday");
+    set_mtime(source / "notes.txt", std::chrono::hours(48));
+    ASSERT_EQ(run_cli({"backup", source.string(), root.string(), "--new", "--date", "2030-03-04"})
+                  .exit_code,
+              0);
+    test::write_file(source / "notes.txt", "tuesday, longer");
+    const CliResult second =
+        run_cli({"backup", source.string(), root.string(), "--date=2030-03-05"});
+    ASSERT_EQ(second.exit_code, 0) << second.err;
+
+    EXPECT_TRUE(fs::is_directory(root / "2030-03-04"));
+    EXPECT_TRUE(fs::is_directory(root / "2030-03-05"));
+    const auto rows = table_rows(run_cli({"versions", root.string(), "notes.txt"}).out);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][2].substr(0, 10), "2030-03-05");
+    EXPECT_EQ(rows[1][2].substr(0, 10), "2030-03-04");
+    for (const auto& [row, content] :
+         {std::pair{rows[0], "tuesday, longer"}, {rows[1], "monday"}}) {
+        const fs::path target = test::make_scratch_dir("restored");
+        ASSERT_EQ(
+            run_cli({"restore", root.string(), "notes.txt", row[0], target.string()}).exit_code, 0);
+        EXPECT_EQ(test::read_file(target / "notes.txt"), content);
     }
 }
 
