@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/copy/copy_crew.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -41,7 +41,7 @@ std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
     const auto override = request.copy_folder_overrides.find(relative_path);
     const std::filesystem::path& folder =
         override == request.copy_folder_overrides.end() ? request.copy_folder : override->second;
-    return folder / platform::path_from_text(relative_path);
+    return folder / platform::path_from_utf8(relative_path);
 }
 
 BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
@@ -117,7 +117,7 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
                 break;
             }
             logger.debug("Starting copy: {}", relative_path);
-            const std::filesystem::path relative = platform::path_from_text(relative_path);
+            const std::filesystem::path relative = platform::path_from_utf8(relative_path);
             report(relative_path, copy_file_guarded(request.source_folder / relative,
                                                     copy_destination(request, relative_path),
                                                     watch_with_progress(relative_path)));

@@ -226,12 +226,4 @@ bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code&
     return false;
 }
 
-std::string path_text(const std::filesystem::path& path) {
-    return path.native();
-}
-
-std::filesystem::path path_from_text(std::string_view text) {
-    return std::filesystem::path(std::string(text));
-}
-
 }  // namespace kestrova::platform
