@@ -70,6 +70,10 @@ void visit_subfolders(const std::filesystem::path& folder,
 // attributes cannot be read answers false and sets `error`.
 bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error);
 
+// What the log calls the folders that is_reparse_point() finds:
+// "junction/reparse point" on Windows, "symlink" here.
+std::string_view reparse_point_kind();
+
 // True when `folder` lies on a kernel pseudo file system (proc, sysfs,
 // devtmpfs, cgroup and the like) whose "files" are not user data. Never true
 // on Windows. When the file system cannot be asked answers false and sets

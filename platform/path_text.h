@@ -17,6 +17,11 @@ std::string path_to_utf8(const std::filesystem::path& path);
 // The inverse of path_to_utf8().
 std::filesystem::path path_from_utf8(std::string_view text);
 
+// The characters that separate the parts of a path in that text, the one
+// the system writes first: "/" on POSIX; on Windows the backslash, then
+// "/", which separates there too.
+std::string_view path_separators();
+
 // The older names of the same conversion, kept while callers move over.
 inline std::string path_text(const std::filesystem::path& path) {
     return path_to_utf8(path);

@@ -63,6 +63,7 @@
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
 #include "platform/durability.h"
+#include "platform/local_time.h"
 #include "platform/path_text.h"
 
 namespace kestrova {
@@ -79,11 +80,7 @@ constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
 std::string today_local_date() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    platform::local_time(now, local);
     char text[16] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;

@@ -129,11 +129,7 @@ bool BackupEngine::should_exclude_folder(const fs::path& folder_path, bool alrea
     const auto folder_text = [&] { return platform::path_to_utf8(folder_path); };
     std::error_code error;
     if (platform::is_reparse_point(folder_path, error)) {
-#ifdef _WIN32
-        logger_->info("Skipping junction/reparse point: {}", folder_text());
-#else
-        logger_->info("Skipping symlink: {}", folder_text());
-#endif
+        logger_->info("Skipping {}: {}", platform::reparse_point_kind(), folder_text());
         return true;
     }
     if (error) {

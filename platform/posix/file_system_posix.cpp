@@ -206,6 +206,10 @@ bool is_reparse_point(const std::filesystem::path& folder, std::error_code& erro
     return S_ISLNK(status.st_mode);
 }
 
+std::string_view reparse_point_kind() {
+    return "symlink";
+}
+
 bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
 #ifdef __linux__

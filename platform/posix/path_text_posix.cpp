@@ -10,4 +10,8 @@ std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::string(text));
 }
 
+std::string_view path_separators() {
+    return "/";
+}
+
 }  // namespace kestrova::platform

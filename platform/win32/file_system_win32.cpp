@@ -150,6 +150,10 @@ bool is_reparse_point(const std::filesystem::path& folder, std::error_code& erro
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+std::string_view reparse_point_kind() {
+    return "junction/reparse point";
+}
+
 bool is_pseudo_file_system(const std::filesystem::path&, std::error_code& error) {
     error.clear();
     return false;

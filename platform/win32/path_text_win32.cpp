@@ -13,4 +13,8 @@ std::filesystem::path path_from_utf8(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+std::string_view path_separators() {
+    return "\\/";
+}
+
 }  // namespace kestrova::platform

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "tests/support/test_environment.h"
 
@@ -41,6 +42,18 @@ TEST(PathText, NamesTheFileTheSystemLists) {
         EXPECT_TRUE(listed) << name;
         EXPECT_EQ(test::read_file(path_from_utf8(path_to_utf8(file))), name);
         fs::remove(file);
+    }
+}
+
+// The separators split a path's text where the system's own paths split.
+TEST(PathText, SeparatorsAreThoseOfTheSystemsPaths) {
+    const std::string_view separators = path_separators();
+    ASSERT_FALSE(separators.empty());
+    EXPECT_EQ(separators.front(), static_cast<char>(fs::path::preferred_separator));
+    for (const char candidate : std::string_view("/\\")) {
+        const fs::path joined = path_from_utf8(std::string("dir") + candidate + "file");
+        const bool separates = separators.find(candidate) != std::string_view::npos;
+        EXPECT_EQ(joined.filename() == fs::path("file"), separates) << candidate;
     }
 }
 
