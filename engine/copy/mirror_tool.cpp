@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/child_process.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -95,15 +96,15 @@ std::vector<std::string> get_robocopy_command(const std::filesystem::path& sourc
                                               const std::filesystem::path& log_file,
                                               const std::vector<std::string>& patterns) {
     std::vector<std::string> command = {kMirrorToolProgram,
-                                        source.string(),
-                                        destination.string(),
+                                        platform::path_to_utf8(source),
+                                        platform::path_to_utf8(destination),
                                         "/E",
                                         "/COPY:DAT",
                                         "/DCOPY:DAT",
                                         "/R:3",
                                         "/W:5",
                                         "/NP",
-                                        "/LOG:" + log_file.string(),
+                                        "/LOG:" + platform::path_to_utf8(log_file),
                                         "/TEE"};
     for (const auto& pattern : patterns) {
         if (pattern.find_first_of("/\\") != std::string::npos) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/drive_encryption.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -44,7 +45,7 @@ std::string_view to_string(DriveLockState state) {
 }
 
 std::string drive_of(const std::filesystem::path& path) {
-    const std::string text = path.string();
+    const std::string text = platform::path_to_utf8(path);
     return text.substr(0, text.find(':')) + ":";
 }
 
