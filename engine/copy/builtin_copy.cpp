@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/copy/copy_crew.h"
+#include "engine/progress_markers.h"
 #include "platform/path_text.h"
 
 namespace kestrova {
@@ -16,10 +17,6 @@ namespace {
 // How long a cancelled copy waits for the copies under way to stop and
 // remove their temporary files; they look at the flag between chunks.
 constexpr std::chrono::milliseconds kCancelledCopiesWait{2000};
-
-int percent_of(std::size_t done, std::size_t total) {
-    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-}
 
 // The failed-file error of a copy that did not land: the stall text only for
 // a real stall (the clean-up of stalled copies looks for it), else the
@@ -95,7 +92,8 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
         if (request.on_copied) {
             request.on_copied(relative_path, copy_destination(request, relative_path));
         }
-        logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
+        logger.info("{}{}/{}:{}", progress::kCopyMarker, copied, total,
+                    progress::percent_of(copied, total));
     };
     // The copy options for watching one file, with its progress callback.
     const auto watch_with_progress = [&](const std::string& relative_path) -> const CopyOptions& {

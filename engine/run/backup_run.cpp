@@ -51,6 +51,7 @@
 #include "engine/copy/digest_pipeline.h"
 #include "engine/copy/folders_below.h"
 #include "engine/copy/mirror_tool.h"
+#include "engine/progress_markers.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
@@ -84,10 +85,6 @@ std::string today_local_date() {
     char text[16] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
-}
-
-int percent_of(std::size_t done, std::size_t total) {
-    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
 // The failed-file error of a file that the mirror tool reported copied but
@@ -523,7 +520,8 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                                           : platform::path_to_utf8(apart->second),
                      scanned.size, scanned.modified, std::move(outcome.md5), scanned.modified_ns});
                 if (count % kIndexingProgressEvery == 0 || count == total) {
-                    log.info("INDEXING:{}/{}:{}", count, total, percent_of(count, total));
+                    log.info("{}{}/{}:{}", progress::kIndexMarker, count, total,
+                             progress::percent_of(count, total));
                 }
                 ++count;
             }
