@@ -38,6 +38,9 @@ class BackupScheduler;
 class BackupTab;
 class RecoveryTab;
 class SettingsTab;
+struct BackupTabServices;
+struct RecoveryTabServices;
+struct SettingsTabServices;
 
 // Runs the first-run wizard modally with `parent` as its parent; answers true
 // when the user finished it and false when the user cancelled it.
@@ -155,6 +158,11 @@ private:
     void centre_on_primary_screen();
     void setup_menu();
     void setup_tabs();
+    // What the tabs receive: the window's own dialogs, clock and catalogue
+    // wait, and its scheduler, Backup tab and quit for the Settings tab.
+    BackupTabServices backup_tab_services() const;
+    RecoveryTabServices recovery_tab_services() const;
+    SettingsTabServices settings_tab_services();
     void setup_tray_icon();
     void show_window_from_tray();
     void load_configuration();

@@ -48,9 +48,9 @@ class WorkerRelay;
 using ShutdownRunner =
     std::function<std::optional<std::string>(const platform::ShutdownCommand& command)>;
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct BackupTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     std::shared_ptr<Clock> clock;

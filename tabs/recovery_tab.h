@@ -52,9 +52,9 @@ inline constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
 using ProgramStarter = std::function<std::optional<std::string>(
     const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments)>;
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct RecoveryTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     // The comparison tools, tried in order; default: the system's.

@@ -35,9 +35,9 @@ class QTimeEdit;
 
 namespace kestrova {
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct SettingsTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     AutoStartEntry auto_start;

@@ -3,7 +3,6 @@
 #include <QDialog>
 
 #include "app/icon_file.h"
-#include "app/main_window.h"
 #include "app/settings.h"
 #include "app/user_dialogs.h"
 #include "platform/system_drive.h"
@@ -20,13 +19,7 @@ constexpr int kMinimumHeight = 650;
 constexpr int kInitialWidth = 800;
 constexpr int kInitialHeight = 700;
 
-WizardServices with_defaults(WizardServices services, QWidget* parent) {
-    // The main window's dialogs, so that its tests reach the wizard.
-    if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
-        if (!services.dialogs) {
-            services.dialogs = window->services().dialogs;
-        }
-    }
+WizardServices with_defaults(WizardServices services) {
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }
@@ -51,7 +44,7 @@ WizardServices with_defaults(WizardServices services, QWidget* parent) {
 }  // namespace
 
 OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
-    : QWizard(parent), services_(with_defaults(std::move(services), parent)) {
+    : QWizard(parent), services_(with_defaults(std::move(services))) {
     setWizardStyle(QWizard::ModernStyle);
     setWindowTitle(QStringLiteral("Kestrova Setup Wizard"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -114,8 +107,10 @@ void OnboardingWizard::setup_auto_start() {
     kestrova::setup_auto_start(this, *services_.dialogs, services_.auto_start);
 }
 
-bool run_first_run_wizard(QWidget* parent) {
-    OnboardingWizard wizard(parent);
+bool run_first_run_wizard(QWidget* parent, std::shared_ptr<UserDialogs> dialogs) {
+    WizardServices services;
+    services.dialogs = std::move(dialogs);
+    OnboardingWizard wizard(parent, std::move(services));
     return wizard.dialogs().run_modal(wizard) == QDialog::Accepted;
 }
 
