@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "app/catalogue_path.h"
 #include "engine/catalogue/database.h"
 
 namespace kestrova {

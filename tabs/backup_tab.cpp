@@ -9,8 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "engine/catalogue/database.h"
 #include "platform/open_file.h"
 #include "tabs/backup_tab_styles.h"
 #include "tabs/backup_worker.h"

@@ -12,7 +12,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"

@@ -20,8 +20,8 @@
 #include <system_error>
 
 #include "app/backup_location.h"
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "engine/catalogue/database.h"
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"

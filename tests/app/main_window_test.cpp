@@ -19,7 +19,6 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"

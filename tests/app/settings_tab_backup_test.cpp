@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "engine/catalogue/database.h"
 #include "tabs/backup_worker.h"
 #include "tests/app/support/backup_world.h"
 #include "tests/app/support/settings_tab_fixture.h"

@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "engine/catalogue/database.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::test {
