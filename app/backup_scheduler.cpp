@@ -3,7 +3,7 @@
 #include <spdlog/logger.h>
 
 #include "app/clock.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 
 namespace kestrova {
 

@@ -19,7 +19,7 @@
 #include "app/backup_control.h"
 #include "app/clock.h"
 #include "app/command_watcher.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
 #include "app/user_dialogs.h"

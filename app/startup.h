@@ -36,7 +36,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/command_line/command_line.h"
 #include "app/tab_index.h"
 #include "app/user_dialogs.h"
 #include "platform/command_file.h"

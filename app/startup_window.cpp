@@ -8,7 +8,7 @@
 #include <iostream>
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/startup_dialogs.h"

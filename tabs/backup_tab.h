@@ -23,7 +23,7 @@
 #include "app/backup_control.h"
 #include "app/backup_location.h"
 #include "app/clock.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/user_dialogs.h"
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "engine/logging.h"
 #include "tabs/run_end_texts.h"
 #include "tabs/signal_handler.h"

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/user_dialogs.h"
 #include "engine/catalogue/database_records.h"
 #include "platform/comparison_tools.h"

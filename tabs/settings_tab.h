@@ -19,7 +19,7 @@
 
 #include "app/auto_start.h"
 #include "app/product_site.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/update_check.h"
 #include "app/user_dialogs.h"
 #include "shell/context_menu_installer.h"

@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 
 #include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "wizard/exclusions_page.h"
 
 namespace kestrova {

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 #include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "app/user_dialogs.h"
 #include "platform/system_drive.h"
 #include "wizard/completion_page.h"

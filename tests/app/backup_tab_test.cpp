@@ -16,7 +16,7 @@
 #include <QTextEdit>
 
 #include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/live_log.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_root_lock.h"

@@ -15,7 +15,7 @@
 #include <QTimeEdit>
 
 #include "app/auto_start.h"
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tests/app/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"

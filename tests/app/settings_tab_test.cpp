@@ -14,7 +14,7 @@
 #include <QTimeEdit>
 #include <QTreeWidget>
 
-#include "app/settings.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tests/app/support/settings_tab_fixture.h"
 #include "tests/app/support/wizard_fixture.h"
