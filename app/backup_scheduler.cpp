@@ -2,7 +2,7 @@
 
 #include <spdlog/logger.h>
 
-#include "app/clock.h"
+#include "app/services/clock.h"
 #include "app/settings/settings.h"
 
 namespace kestrova {

@@ -17,12 +17,12 @@
 #include <string>
 
 #include "app/backup_control.h"
-#include "app/clock.h"
 #include "app/command_watcher.h"
+#include "app/services/clock.h"
+#include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
-#include "app/user_dialogs.h"
 
 class QCloseEvent;
 class QMenu;

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 
 namespace kestrova::splash {
 namespace {

@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "app/command_line/command_line.h"
+#include "app/services/user_dialogs.h"
 #include "app/tab_index.h"
-#include "app/user_dialogs.h"
 #include "platform/command_file.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"

@@ -8,11 +8,11 @@
 #include <iostream>
 
 #include "app/main_window.h"
+#include "app/services/version.h"
 #include "app/settings/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/startup_dialogs.h"
-#include "app/version.h"
 #include "platform/temporary_folders.h"
 #include "tabs/recovery_tab.h"
 #include "wizard/onboarding_wizard.h"

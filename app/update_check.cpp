@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "app/user_dialogs.h"
-#include "app/version.h"
+#include "app/services/user_dialogs.h"
+#include "app/services/version.h"
 
 namespace kestrova {
 namespace {

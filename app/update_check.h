@@ -14,7 +14,7 @@
 #include <optional>
 #include <variant>
 
-#include "app/product_site.h"
+#include "app/services/product_site.h"
 
 class QWidget;
 

@@ -21,16 +21,16 @@
 #include <vector>
 
 #include "app/backup_control.h"
-#include "app/backup_location.h"
-#include "app/clock.h"
+#include "app/services/backup_location.h"
+#include "app/services/clock.h"
+#include "app/services/file_opener.h"
+#include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
-#include "app/user_dialogs.h"
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"
 #include "platform/shutdown.h"
 #include "tabs/backup_worker.h"
 #include "tabs/catalogue_reads.h"
-#include "tabs/file_opener.h"
 
 class QLabel;
 class QProgressBar;

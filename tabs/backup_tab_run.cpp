@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"

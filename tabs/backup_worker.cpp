@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/logging.h"
 #include "tabs/run_end_texts.h"

@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "app/services/file_opener.h"
+#include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
-#include "app/user_dialogs.h"
 #include "engine/catalogue/database_records.h"
 #include "platform/comparison_tools.h"
 #include "platform/temporary_folders.h"
 #include "tabs/catalogue_reads.h"
-#include "tabs/file_opener.h"
 
 class QCloseEvent;
 class QLabel;

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"
 #include "tabs/engine_restore.h"

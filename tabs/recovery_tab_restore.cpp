@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <vector>
 
-#include "app/auto_start.h"
-#include "app/product_site.h"
+#include "app/services/auto_start.h"
+#include "app/services/product_site.h"
+#include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/update_check.h"
-#include "app/user_dialogs.h"
 #include "shell/context_menu_installer.h"
 #include "wizard/exclusions_page.h"
 

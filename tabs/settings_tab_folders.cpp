@@ -19,8 +19,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"

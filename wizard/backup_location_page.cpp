@@ -10,9 +10,9 @@
 #include <exception>
 #include <system_error>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
-#include "app/user_dialogs.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
+#include "app/services/user_dialogs.h"
 #include "wizard/wizard_styles.h"
 
 namespace kestrova {

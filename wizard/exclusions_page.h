@@ -30,7 +30,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/product_site.h"
+#include "app/services/product_site.h"
 #include "wizard/folder_listing.h"
 
 class QCheckBox;

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "app/settings/settings.h"
 #include "wizard/exclusions_page.h"
 

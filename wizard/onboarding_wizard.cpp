@@ -2,9 +2,9 @@
 
 #include <QDialog>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
+#include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
-#include "app/user_dialogs.h"
 #include "platform/system_drive.h"
 #include "wizard/completion_page.h"
 #include "wizard/empty_selection_question.h"

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/auto_start.h"
-#include "app/product_site.h"
+#include "app/services/auto_start.h"
+#include "app/services/product_site.h"
 #include "wizard/backup_location_page.h"
 #include "wizard/exclusions_page.h"
 

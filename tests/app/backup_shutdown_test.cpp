@@ -10,14 +10,14 @@
 #include <QSignalSpy>
 #include <QThread>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_tab.h"
 #include "tabs/live_log.h"
 #include "tabs/shutdown_countdown_dialog.h"
+#include "tests/app/services/support/fake_clock.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/backup_world.h"
-#include "tests/app/support/fake_clock.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 

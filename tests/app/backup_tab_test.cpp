@@ -15,14 +15,14 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/live_log.h"
+#include "tests/app/services/support/fake_clock.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/backup_world.h"
-#include "tests/app/support/fake_clock.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"

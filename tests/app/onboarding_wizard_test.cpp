@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "app/auto_start.h"
+#include "app/services/auto_start.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tests/app/support/wizard_fixture.h"

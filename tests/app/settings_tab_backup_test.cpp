@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_worker.h"
 #include "tests/app/support/backup_world.h"

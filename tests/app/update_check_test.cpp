@@ -1,6 +1,7 @@
 // The update check end to end: a real HTTPS fetch from a loopback server
 // with a certificate only this test trusts, the boxes answered by scripted
-// dialogs, the browser stood in for.
+// dialogs, the browser stood in for; and the check's use of the product
+// site.
 
 #include "app/update_check.h"
 
@@ -10,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/user_dialogs.h"
-#include "app/version.h"
+#include "app/services/user_dialogs.h"
+#include "app/services/version.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/loopback_https_server.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_environment.h"
 
@@ -347,6 +348,16 @@ TEST_F(UpdateCheckTest, WithoutADownloadAddressYesOpensTheSitesDownloadPage) {
     expect_boxes(dialogs, {update_available("999.0", QString::fromStdString(get_version()))});
     EXPECT_EQ(opened_, QStringList({server_->site() + "main.html#download"}));
     EXPECT_EQ(server_->requested_paths(), QStringList({"/version.json"}));
+}
+
+TEST(ProductSite, TheUpdateCheckUsesTheSiteAndTheRunningVersion) {
+    const test::ScopedEnvironment site(kProductSiteVariable, "https://127.0.0.1:4443");
+    const UpdateCheck check = default_update_check();
+    EXPECT_EQ(check.current_version, QString::fromStdString(get_version()));
+    EXPECT_EQ(check.document_address, QUrl("https://127.0.0.1:4443/version.json"));
+    EXPECT_EQ(check.download_page, "https://127.0.0.1:4443/main.html#download");
+    EXPECT_TRUE(check.fetch);
+    EXPECT_TRUE(check.open_address);
 }
 
 }  // namespace

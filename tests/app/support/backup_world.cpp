@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tests/support/test_environment.h"
 

@@ -27,15 +27,15 @@
 #include <string>
 #include <vector>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"
 #include "platform/temporary_folders.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/backup_world.h"
 #include "tests/app/support/recovery_world.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/test_environment.h"
 
 // Texts in test failures as text, not as bytes.

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "tabs/settings_tab.h"
-#include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::test {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/support/test_environment.h"
 #include "wizard/exclusions_page.h"
 #include "wizard/onboarding_wizard.h"

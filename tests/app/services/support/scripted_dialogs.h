@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 namespace kestrova::test {
 

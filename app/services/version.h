@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/project_version.h"
+#include "app/services/project_version.h"
 
 namespace kestrova {
 

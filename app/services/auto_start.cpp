@@ -1,6 +1,6 @@
-#include "app/auto_start.h"
+#include "app/services/auto_start.h"
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 #include "platform/auto_start.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 // A clock whose "now" the test sets and moves.
 
-#include "app/clock.h"
+#include "app/services/clock.h"
 
 namespace kestrova::test {
 

@@ -1,4 +1,4 @@
-#include "tests/app/support/scripted_dialogs.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 
 #include <QDialog>
 

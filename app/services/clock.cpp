@@ -1,4 +1,4 @@
-#include "app/clock.h"
+#include "app/services/clock.h"
 
 namespace kestrova {
 

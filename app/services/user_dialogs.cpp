@@ -1,4 +1,4 @@
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 #include <QAbstractButton>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "app/product_site.h"
+#include "app/services/product_site.h"
 
 #include <QtGlobal>
 

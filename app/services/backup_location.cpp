@@ -1,4 +1,4 @@
-#include "app/backup_location.h"
+#include "app/services/backup_location.h"
 
 #include <system_error>
 

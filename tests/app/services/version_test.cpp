@@ -1,4 +1,4 @@
-#include "app/version.h"
+#include "app/services/version.h"
 
 #include <gtest/gtest.h>
 
