@@ -29,8 +29,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/backup_control.h"
 #include "app/timers.h"
+#include "tabs/backup_control.h"
 
 namespace spdlog {
 class logger;

@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
-#include "app/backup_control.h"
 #include "app/command_watcher.h"
 #include "app/services/clock.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
+#include "tabs/backup_control.h"
 
 class QCloseEvent;
 class QMenu;

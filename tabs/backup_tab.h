@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "app/backup_control.h"
 #include "app/services/backup_location.h"
 #include "app/services/clock.h"
 #include "app/services/file_opener.h"
@@ -29,6 +28,7 @@
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"
 #include "platform/shutdown.h"
+#include "tabs/backup_control.h"
 #include "tabs/backup_worker.h"
 #include "tabs/catalogue_reads.h"
 

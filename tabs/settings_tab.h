@@ -21,8 +21,8 @@
 #include "app/services/product_site.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
-#include "app/update_check.h"
 #include "shell/context_menu_installer.h"
+#include "tabs/update_check.h"
 #include "wizard/exclusions_page.h"
 
 class QCheckBox;

@@ -1,4 +1,4 @@
-#include "tests/app/support/backup_world.h"
+#include "tests/tabs/support/backup_world.h"
 
 #include <cerrno>
 #include <cstring>

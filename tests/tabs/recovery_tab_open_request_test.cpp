@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "tests/app/support/recovery_tab_fixture.h"
+#include "tests/tabs/support/recovery_tab_fixture.h"
 
 namespace kestrova {
 namespace {

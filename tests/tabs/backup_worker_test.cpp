@@ -16,9 +16,9 @@
 #include "engine/run/backup_root_lock.h"
 #include "tabs/progress_line.h"
 #include "tabs/signal_handler.h"
-#include "tests/app/support/backup_world.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
+#include "tests/tabs/support/backup_world.h"
 
 namespace kestrova {
 namespace {

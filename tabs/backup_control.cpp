@@ -1,4 +1,4 @@
-#include "app/backup_control.h"
+#include "tabs/backup_control.h"
 
 #include "tabs/backup_tab.h"
 

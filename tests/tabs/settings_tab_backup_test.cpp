@@ -6,8 +6,8 @@
 #include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_worker.h"
-#include "tests/app/support/backup_world.h"
-#include "tests/app/support/settings_tab_fixture.h"
+#include "tests/tabs/support/backup_world.h"
+#include "tests/tabs/support/settings_tab_fixture.h"
 
 namespace kestrova {
 namespace {

@@ -16,8 +16,8 @@
 
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
-#include "tests/app/support/settings_tab_fixture.h"
-#include "tests/app/support/wizard_fixture.h"
+#include "tests/tabs/support/settings_tab_fixture.h"
+#include "tests/wizard/support/wizard_fixture.h"
 
 namespace kestrova {
 namespace {

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "tests/app/support/settings_tab_fixture.h"
+#include "tests/tabs/support/settings_tab_fixture.h"
 
 namespace kestrova {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/update_check.h"
+#include "tabs/update_check.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -34,9 +34,9 @@
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 #include "tests/app/services/support/scripted_dialogs.h"
-#include "tests/app/support/backup_world.h"
-#include "tests/app/support/recovery_world.h"
 #include "tests/support/test_environment.h"
+#include "tests/tabs/support/backup_world.h"
+#include "tests/tabs/support/recovery_world.h"
 
 // Texts in test failures as text, not as bytes.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -3,7 +3,7 @@
 // dialogs, the browser stood in for; and the check's use of the product
 // site.
 
-#include "app/update_check.h"
+#include "tabs/update_check.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include "app/services/user_dialogs.h"
 #include "app/services/version.h"
 #include "tests/app/services/support/scripted_dialogs.h"
-#include "tests/app/support/loopback_https_server.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_environment.h"
+#include "tests/tabs/support/loopback_https_server.h"
 
 namespace kestrova {
 namespace {

@@ -15,8 +15,8 @@
 #include <QVBoxLayout>
 
 #include "engine/catalogue/database.h"
-#include "tests/app/support/recovery_tab_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/tabs/support/recovery_tab_fixture.h"
 
 namespace kestrova {
 namespace {

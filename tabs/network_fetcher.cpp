@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/update_check.h"
+#include "tabs/update_check.h"
 
 namespace kestrova {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/catalogue/database.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
-#include "tests/app/support/recovery_tab_fixture.h"
+#include "tests/tabs/support/recovery_tab_fixture.h"
 
 namespace kestrova {
 namespace {

@@ -17,9 +17,9 @@
 #include "tabs/shutdown_countdown_dialog.h"
 #include "tests/app/services/support/fake_clock.h"
 #include "tests/app/services/support/scripted_dialogs.h"
-#include "tests/app/support/backup_world.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
+#include "tests/tabs/support/backup_world.h"
 
 namespace kestrova {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/app/support/shell_launch.h"
+#include "tests/shell/support/shell_launch.h"
 
 #include <gtest/gtest.h>
 

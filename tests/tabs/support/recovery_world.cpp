@@ -1,4 +1,4 @@
-#include "tests/app/support/recovery_world.h"
+#include "tests/tabs/support/recovery_world.h"
 
 #include <chrono>
 

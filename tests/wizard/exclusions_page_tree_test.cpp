@@ -10,7 +10,7 @@
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 
-#include "tests/app/support/wizard_fixture.h"
+#include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/exclusions_page.h"
 
 namespace kestrova {

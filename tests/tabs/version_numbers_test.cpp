@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "app/update_check.h"
+#include "tabs/update_check.h"
 
 namespace kestrova {
 namespace {

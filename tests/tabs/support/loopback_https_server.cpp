@@ -1,4 +1,4 @@
-#include "tests/app/support/loopback_https_server.h"
+#include "tests/tabs/support/loopback_https_server.h"
 
 #include <QFile>
 #include <QHostAddress>

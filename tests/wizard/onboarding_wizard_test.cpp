@@ -17,7 +17,7 @@
 #include "app/services/auto_start.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
-#include "tests/app/support/wizard_fixture.h"
+#include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
 

@@ -16,7 +16,7 @@
 #include <QTreeWidget>
 #include <fstream>
 
-#include "tests/app/support/wizard_fixture.h"
+#include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/exclusions_page.h"
 #include "wizard/folder_size_worker.h"
 

@@ -5,7 +5,7 @@
 // menu entry would back up and shut down: they start a small stand-in that
 // records its working folder and arguments instead.
 
-#include "tests/app/support/shell_launch.h"
+#include "tests/shell/support/shell_launch.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
