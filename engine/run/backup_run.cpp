@@ -51,6 +51,7 @@
 #include "engine/copy/digest_pipeline.h"
 #include "engine/copy/folders_below.h"
 #include "engine/copy/mirror_tool.h"
+#include "engine/progress_markers.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
@@ -63,7 +64,8 @@
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
 #include "platform/durability.h"
-#include "platform/file_system.h"
+#include "platform/local_time.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -79,18 +81,10 @@ constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
 std::string today_local_date() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    platform::local_time(now, local);
     char text[16] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d", &local);
     return text;
-}
-
-int percent_of(std::size_t done, std::size_t total) {
-    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
 }
 
 // The failed-file error of a file that the mirror tool reported copied but
@@ -120,12 +114,12 @@ bool take_backup_root_lock(BackupRootLock& lock, const fs::path& backup_root,
             return true;
         case BackupRootLock::Outcome::held_by_another_run:
             logger.error("Another backup is running on this backup root: {}",
-                         platform::path_text(backup_root));
+                         platform::path_to_utf8(backup_root));
             return false;
         case BackupRootLock::Outcome::failed:
             break;
     }
-    logger.error("Cannot lock the backup root {}: {}", platform::path_text(backup_root),
+    logger.error("Cannot lock the backup root {}: {}", platform::path_to_utf8(backup_root),
                  lock.error());
     return false;
 }
@@ -133,7 +127,7 @@ bool take_backup_root_lock(BackupRootLock& lock, const fs::path& backup_root,
 // A session's dated folder where the root lies now; one that lies below no
 // root of the catalogue is kept as stored, for the clean-up to refuse.
 fs::path dated_folder_now(const StoredFolders& folders, const std::string& stored) {
-    return folders.current(stored).value_or(platform::path_from_text(stored));
+    return folders.current(stored).value_or(platform::path_from_utf8(stored));
 }
 
 // Step 2: sessions of any source folder still "in_progress" were cut off;
@@ -168,7 +162,7 @@ void settle_cut_off_sessions(BackupDatabase& db, const StoredFolders& stored_fol
     for (auto& copy : db.get_failed_copies_of_completed_sessions(std::string(kCopyStalledError))) {
         const fs::path copy_folder =
             dated_folder_now(stored_folders, copy.backup_folder) /
-            BackupEngine::sanitised_source_path(platform::path_from_text(copy.source_directory));
+            BackupEngine::sanitised_source_path(platform::path_from_utf8(copy.source_directory));
         stalled_by_copy_folder[copy_folder].push_back(std::move(copy.file_path));
     }
     std::size_t removed = 0;
@@ -182,7 +176,7 @@ void settle_cut_off_sessions(BackupDatabase& db, const StoredFolders& stored_fol
 
 // Step 3: why the source cannot be backed up, logged; false when it can.
 bool refuse_source(const fs::path& source, const fs::path& backup_root, spdlog::logger& logger) {
-    const std::string source_text = platform::path_text(source);
+    const std::string source_text = platform::path_to_utf8(source);
     std::error_code error;
     if (!fs::is_directory(source, error)) {
         // A source that is no longer a folder would otherwise scan as empty
@@ -196,7 +190,7 @@ bool refuse_source(const fs::path& source, const fs::path& backup_root, spdlog::
         logger.error(
             "Cannot back up {} into {}: the source directory is the backup root or lies inside "
             "it",
-            source_text, platform::path_text(backup_root));
+            source_text, platform::path_to_utf8(backup_root));
         return true;
     }
     // A folder that exists but cannot be listed would scan as empty too.
@@ -272,10 +266,10 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     // Step 1.
     const std::string date = backup_date ? *backup_date : today_local_date();
     const auto started = Clock::now();
-    const std::string source_text = platform::path_text(source_dir_);
+    const std::string source_text = platform::path_to_utf8(source_dir_);
     log.info("=== Starting backup: {} ===", date);
     log.info("Source: {}", source_text);
-    log.info("Backup root: {}", platform::path_text(backup_root_));
+    log.info("Backup root: {}", platform::path_to_utf8(backup_root_));
     failed_files_.clear();
     last_run_result_ = RunResult::not_started;
     BackupRootLock lock;
@@ -307,7 +301,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         last_run_result_ = RunResult::cancelled;
         return false;
     }
-    const fs::path dated_folder = backup_root_ / platform::path_from_text(date);
+    const fs::path dated_folder = backup_root_ / platform::path_from_utf8(date);
     const fs::path source_path = _get_backup_path_for_source(source_dir_);
     const fs::path copy_folder = dated_folder / source_path;
     // Never the backup root itself (an unmounted drive's empty mount point
@@ -316,9 +310,9 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             create_folders_below(backup_root_, copy_folder, FirstLevelAccess::owner_only)) {
         throw fs::filesystem_error("Cannot create the backup folder", copy_folder, error);
     }
-    const std::string copy_folder_text = platform::path_text(copy_folder);
+    const std::string copy_folder_text = platform::path_to_utf8(copy_folder);
     const std::int64_t session_id =
-        db.create_backup_session(date, platform::path_text(dated_folder), source_text);
+        db.create_backup_session(date, platform::path_to_utf8(dated_folder), source_text);
     const auto session = db.get_backup_session(session_id);
     const SessionMarker marker{session_id, session ? session->created_at : std::string(), date,
                                source_text};
@@ -414,7 +408,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                            folder_ignores_case(copy_folder),
                                            {}};
             std::vector<std::string> dated_spellings = db.get_dated_folders_of(date);
-            dated_spellings.push_back(platform::path_text(dated_folder));
+            dated_spellings.push_back(platform::path_to_utf8(dated_folder));
             placement.is_named = [&db, &dated_spellings](const std::string& path_below) {
                 return db.names_copy_below(dated_spellings, path_below);
             };
@@ -479,7 +473,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             indexed = keep_whole_tool_copies(copy_folder, copied_paths, scan, log);
             for (const auto& path : indexed) {
                 digest_tickets.emplace(
-                    path, digests.submit(copy_folder / platform::path_from_text(path)));
+                    path, digests.submit(copy_folder / platform::path_from_utf8(path)));
             }
         } else if (cancelled && !mirror_tool_completed) {
             indexed = std::move(copied_in_order);
@@ -493,7 +487,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             present.reserve(indexed.size());
             for (auto& path : indexed) {
                 std::error_code error;
-                if (fs::exists(copy_folder / platform::path_from_text(path), error)) {
+                if (fs::exists(copy_folder / platform::path_from_utf8(path), error)) {
                     present.push_back(std::move(path));
                 } else {
                     failed_in_run.push_back({path, std::string(kCopyMissingError)});
@@ -502,7 +496,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             indexed = std::move(present);
             for (const auto& path : indexed) {
                 digest_tickets.emplace(
-                    path, digests.submit(copy_folder / platform::path_from_text(path)));
+                    path, digests.submit(copy_folder / platform::path_from_utf8(path)));
             }
         }
         failed_files_.insert(failed_files_.end(), failed_in_run.begin(), failed_in_run.end());
@@ -523,10 +517,11 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 entries.push_back(
                     {path,
                      apart == copy_folder_overrides.end() ? copy_folder_text
-                                                          : platform::path_text(apart->second),
+                                                          : platform::path_to_utf8(apart->second),
                      scanned.size, scanned.modified, std::move(outcome.md5), scanned.modified_ns});
                 if (count % kIndexingProgressEvery == 0 || count == total) {
-                    log.info("INDEXING:{}/{}:{}", count, total, percent_of(count, total));
+                    log.info("{}{}/{}:{}", progress::kIndexMarker, count, total,
+                             progress::percent_of(count, total));
                 }
                 ++count;
             }
