@@ -120,7 +120,7 @@ public:
     // own start, leaving `last_backup_date` to the scheduler.
     void start_first_backup();
 
-public slots:
+public Q_SLOTS:
     void on_tab_changed(int index);
     void quit_application();
     // Quits as a confirmed Exit does, without asking (an elevated instance

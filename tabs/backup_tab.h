@@ -123,12 +123,12 @@ public:
     QPushButton* catalogue_refresh_button() const { return catalogue_refresh_button_; }
     BackupWorker* worker() const { return worker_; }
 
-signals:
+Q_SIGNALS:
     // True just before a backup's worker starts; false once its thread has
     // ended (the run's catalogue is closed by then).
     void backup_running_changed(bool running);
 
-public slots:
+public Q_SLOTS:
     // start_backup with a box for every refusal.
     void run_backup();
     void cancel_backup();
@@ -163,7 +163,7 @@ public slots:
     void show_shutdown_countdown(int failed_files = 0);
     void perform_shutdown();
 
-signals:
+Q_SIGNALS:
     // A run has ended and the tab shows its result; the catalogue changed.
     void backup_ended();
 

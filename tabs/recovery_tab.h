@@ -104,7 +104,7 @@ public:
     // How often `load_file_tree` was called, whatever it then did.
     int load_file_tree_calls() const { return load_file_tree_calls_; }
 
-public slots:
+public Q_SLOTS:
     // The folder tree.
     void load_file_tree();
     void refresh_file_list();

@@ -106,7 +106,7 @@ public:
     QPushButton* check_updates_button() const { return check_updates_button_; }
     QPushButton* visit_website_button() const { return visit_website_button_; }
 
-public slots:
+public Q_SLOTS:
     void load_settings();
     void save_settings();
     void schedule_toggled(bool checked);

@@ -37,7 +37,7 @@ public:
     QLineEdit* location_edit() const { return location_edit_; }
     QPushButton* browse_button() const { return browse_button_; }
 
-public slots:
+public Q_SLOTS:
     void browse();
 
 private:

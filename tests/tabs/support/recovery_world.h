@@ -3,7 +3,6 @@
 // Catalogues made by real backup runs, for the Recovery tab's tests: source
 // folders in a scratch folder, a backup root, files whose content and
 // modification time the test chooses, and runs dated as the test says.
-// Kept free of Qt: the engine's headers use names that Qt defines as macros.
 
 #include <ctime>
 #include <filesystem>
