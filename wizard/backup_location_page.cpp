@@ -13,6 +13,7 @@
 #include "app/services/backup_location.h"
 #include "app/services/path_text.h"
 #include "app/services/user_dialogs.h"
+#include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
 
 namespace kestrova {
@@ -68,7 +69,7 @@ BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
     layout->addWidget(make_tips_group());
     layout->addStretch();
 
-    registerField(QStringLiteral("backup_directory*"), location_edit_);
+    registerField(wizard_field::mandatory(wizard_field::backup_directory), location_edit_);
 }
 
 QWidget* BackupLocationPage::make_location_group() {
