@@ -158,7 +158,7 @@ bool BackupLocationPage::validatePage() {
         return false;
     }
     // Choosing is deliberate: the backup set in the folder is adopted, or a
-    // new one starts there now (app/backup_location.h).
+    // new one starts there now (app/services/backup_location.h).
     try {
         catalogue_id_ = QString::fromStdString(adopt_backup_location(path));
     } catch (const std::exception& failure) {
