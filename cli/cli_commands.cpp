@@ -175,7 +175,7 @@ std::optional<UsageError> check_positionals(const std::vector<std::string>& posi
 // The catalogue of an existing backup; the read-only commands never create
 // one where there was none.
 std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
-    const fs::path catalogue = backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(backup_root);
     std::error_code error;
     if (!fs::is_regular_file(catalogue, error)) {
         err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';
@@ -313,7 +313,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     }
     // An unmounted drive often leaves an empty mount point behind: a backup
     // set starts only where one was asked for.
-    const fs::path catalogue = command.backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(command.backup_root);
     if (!command.new_root && !fs::exists(catalogue, error)) {
         err << kMessagePrefix << "the backup root " << command.backup_root.native()
             << " holds no backup catalogue (" << kCatalogueFileName

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
 #include "engine/progress_markers.h"
 #include "platform/file_system.h"
@@ -134,13 +134,13 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     }
     relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this] { emit backup_running_changed(false); });
+    connect(worker, &QThread::finished, this, [this] { Q_EMIT backup_running_changed(false); });
     worker_ = worker;
     running_directory_ = backup;
     running_catalogue_id_ = location.catalogue_id;
     // Said before anything is written, so that a second launch that reads
     // it never ends this run.
-    emit backup_running_changed(true);
+    Q_EMIT backup_running_changed(true);
     worker->start();
     // After the start: a box nobody answers must not hold up a nightly run.
     tell_refused_folder_entries();
@@ -303,7 +303,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     set_running_look(false);
     remember_backup_set();
     refresh_catalogue_view();
-    emit backup_ended();
+    Q_EMIT backup_ended();
 
     // A run that reached its end with failed files is no success to report,
     // but no failure either: a file that could not be read does not keep
