@@ -4,7 +4,7 @@ add_library(kestrova_policy INTERFACE)
 target_compile_features(kestrova_policy INTERFACE cxx_std_20)
 target_compile_options(kestrova_policy INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
-  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough -Wold-style-cast)
 if(KESTROVA_WERROR)
   target_compile_options(kestrova_policy INTERFACE -Werror)
 endif()

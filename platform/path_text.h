@@ -22,12 +22,4 @@ std::filesystem::path path_from_utf8(std::string_view text);
 // "/", which separates there too.
 std::string_view path_separators();
 
-// The older names of the same conversion, kept while callers move over.
-inline std::string path_text(const std::filesystem::path& path) {
-    return path_to_utf8(path);
-}
-inline std::filesystem::path path_from_text(std::string_view text) {
-    return path_from_utf8(text);
-}
-
 }  // namespace kestrova::platform

@@ -152,7 +152,7 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
     const bool other_set = state == LocationState::other_set;
     logging::get(logging::kGuiLogger)
         ->warn("Backup location not available: {} ({})",
-               platform::path_text(qstring_to_path(directory)),
+               platform::path_to_utf8(qstring_to_path(directory)),
                other_set ? "it holds another backup set" : "no kestrova.db there");
     if (notice == UnavailableNotice::log_only) {
         return;

@@ -54,7 +54,7 @@ void RecoveryTab::restore_to_original() {
                      QStringLiteral("Source directory not configured."));
         return;
     }
-    restore_file(platform::path_from_text(*source_directory));
+    restore_file(platform::path_from_utf8(*source_directory));
 }
 
 void RecoveryTab::restore_to_custom() {
@@ -103,7 +103,7 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
         }
         show_message(MessageKind::information, QStringLiteral("Restore Complete"),
                      QStringLiteral("File restored successfully to:\n") +
-                         path_to_qstring(target / platform::path_from_text(relative_path)));
+                         path_to_qstring(target / platform::path_from_utf8(relative_path)));
     } catch (const std::exception& failure) {
         report_error(kRestoreErrorLog, kRestoreErrorText, failure);
     }

@@ -221,7 +221,7 @@ TEST_F(RecoveryCompareTest, ComparisonsThatCannotBeMadeSayWhy) {
     {
         BackupDatabase db(world_.catalogue());
         for (const FileVersion& version : db.get_file_versions_by_path("b.txt")) {
-            std::filesystem::remove(platform::path_from_text(version.backup_folder) / "b.txt");
+            std::filesystem::remove(platform::path_from_utf8(version.backup_folder) / "b.txt");
         }
     }
     dialogs_->reset();

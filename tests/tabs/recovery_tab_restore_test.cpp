@@ -41,7 +41,7 @@ std::vector<std::filesystem::path> stored_copies(const std::filesystem::path& ca
     BackupDatabase db(catalogue);
     std::vector<std::filesystem::path> copies;
     for (const FileVersion& version : db.get_file_versions_by_path(relative_path)) {
-        copies.push_back(platform::path_from_text(version.backup_folder) / relative_path);
+        copies.push_back(platform::path_from_utf8(version.backup_folder) / relative_path);
     }
     return copies;
 }
