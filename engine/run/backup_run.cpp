@@ -5,6 +5,7 @@
 //  2. Settle what cut-off runs left: every session still "in_progress" is
 //     marked "interrupted" and the temporary files of its unfinished copies
 //     go; so do those of copies that completed sessions gave up as stalled.
+//     The journal of a prune cut off earlier is finished (prune.h).
 //  3. Refuse a source folder that is missing, cannot be read, or is (or lies
 //     inside) the backup root, and a locked backup drive. No session exists
 //     yet, so a refusal leaves no trace in the catalogue.
@@ -58,6 +59,7 @@
 #include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/name_case.h"
+#include "engine/run/prune.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
@@ -287,6 +289,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
 
     // Steps 2 and 3. An error from here on fails the run.
     last_run_result_ = RunResult::failed;
+    finish_unfinished_prune(db, backup_root_, log);
     const StoredFolders stored_folders(db, backup_root_);
     settle_cut_off_sessions(db, stored_folders, log);
     if (refuse_source(source_dir_, backup_root_, log)) {
