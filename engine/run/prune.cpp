@@ -96,7 +96,9 @@ JournalFinish finish_journal(BackupDatabase& db, const StoredFolders& folders,
     const std::string journal_text = platform::path_text(prune_journal_path(root));
     if (!state.journal) {
         finish.ok = false;
-        finish.error = "the prune journal " + journal_text + " cannot be finished: " + state.error;
+        finish.error = "the prune journal " + journal_text + " cannot be finished: " + state.error +
+                       "; the copy files it lists may have lost their versions. Remove it by "
+                       "hand to prune again";
         logger.error("{}", finish.error);
         return finish;
     }
@@ -267,8 +269,10 @@ void prune_locked(BackupDatabase& db, const fs::path& backup_root, const PruneOp
             return;
         }
     } else {
-        logger.info("No version is older than {} day(s) and replaced or long deleted",
-                    rule.older_than_days);
+        logger.info(
+            "Nothing to remove: no version older than {} day(s) was replaced, or deleted long "
+            "enough ago",
+            rule.older_than_days);
     }
     result.folders_removed +=
         remove_empty_dated_folders(db, folders, aged_dated_folders(db, folders, rule), logger);
@@ -316,12 +320,15 @@ PruneResult prune_with_lock_held(BackupDatabase& db, const BackupRootLock& held,
 
 PruneResult prune_backup_root(BackupDatabase& db, const fs::path& backup_root,
                               const PruneOptions& options, spdlog::logger& logger) {
-    const std::string days =
-        options.older_than_days ? std::to_string(*options.older_than_days) : "no";
-    logger.info("=== Starting prune{}: versions older than {} day(s) ===",
-                options.dry_run ? " (dry run)" : "", days);
-    logger.info("Backup root: {}", platform::path_text(backup_root));
     PruneResult result;
+    if (!options.older_than_days) {
+        logger.info("Retention is off: every version is kept");
+        result.outcome = PruneOutcome::completed;
+        return result;
+    }
+    logger.info("=== Starting prune{}: versions older than {} day(s) ===",
+                options.dry_run ? " (dry run)" : "", *options.older_than_days);
+    logger.info("Backup root: {}", platform::path_text(backup_root));
     BackupRootLock lock;
     switch (lock.try_acquire(backup_root)) {
         case BackupRootLock::Outcome::acquired:
