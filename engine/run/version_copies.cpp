@@ -13,6 +13,39 @@ namespace kestrova {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Whether two spellings of a path that differ only by case reach one file.
+// Both exist; at the first part where they differ, a folder that tells the
+// two names apart lists both, and one that ignores case lists one of them.
+// (The file's identity would not tell: a FUSE file system may give one file
+// a new inode number under each name.)
+bool one_file_under_two_spellings(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(a, error)) || !fs::exists(fs::symlink_status(b, error))) {
+        return false;
+    }
+    fs::path folder;
+    for (auto part_a = a.begin(), part_b = b.begin(); part_a != a.end() && part_b != b.end();
+         ++part_a, ++part_b) {
+        if (*part_a == *part_b) {
+            folder /= *part_a;
+            continue;
+        }
+        bool listed_a = false;
+        bool listed_b = false;
+        for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+             entry.increment(error)) {
+            listed_a = listed_a || entry->path().filename() == *part_a;
+            listed_b = listed_b || entry->path().filename() == *part_b;
+        }
+        return !error && !(listed_a && listed_b);
+    }
+    return false;
+}
+
+}  // namespace
+
 std::optional<fs::path> version_copy_path(const StoredFolders& folders,
                                           std::string_view backup_folder,
                                           std::string_view relative_path) {
@@ -53,9 +86,8 @@ std::set<fs::path> named_copies(BackupDatabase& db, const StoredFolders& folders
         const auto [first, last] =
             by_folded_name.equal_range(fold_name_case(platform::path_text(*path)));
         for (auto candidate = first; candidate != last; ++candidate) {
-            std::error_code error;
             if (!named.contains(candidate->second) &&
-                fs::equivalent(*path, candidate->second, error)) {
+                one_file_under_two_spellings(*path, candidate->second)) {
                 named.insert(candidate->second);
             }
         }

@@ -30,8 +30,8 @@ std::optional<std::filesystem::path> version_copy_path(const StoredFolders& fold
 
 // Of `copies` (paths as version_copy_path gives them), those that a version
 // of the catalogue names, the versions in `leaving_out` aside. A version
-// whose copy differs only by case names a copy when both are one file.
-// One pass over the catalogue's versions.
+// whose copy differs only by case names a copy when both names reach one
+// file. One pass over the catalogue's versions.
 std::set<std::filesystem::path> named_copies(
     BackupDatabase& db, const StoredFolders& folders,
     const std::vector<std::filesystem::path>& copies,

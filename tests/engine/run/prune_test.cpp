@@ -321,6 +321,21 @@ TEST_F(PruneTest, DeletesACopyOnlyWhenNoRemainingVersionNamesIt) {
     EXPECT_FALSE(fs::exists(copy_folder("2024-03-01") / "x.txt"));
 }
 
+// Here names that differ by case are two files; on a root that ignores
+// case they would be one (case_insensitive_root_test.cpp).
+TEST_F(PruneTest, DeletesACopyWhoseNameDiffersByCaseFromOneThatStays) {
+    record_version("Case.txt", "upper", "2024-03-01", std::nullopt);
+    record_version("case.txt", "lower", "2024-03-01", std::nullopt);
+    record_version("Case.txt", "upper, later", "2024-03-02", std::nullopt);
+    date_sessions();
+
+    const PruneResult result = prune(0);
+    EXPECT_THAT(named(result), ElementsAre("Case.txt @ 2024-03-01"));
+    EXPECT_EQ(result.copies_deleted, 1u);
+    EXPECT_FALSE(fs::exists(copy_folder("2024-03-01") / "Case.txt"));
+    EXPECT_EQ(read_file(copy_folder("2024-03-01") / "case.txt"), "lower");
+}
+
 TEST_F(PruneTest, WorksOnARootMovedElsewhere) {
     ASSERT_NO_FATAL_FAILURE(back_up_two_days_of_a());
     const fs::path moved = make_scratch_dir("moved-drive") / "backups";
