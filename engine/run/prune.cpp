@@ -194,9 +194,10 @@ void log_finished_journal(const JournalFinish& finish, spdlog::logger& logger) {
 }
 
 // Steps 2 to 4, the lock held.
-void prune_locked(BackupDatabase& db, const fs::path& backup_root, const PruneOptions& options,
+void prune_locked(BackupDatabase& db, const fs::path& given_root, const PruneOptions& options,
                   PruneResult& result, spdlog::logger& logger) {
-    const StoredFolders folders(db, backup_root);
+    const StoredFolders folders(db, given_root);
+    const fs::path& backup_root = folders.backup_root();  // lexically normal
     const RetentionRule rule{*options.older_than_days, options.include_deleted, options.now};
     std::vector<fs::path> left_earlier;
     if (options.dry_run) {
