@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdio>
 #include <string>
 
 namespace kestrova {
@@ -46,19 +45,6 @@ std::optional<std::chrono::sys_seconds> parse_catalogue_time(std::string_view te
     }
     return std::chrono::sys_days(date) + std::chrono::hours(*hours) +
            std::chrono::minutes(*minutes) + std::chrono::seconds(*seconds);
-}
-
-std::string format_catalogue_time(std::chrono::sys_seconds time) {
-    const auto day = std::chrono::floor<std::chrono::days>(time);
-    const std::chrono::year_month_day date(day);
-    const std::chrono::hh_mm_ss clock(time - day);
-    char text[64] = {};
-    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02lld:%02lld:%02lld",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()));
-    return text;
 }
 
 bool is_older_than(std::string_view catalogue_time, const RetentionRule& rule) {

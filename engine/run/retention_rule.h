@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "engine/catalogue/retention_records.h"
@@ -39,9 +38,6 @@ struct RetentionRule {
 
 // "YYYY-MM-DD HH:MM:SS" (UTC) as a time; none for any other text.
 std::optional<std::chrono::sys_seconds> parse_catalogue_time(std::string_view text);
-
-// The time as the catalogue writes it.
-std::string format_catalogue_time(std::chrono::sys_seconds time);
 
 // True when `catalogue_time` lies more than the rule's days before its
 // "now"; false for a text that is no catalogue time.

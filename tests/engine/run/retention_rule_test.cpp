@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,8 +21,22 @@ using std::chrono::seconds;
 const std::chrono::sys_seconds kNow =
     std::chrono::sys_days{std::chrono::year{2024} / std::chrono::March / 31} + hours(12);
 
+// A time as SQLite's CURRENT_TIMESTAMP writes it.
+std::string catalogue_time(std::chrono::sys_seconds time) {
+    const auto day = std::chrono::floor<days>(time);
+    const std::chrono::year_month_day date(day);
+    const std::chrono::hh_mm_ss clock(time - day);
+    char text[64] = {};
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u %02d:%02d:%02d", static_cast<int>(date.year()),
+                  static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                  static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
 std::string ago(std::chrono::seconds age) {
-    return format_catalogue_time(kNow - age);
+    return catalogue_time(kNow - age);
 }
 
 enum class Last { replaced, newest, current };
@@ -109,7 +124,7 @@ TEST(RetentionRule, ReadsOnlyTheTimesTheCatalogueWrites) {
     EXPECT_EQ(parse_catalogue_time("2024-02-29 23:59:59"),
               std::chrono::sys_days{std::chrono::year{2024} / std::chrono::February / 29} +
                   hours(23) + std::chrono::minutes(59) + seconds(59));
-    EXPECT_EQ(format_catalogue_time(kNow), "2024-03-31 12:00:00");
+    EXPECT_EQ(catalogue_time(kNow), "2024-03-31 12:00:00");
     for (const char* text : {"", "2024-03-31", "2024-03-31T12:00:00", "2024-03-31 12:00:00.5",
                              "2023-02-29 10:00:00", "2024-03-31 24:00:00", "2024-03-31 12:60:00",
                              "2024-13-01 10:00:00", "+024-03-31 12:00:00", "2024-03-31 1:00:000"}) {
