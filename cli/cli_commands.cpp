@@ -14,6 +14,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova::cli {
 namespace {
@@ -201,8 +202,8 @@ std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
     const std::vector<std::string> sources = db.get_source_directories_of(relative_path);
     if (given) {
         for (const std::string& candidate :
-             {platform::path_text(*given),
-              platform::path_text(platform::resolved_absolute(*given))}) {
+             {platform::path_to_utf8(*given),
+              platform::path_to_utf8(platform::resolved_absolute(*given))}) {
             if (std::find(sources.begin(), sources.end(), candidate) != sources.end()) {
                 return std::optional<std::string>(candidate);
             }

@@ -12,6 +12,7 @@
 #include "app/backup_location.h"
 #include "app/icon_file.h"
 #include "engine/logging.h"
+#include "engine/progress_markers.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -28,13 +29,16 @@ namespace {
 constexpr qsizetype kLongestShownPath = 100;
 constexpr qsizetype kShownPathHead = 50;
 constexpr qsizetype kShownPathTail = 40;
-const QString kStatusSeparator = QStringLiteral("|||");
+const QString kStatusSeparator = QString::fromLatin1(progress::kStatusSeparator);
+constexpr QLatin1String kCopyMarker(progress::kCopyMarker.data(),
+                                    static_cast<qsizetype>(progress::kCopyMarker.size()));
+constexpr QLatin1String kIndexMarker(progress::kIndexMarker.data(),
+                                     static_cast<qsizetype>(progress::kIndexMarker.size()));
 
 // A progress line of the engine; the markers are looked for first, as
 // nearly every line of a run is one.
 bool carries_progress(const QString& message) {
-    if (!message.contains(QLatin1String("PROGRESS:")) &&
-        !message.contains(QLatin1String("INDEXING:"))) {
+    if (!message.contains(kCopyMarker) && !message.contains(kIndexMarker)) {
         return false;
     }
     const QByteArray text = message.toUtf8();

@@ -11,7 +11,7 @@
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -24,14 +24,14 @@ constexpr std::uintmax_t kLargestMarker = 64 * 1024;
 // root/YYYY-MM-DD when `path` is that folder or lies below it.
 std::optional<fs::path> dated_folder_of(const fs::path& path, const fs::path& root) {
     const fs::path below = path.lexically_relative(root);
-    if (below.empty() || !is_dated_folder_name(platform::path_text(*below.begin()))) {
+    if (below.empty() || !is_dated_folder_name(platform::path_to_utf8(*below.begin()))) {
         return std::nullopt;
     }
     return root / *below.begin();
 }
 
 bool is_unnamed_marker(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
-    const std::string name = platform::path_text(file.filename());
+    const std::string name = platform::path_to_utf8(file.filename());
     if (!name.starts_with(kSessionMarkerPrefix) || name.size() == kSessionMarkerPrefix.size() ||
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kSessionMarkerPrefix.size()),
                      name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
@@ -96,7 +96,7 @@ std::size_t remove_if_without_copy(BackupDatabase& db, const StoredFolders& fold
     }
     for (const fs::path& marker : content.markers) {
         if (!fs::remove(marker, error) && error) {
-            logger.warn("Cannot remove the session marker {}: {}", platform::path_text(marker),
+            logger.warn("Cannot remove the session marker {}: {}", platform::path_to_utf8(marker),
                         error.message());
             return 0;
         }
@@ -105,11 +105,11 @@ std::size_t remove_if_without_copy(BackupDatabase& db, const StoredFolders& fold
     for (const fs::path& empty : content.folders) {
         // Not recursive: a folder that is not empty after all stays.
         if (!fs::remove(empty, error) && error) {
-            logger.warn("Cannot remove the empty backup folder {}: {}", platform::path_text(empty),
-                        error.message());
+            logger.warn("Cannot remove the empty backup folder {}: {}",
+                        platform::path_to_utf8(empty), error.message());
             return removed;
         }
-        logger.debug("Removed the empty backup folder {}", platform::path_text(empty));
+        logger.debug("Removed the empty backup folder {}", platform::path_to_utf8(empty));
         ++removed;
     }
     return removed;

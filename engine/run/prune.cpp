@@ -16,7 +16,7 @@
 #include "engine/run/retention_rule.h"
 #include "engine/run/stored_folders.h"
 #include "engine/run/version_copies.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -93,7 +93,7 @@ JournalFinish finish_journal(BackupDatabase& db, const StoredFolders& folders,
         return finish;
     }
     finish.present = true;
-    const std::string journal_text = platform::path_text(prune_journal_path(root));
+    const std::string journal_text = platform::path_to_utf8(prune_journal_path(root));
     if (!state.journal) {
         finish.ok = false;
         finish.error = "the prune journal " + journal_text + " cannot be finished: " + state.error +
@@ -121,22 +121,23 @@ JournalFinish finish_journal(BackupDatabase& db, const StoredFolders& folders,
         if (!freed) {
             std::error_code error;
             if (fs::exists(fs::symlink_status(copy, error))) {
-                logger.warn("Left {} in place: it is not a copy file", platform::path_text(copy));
+                logger.warn("Left {} in place: it is not a copy file",
+                            platform::path_to_utf8(copy));
             }
             continue;
         }
         if (!lies_below_backup_root(copy.parent_path(), root)) {
             logger.warn("Skipped the deletion of {}: it is not below the backup root {}",
-                        platform::path_text(copy), platform::path_text(root));
+                        platform::path_to_utf8(copy), platform::path_to_utf8(root));
             continue;
         }
         std::error_code error;
         if (fs::remove(copy, error)) {
             ++finish.deleted;
             finish.bytes_freed += *freed;
-            logger.debug("Deleted the copy {}", platform::path_text(copy));
+            logger.debug("Deleted the copy {}", platform::path_to_utf8(copy));
         } else if (error) {
-            logger.warn("Cannot delete the copy {}: {}", platform::path_text(copy),
+            logger.warn("Cannot delete the copy {}: {}", platform::path_to_utf8(copy),
                         error.message());
             finish.left.push_back(copy);
         }
@@ -205,7 +206,7 @@ void prune_locked(BackupDatabase& db, const fs::path& given_root, const PruneOpt
             logger.info(
                 "A prune cut off earlier left its journal {}; the next prune or backup "
                 "run finishes it",
-                platform::path_text(prune_journal_path(backup_root)));
+                platform::path_to_utf8(prune_journal_path(backup_root)));
         }
     } else {
         JournalFinish earlier = finish_journal(db, folders, logger);
@@ -329,7 +330,7 @@ PruneResult prune_backup_root(BackupDatabase& db, const fs::path& backup_root,
     }
     logger.info("=== Starting prune{}: versions older than {} day(s) ===",
                 options.dry_run ? " (dry run)" : "", *options.older_than_days);
-    logger.info("Backup root: {}", platform::path_text(backup_root));
+    logger.info("Backup root: {}", platform::path_to_utf8(backup_root));
     BackupRootLock lock;
     switch (lock.try_acquire(backup_root)) {
         case BackupRootLock::Outcome::acquired:
@@ -338,13 +339,13 @@ PruneResult prune_backup_root(BackupDatabase& db, const fs::path& backup_root,
             result.outcome = PruneOutcome::backup_running;
             result.error = "a backup is running on this backup root";
             logger.error("A backup is running on this backup root, so nothing was pruned: {}",
-                         platform::path_text(backup_root));
+                         platform::path_to_utf8(backup_root));
             return result;
         case BackupRootLock::Outcome::failed:
             break;
     }
     result.error = "cannot lock the backup root: " + lock.error();
-    logger.error("Cannot lock the backup root {}: {}", platform::path_text(backup_root),
+    logger.error("Cannot lock the backup root {}: {}", platform::path_to_utf8(backup_root),
                  lock.error());
     return result;
 }

@@ -9,7 +9,7 @@
 #include "engine/run/escaped_bytes.h"
 #include "platform/durability.h"
 #include "platform/file_io.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/private_access.h"
 
 namespace kestrova {
@@ -31,7 +31,7 @@ bool is_journal_temporary(const std::string& name) {
 }
 
 [[noreturn]] void fail(const fs::path& journal, const std::string& what) {
-    throw std::runtime_error("Cannot write the prune journal " + platform::path_text(journal) +
+    throw std::runtime_error("Cannot write the prune journal " + platform::path_to_utf8(journal) +
                              ": " + what);
 }
 
@@ -48,18 +48,18 @@ bool lies_in_dated_folder(const fs::path& below_root) {
         }
         ++parts;
     }
-    return parts >= 2 && is_dated_folder_name(platform::path_text(*below_root.begin()));
+    return parts >= 2 && is_dated_folder_name(platform::path_to_utf8(*below_root.begin()));
 }
 
 fs::path prune_journal_path(const fs::path& backup_root) {
-    return backup_root / platform::path_from_text(kPruneJournalFileName);
+    return backup_root / platform::path_from_utf8(kPruneJournalFileName);
 }
 
 std::string format_prune_journal(const std::vector<fs::path>& copies) {
     std::string text(kHeader);
     text += '\n';
     for (const fs::path& copy : copies) {
-        text += std::string(kCopyEntry) + escaped_bytes(platform::path_text(copy)) + '\n';
+        text += std::string(kCopyEntry) + escaped_bytes(platform::path_to_utf8(copy)) + '\n';
     }
     text += std::string(kEnd) + '\n';
     return text;
@@ -83,7 +83,7 @@ std::optional<ParsedPruneJournal> parse_prune_journal(std::string_view text) {
         const auto bytes = line.starts_with(kCopyEntry)
                                ? unescaped_bytes(line.substr(kCopyEntry.size()))
                                : std::nullopt;
-        const fs::path copy = bytes ? platform::path_from_text(*bytes) : fs::path();
+        const fs::path copy = bytes ? platform::path_from_utf8(*bytes) : fs::path();
         if (bytes && lies_in_dated_folder(copy)) {
             journal.copies.push_back(copy);
         } else {
@@ -164,7 +164,7 @@ bool remove_prune_journal(const fs::path& backup_root, std::error_code& error) {
     std::error_code listing_error;
     for (fs::directory_iterator entry(backup_root, listing_error), end;
          !listing_error && entry != end; entry.increment(listing_error)) {
-        if (is_journal_temporary(platform::path_text(entry->path().filename()))) {
+        if (is_journal_temporary(platform::path_to_utf8(entry->path().filename()))) {
             std::error_code ignored;
             fs::remove(entry->path(), ignored);
         }

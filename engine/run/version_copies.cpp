@@ -7,7 +7,7 @@
 #include "engine/catalogue/database.h"
 #include "engine/run/name_case.h"
 #include "engine/run/stored_folders.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -51,7 +51,7 @@ std::optional<fs::path> version_copy_path(const StoredFolders& folders,
                                           std::string_view relative_path) {
     const auto folder = folders.current(backup_folder);
     // The relative path is catalogue text too: it must stay in the folder.
-    const fs::path relative = platform::path_from_text(relative_path).lexically_normal();
+    const fs::path relative = platform::path_from_utf8(relative_path).lexically_normal();
     if (!folder || relative.empty() || relative.is_absolute() || relative.has_root_name() ||
         *relative.begin() == "..") {
         return std::nullopt;
@@ -69,7 +69,7 @@ std::set<fs::path> named_copies(BackupDatabase& db, const StoredFolders& folders
     const std::set<fs::path> wanted(copies.begin(), copies.end());
     std::unordered_multimap<std::string, fs::path> by_folded_name;
     for (const fs::path& copy : copies) {
-        by_folded_name.emplace(fold_name_case(platform::path_text(copy)), copy);
+        by_folded_name.emplace(fold_name_case(platform::path_to_utf8(copy)), copy);
     }
     db.visit_version_copies([&](const VersionCopy& version) {
         if (leaving_out.contains(version.version_id)) {
@@ -84,7 +84,7 @@ std::set<fs::path> named_copies(BackupDatabase& db, const StoredFolders& folders
             return;
         }
         const auto [first, last] =
-            by_folded_name.equal_range(fold_name_case(platform::path_text(*path)));
+            by_folded_name.equal_range(fold_name_case(platform::path_to_utf8(*path)));
         for (auto candidate = first; candidate != last; ++candidate) {
             if (!named.contains(candidate->second) &&
                 one_file_under_two_spellings(*path, candidate->second)) {

@@ -15,6 +15,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::cli {
@@ -116,8 +117,9 @@ TEST_F(PruneCommandTest, PrintsEachVersionAndWhatWasFreedTheSameWithADryRun) {
     back_up("one", "2024-03-01");
     back_up("second", "2024-03-02");
     age_sessions(10);
-    const std::string line =
-        "a.txt\t" + platform::path_text(platform::resolved_absolute(source_)) + "\t2024-03-01\t3\n";
+    const std::string line = "a.txt\t" +
+                             platform::path_to_utf8(platform::resolved_absolute(source_)) +
+                             "\t2024-03-01\t3\n";
 
     EXPECT_EQ(prune({root_, 11, false, false}), kExitSuccess) << err_.str();
     EXPECT_EQ(out_.str(),

@@ -21,7 +21,7 @@
 
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/prune.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 extern char** environ;
@@ -143,8 +143,8 @@ protected:
     void kill_child_at(const std::string& stop, std::vector<std::string> arguments = {}) {
         SCOPED_TRACE(stop);
         if (arguments.empty()) {
-            arguments = {KESTROVA_CRASH_CHILD, platform::path_text(source_),
-                         platform::path_text(root_), kDate};
+            arguments = {KESTROVA_CRASH_CHILD, platform::path_to_utf8(source_),
+                         platform::path_to_utf8(root_), kDate};
         }
         int output = -1;
         const pid_t pid = start_child(arguments, {stop, "KESTROVA_SHUTDOWN_COMMAND=true"},
@@ -211,7 +211,7 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
     EXPECT_EQ(integrity_of(catalogue()), "ok");
     // No temporary file of a copy cut off by a kill is left behind.
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-        EXPECT_FALSE(is_temporary_copy_name(platform::path_text(entry.path().filename())))
+        EXPECT_FALSE(is_temporary_copy_name(platform::path_to_utf8(entry.path().filename())))
             << entry.path();
     }
 
@@ -223,7 +223,7 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
         if (!entry.is_regular_file()) {
             continue;
         }
-        const std::string relative = platform::path_text(fs::relative(entry.path(), source_));
+        const std::string relative = platform::path_to_utf8(fs::relative(entry.path(), source_));
         const auto file = engine->db().get_file_by_path(relative);
         ASSERT_TRUE(file) << relative;
         const auto versions = engine->db().get_file_versions(file->id);
@@ -303,15 +303,15 @@ TEST_F(CrashKillTest, AKilledPruneNeverLeavesAVersionWithoutItsCopy) {
     sqlite3_close(db);
     // The last day of March 2024, noon UTC: every version is a month old.
     const std::vector<std::string> prune = {KESTROVA_CRASH_CHILD, "prune",
-                                            platform::path_text(root_), "0", "1711886400"};
+                                            platform::path_to_utf8(root_), "0", "1711886400"};
     // Every version's copy is where it names it (the root never moved).
     const auto expect_every_copy = [this](std::int64_t versions) {
         BackupDatabase catalogue_now(catalogue());
         std::int64_t seen = 0;
         catalogue_now.visit_version_copies([&](const VersionCopy& copy) {
             ++seen;
-            EXPECT_TRUE(fs::exists(platform::path_from_text(copy.backup_folder) /
-                                   platform::path_from_text(copy.relative_path)))
+            EXPECT_TRUE(fs::exists(platform::path_from_utf8(copy.backup_folder) /
+                                   platform::path_from_utf8(copy.relative_path)))
                 << copy.relative_path;
         });
         catalogue_now.close();

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova {
@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 TEST(PruneJournal, KeepsAnyFileNameAndNamesOnlyFilesBelowDatedFolders) {
     const std::vector<fs::path> copies = {
         "2024-03-01/srv/data/a.txt",
-        platform::path_from_text("2024-03-01/srv/caf\xe9 100%\nname"),
+        platform::path_from_utf8("2024-03-01/srv/caf\xe9 100%\nname"),
         "2024-03-02/.kestrova-versions/session-4/srv/data/b",
     };
     const auto parsed = parse_prune_journal(format_prune_journal(copies));

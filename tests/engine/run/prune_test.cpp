@@ -16,6 +16,7 @@
 #include "engine/run/prune_journal.h"
 #include "engine/run/retention_rule.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -118,7 +119,7 @@ protected:
     std::vector<std::string> tree() const {
         std::vector<std::string> entries;
         for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            const std::string name = platform::path_text(entry.path().lexically_relative(root_));
+            const std::string name = platform::path_to_utf8(entry.path().lexically_relative(root_));
             if (!name.starts_with("kestrova.db")) {
                 entries.push_back(name);
             }
@@ -129,7 +130,7 @@ protected:
 
     // The copy folder of the source below the dated folder of `date`, relative.
     std::string copies_of(const std::string& date) const {
-        return platform::path_text(
+        return platform::path_to_utf8(
             copy_folder(date).lexically_relative(platform::resolved_absolute(root_)));
     }
 
@@ -253,13 +254,13 @@ TEST_F(PruneTest, KeepsTheNewestVersionOfEachSourceFolder) {
     const PruneResult result = prune(0);
     ASSERT_EQ(result.versions.size(), 1u);
     EXPECT_EQ(result.versions.front().source_directory,
-              platform::path_text(platform::resolved_absolute(source_)));
+              platform::path_to_utf8(platform::resolved_absolute(source_)));
     EXPECT_EQ(result.versions.front().backup_date, "2024-03-01");
     BackupDatabase db(catalogue());
     const auto file = db.get_file_by_path("same.txt");
     ASSERT_TRUE(file);
     EXPECT_EQ(
-        db.get_file_versions(file->id, platform::path_text(platform::resolved_absolute(other)))
+        db.get_file_versions(file->id, platform::path_to_utf8(platform::resolved_absolute(other)))
             .size(),
         1u);
     db.close();
@@ -358,12 +359,12 @@ TEST_F(PruneTest, NeverDeletesOutsideTheBackupRoot) {
     const fs::path outside = make_scratch_dir("outside");
     write_file(outside / "a.txt", "not ours");
     write_file(outside / "b.txt", "not ours either");
-    exec("UPDATE file_versions SET backup_folder = '" + platform::path_text(outside) +
+    exec("UPDATE file_versions SET backup_folder = '" + platform::path_to_utf8(outside) +
          "' WHERE id = 1");
     const fs::path day1 = copy_folder("2024-03-01");
     fs::remove(day1 / "b.txt");
     fs::create_directory_symlink(outside, day1 / "link");
-    exec("UPDATE file_versions SET backup_folder = '" + platform::path_text(day1 / "link") +
+    exec("UPDATE file_versions SET backup_folder = '" + platform::path_to_utf8(day1 / "link") +
          "' WHERE id = 2");
 
     const PruneResult result = prune(0);
@@ -403,7 +404,7 @@ TEST_F(PruneTest, NeverRunsBesideABackupAndStopsWhenCancelled) {
         EXPECT_THAT(busy.versions, IsEmpty());
         EXPECT_THAT(texts(), Contains("A backup is running on this backup root, so nothing was "
                                       "pruned: " +
-                                      platform::path_text(platform::resolved_absolute(root_))));
+                                      platform::path_to_utf8(platform::resolved_absolute(root_))));
     }
     CancelFlag cancel;
     cancel.request();
