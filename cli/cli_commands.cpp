@@ -231,6 +231,7 @@ const char* usage_text() {
            "[--max-size-mb N] [--date YYYY-MM-DD]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
+           "  kestrova-cli prune BACKUP_ROOT --older-than DAYS [--dry-run] [--include-deleted]\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
            "          --new starts a new backup set in a root without kestrova.db, which\n"
@@ -242,6 +243,14 @@ const char* usage_text() {
            "restore   restores one version below TARGET_DIR\n"
            "--source  the source folder the file was backed up from; needed when several\n"
            "          source folders held RELATIVE_PATH (exit status 2 lists them)\n"
+           "prune     removes the versions whose backup started more than DAYS x 24 hours\n"
+           "          ago and the copies only they held, and prints one line per version\n"
+           "          (relative path, source folder, backup date, size, tab-separated) and\n"
+           "          the bytes freed; the newest version of a file its source folder still\n"
+           "          holds always stays, and the last one of a deleted file until it has\n"
+           "          been deleted for more than DAYS days (with 0: always, unless\n"
+           "          --include-deleted, which lets it go by its own age); --dry-run\n"
+           "          prints the same list and changes nothing\n"
            "\n"
            "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage,\n"
            "3 backup completed with failed files, as other backup tools do for a partial backup.\n"
@@ -255,6 +264,13 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     const std::string& command = arguments.front();
     if (command == "--help" || command == "-h" || command == "help") {
         return HelpCommand{};
+    }
+    if (command == "prune") {
+        auto prune = parse_prune_command({arguments.begin() + 1, arguments.end()});
+        if (auto* problem = std::get_if<std::string>(&prune)) {
+            return UsageError{command + ": " + *problem};
+        }
+        return std::get<PruneCommand>(std::move(prune));
     }
     const bool is_backup = command == "backup";
     if (!is_backup && command != "versions" && command != "restore") {
@@ -430,6 +446,9 @@ int run(int argc, char** argv) {
         }
         if (const auto* versions = std::get_if<VersionsCommand>(&parsed)) {
             return run_versions_command(*versions, std::cout, std::cerr);
+        }
+        if (const auto* prune = std::get_if<PruneCommand>(&parsed)) {
+            return run_prune_command(*prune, std::cout, std::cerr);
         }
         return run_restore_command(std::get<RestoreCommand>(parsed), std::cerr);
     } catch (const std::exception& error) {

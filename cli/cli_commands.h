@@ -7,6 +7,7 @@
 //                        [--date YYYY-MM-DD]
 //   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
 //   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
+//   kestrova-cli prune BACKUP_ROOT --older-than DAYS [--dry-run] [--include-deleted]
 //
 // The engine's log lines go to standard error in the application's log
 // format; `versions` writes its table to standard output. Paths are taken
@@ -20,6 +21,8 @@
 #include <string>
 #include <variant>
 #include <vector>
+
+#include "cli/prune_command.h"
 
 namespace kestrova::cli {
 
@@ -62,8 +65,8 @@ struct UsageError {
     std::string message;
 };
 
-using ParsedCommand =
-    std::variant<BackupCommand, VersionsCommand, RestoreCommand, HelpCommand, UsageError>;
+using ParsedCommand = std::variant<BackupCommand, VersionsCommand, RestoreCommand, PruneCommand,
+                                   HelpCommand, UsageError>;
 
 // Parses the arguments after the program name. Options may stand anywhere
 // after the command word; "--" ends the options, so a path that begins with

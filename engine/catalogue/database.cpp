@@ -23,19 +23,6 @@ bool has_content(const fs::path& file) {
     return !error && size > 0;
 }
 
-// A folder named like a backup day, "YYYY-MM-DD".
-bool is_dated_folder_name(const std::string& name) {
-    if (name.size() != 10 || name[4] != '-' || name[7] != '-') {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i != 4 && i != 7 && (name[i] < '0' || name[i] > '9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool holds_dated_folders(const fs::path& root) {
     std::error_code error;
     for (fs::directory_iterator entry(root, error), end; !error && entry != end;
@@ -59,6 +46,18 @@ std::set<std::string> table_names(sqlite::Connection& db) {
 }
 
 }  // namespace
+
+bool is_dated_folder_name(const std::string& name) {
+    if (name.size() != 10 || name[4] != '-' || name[7] != '-') {
+        return false;
+    }
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i != 4 && i != 7 && (name[i] < '0' || name[i] > '9')) {
+            return false;
+        }
+    }
+    return true;
+}
 
 BackupDatabase::BackupDatabase(const std::filesystem::path& db_path)
     : BackupDatabase(db_path, DatabaseOptions{}) {}

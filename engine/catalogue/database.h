@@ -40,6 +40,7 @@
 #include "engine/catalogue/database_records.h"
 #include "engine/catalogue/format_bytes.h"
 #include "engine/catalogue/query_retry.h"
+#include "engine/catalogue/retention_records.h"
 
 namespace kestrova {
 
@@ -58,6 +59,9 @@ inline std::filesystem::path catalogue_path(const std::filesystem::path& backup_
 
 // The configuration entry that holds the catalogue's identity.
 inline constexpr const char* kCatalogueIdKey = "catalogue_id";
+
+// A folder named like a backup day, "YYYY-MM-DD".
+bool is_dated_folder_name(const std::string& name);
 
 struct DatabaseOptions {
     // The connection's busy timeout and the retry wrapper's time limit.
@@ -200,6 +204,18 @@ public:
     // `error_message`, with the folders of their session.
     std::vector<FailedCopy> get_failed_copies_of_completed_sessions(
         const std::string& error_message);
+
+    // ---- Retention (database_prune.cpp) ----
+    // Calls `visit` with every version, by relative path, source folder and
+    // id, all read in one read transaction.
+    void visit_versions_for_retention(const std::function<void(const RetentionCandidate&)>& visit);
+    // Calls `visit` with the copy of every version, in one read transaction.
+    void visit_version_copies(const std::function<void(const VersionCopy&)>& visit);
+    // Deletes the versions, then the source_files and files rows they leave
+    // without a version, in one transaction; sessions stay. `before_commit`
+    // runs last inside it: when it throws, nothing is deleted.
+    void remove_versions(const std::vector<std::int64_t>& version_ids,
+                         const std::function<void()>& before_commit = {});
 
     // ---- Views ----
     // Whole session records, newest first, at most `limit` of them.

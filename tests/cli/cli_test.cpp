@@ -199,8 +199,11 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
 }
 
 TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {}, {"restore", "r", "p", "x", "t"}, {"backup", "--frobnicate", "s", "r"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"restore", "r", "p", "x", "t"},
+                                               {"backup", "--frobnicate", "s", "r"},
+                                               {"prune", "r"}}) {
         const CliResult result = run_cli(arguments);
         EXPECT_EQ(result.exit_code, 2);
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;
@@ -209,6 +212,7 @@ TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
     const CliResult help = run_cli({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("kestrova-cli backup SOURCE BACKUP_ROOT"), std::string::npos);
+    EXPECT_NE(help.out.find("kestrova-cli prune BACKUP_ROOT --older-than DAYS"), std::string::npos);
     EXPECT_NE(help.out.find("3 backup completed with failed files, as other backup tools do for a "
                             "partial backup"),
               std::string::npos)
