@@ -9,18 +9,19 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/command_support.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
+#include "engine/run/local_moment.h"
 #include "platform/file_system.h"
+#include "platform/terminal.h"
 
 namespace kestrova::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kMessagePrefix = "kestrova-cli: ";
 
 // A whole-number argument: decimal digits only, no sign, within range.
 std::optional<std::int64_t> parse_count(std::string_view text) {
@@ -69,7 +70,10 @@ struct SplitArguments {
     std::optional<std::int64_t> max_size_mb;
     std::optional<std::string> source;
     std::optional<std::string> backup_date;
+    std::optional<std::string> at;
     bool new_root = false;
+    bool all_versions = false;
+    bool overwrite = false;
 };
 
 // The options each command takes.
@@ -78,7 +82,30 @@ bool takes_option(const std::string& command, const std::string& name) {
         return name == "--exclude" || name == "--max-size-mb" || name == "--new" ||
                name == "--date";
     }
+    if (command == "verify") {
+        return name == "--all-versions";
+    }
+    if (command == "rebuild") {
+        return false;
+    }
+    if (command == "restore-folder") {
+        return name == "--at" || name == "--overwrite";
+    }
     return name == "--source";
+}
+
+// The options that take no value, each with where it is kept.
+bool* flag_of(SplitArguments& split, const std::string& name) {
+    if (name == "--new") {
+        return &split.new_root;
+    }
+    if (name == "--all-versions") {
+        return &split.all_versions;
+    }
+    if (name == "--overwrite") {
+        return &split.overwrite;
+    }
+    return nullptr;
 }
 
 // Sorts the words after the command into options and positionals.
@@ -105,11 +132,11 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
         if (!takes_option(command, name)) {
             return UsageError{"unknown option: " + name};
         }
-        if (name == "--new") {
+        if (bool* flag = flag_of(split, name)) {
             if (value) {
-                return UsageError{"--new takes no value"};
+                return UsageError{name + " takes no value"};
             }
-            split.new_root = true;
+            *flag = true;
             continue;
         }
         if (!value) {
@@ -130,6 +157,19 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
                 return UsageError{"--source needs a folder"};
             }
             split.source = *value;
+            continue;
+        }
+        if (name == "--at") {
+            if (split.at) {
+                return UsageError{"--at given twice"};
+            }
+            if (!parse_local_moment(*value)) {
+                return UsageError{
+                    "--at needs a local time as \"YYYY-MM-DD HH:MM\" or "
+                    "\"YYYY-MM-DD HH:MM:SS\", not: " +
+                    *value};
+            }
+            split.at = *value;
             continue;
         }
         if (name == "--date") {
@@ -169,18 +209,6 @@ std::optional<UsageError> check_positionals(const std::vector<std::string>& posi
         }
     }
     return std::nullopt;
-}
-
-// The catalogue of an existing backup; the read-only commands never create
-// one where there was none.
-std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
-    const fs::path catalogue = backup_root / kCatalogueFileName;
-    std::error_code error;
-    if (!fs::is_regular_file(catalogue, error)) {
-        err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';
-        return std::nullopt;
-    }
-    return catalogue;
 }
 
 std::optional<fs::path> optional_path(const std::optional<std::string>& text) {
@@ -256,7 +284,8 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         return HelpCommand{};
     }
     const bool is_backup = command == "backup";
-    if (!is_backup && command != "versions" && command != "restore") {
+    if (!is_backup && command != "versions" && command != "restore" && command != "verify" &&
+        command != "rebuild" && command != "restore-folder") {
         return UsageError{"unknown command: " + command};
     }
     auto split_or_error = split_arguments(command, {arguments.begin() + 1, arguments.end()});
@@ -275,6 +304,26 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         }
         return BackupCommand{words[0],          words[1],       std::move(split.exclude_patterns),
                              split.max_size_mb, split.new_root, std::move(split.backup_date)};
+    }
+    if (command == "verify") {
+        if (auto error = check_positionals(words, {"BACKUP_ROOT"})) {
+            return usage_error(error);
+        }
+        return VerifyCommand{words[0], split.all_versions};
+    }
+    if (command == "rebuild") {
+        if (auto error = check_positionals(words, {"BACKUP_ROOT"})) {
+            return usage_error(error);
+        }
+        return RebuildCommand{words[0]};
+    }
+    if (command == "restore-folder") {
+        if (auto error = check_positionals(
+                words, {"BACKUP_ROOT", "SOURCE_FOLDER", "RELATIVE_FOLDER", "TARGET_DIR"})) {
+            return usage_error(error);
+        }
+        return RestoreFolderCommand{words[0], words[1], words[2],
+                                    words[3], split.at, split.overwrite};
     }
     if (command == "versions") {
         if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
@@ -429,6 +478,16 @@ int run(int argc, char** argv) {
         }
         if (const auto* versions = std::get_if<VersionsCommand>(&parsed)) {
             return run_versions_command(*versions, std::cout, std::cerr);
+        }
+        const bool progress = platform::standard_error_is_terminal();
+        if (const auto* verify = std::get_if<VerifyCommand>(&parsed)) {
+            return run_verify_command(*verify, std::cout, std::cerr, progress);
+        }
+        if (const auto* rebuild = std::get_if<RebuildCommand>(&parsed)) {
+            return run_rebuild_command(*rebuild, std::cout, std::cerr, progress);
+        }
+        if (const auto* folder = std::get_if<RestoreFolderCommand>(&parsed)) {
+            return run_restore_folder_command(*folder, std::cout, std::cerr, progress);
         }
         return run_restore_command(std::get<RestoreCommand>(parsed), std::cerr);
     } catch (const std::exception& error) {

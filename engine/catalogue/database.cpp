@@ -114,6 +114,7 @@ void BackupDatabase::create_tables() {
             db.execute(std::string(schema::kAddModifiedNs));
             db.execute(std::string(schema::kSourceFilesTable));
             db.execute(std::string(schema::kSourceFilesIndex));
+            db.execute(std::string(schema::kFileDeletionsTable));
             give_identity();
         });
         return;

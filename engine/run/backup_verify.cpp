@@ -1,0 +1,265 @@
+#include "engine/run/backup_verify.h"
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <system_error>
+
+#include "engine/catalogue/database.h"
+#include "engine/copy/ordered_work.h"
+#include "engine/copy/whole_file_digest.h"
+#include "engine/logging.h"
+#include "engine/run/abandoned_copies.h"
+#include "engine/run/backup_root_lock.h"
+#include "engine/run/stored_folders.h"
+#include "platform/file_system.h"
+
+namespace kestrova {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::chrono::milliseconds kProgressEvery{200};
+
+// What reading one copy found; no kind: the copy is sound.
+struct CheckedCopy {
+    std::optional<CopyFinding> kind;
+    fs::path copy_path;
+    std::int64_t stored_size = 0;
+    std::string stored_md5;
+    std::string error;
+    std::uint64_t bytes_read = 0;
+    bool cancelled = false;
+};
+
+std::string where(const StoredCopy& copy) {
+    return copy.relative_path + " (version " + std::to_string(copy.version_id) + " of " +
+           copy.backup_date + ", from " + copy.source_directory + ")";
+}
+
+CheckedCopy check_copy(const StoredCopy& copy, const StoredFolders& folders,
+                       const fs::path& backup_root, const CancelFlag& cancel,
+                       std::atomic<std::uint64_t>& bytes_done) {
+    CheckedCopy checked;
+    if (!copy.md5_hash || copy.md5_hash->empty()) {
+        checked.kind = CopyFinding::no_digest;
+        return checked;
+    }
+    // Read at its place below the root as it lies now, as a restore reads
+    // it, and from nowhere else.
+    const auto folder = folders.current(copy.backup_folder);
+    checked.copy_path = folder ? *folder / platform::path_from_text(copy.relative_path)
+                               : platform::path_from_text(copy.backup_folder) /
+                                     platform::path_from_text(copy.relative_path);
+    if (!folder || !lies_below_backup_root(checked.copy_path, backup_root)) {
+        checked.kind = CopyFinding::unreadable;
+        checked.error = "it is not below the backup root " + platform::path_text(backup_root);
+        return checked;
+    }
+    std::error_code error;
+    const auto status = platform::file_status(checked.copy_path, error);
+    if (!status) {
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
+            checked.kind = CopyFinding::missing;
+        } else {
+            checked.kind = CopyFinding::unreadable;
+            checked.error = error.message();
+        }
+        return checked;
+    }
+    if (status->type != platform::EntryType::regular) {
+        checked.kind = CopyFinding::missing;
+        return checked;
+    }
+    if (status->size != copy.file_size_bytes) {
+        checked.kind = CopyFinding::size_differs;
+        checked.stored_size = status->size;
+        return checked;
+    }
+    const WholeFileDigest digest =
+        digest_whole_file(checked.copy_path, cancel,
+                          [&bytes_done](std::uint64_t bytes) { bytes_done.fetch_add(bytes); });
+    checked.bytes_read = digest.bytes_read;
+    if (digest.cancelled) {
+        checked.cancelled = true;
+    } else if (!digest.md5) {
+        checked.kind = CopyFinding::unreadable;
+        checked.error = digest.error;
+    } else if (*digest.md5 != *copy.md5_hash) {
+        checked.kind = CopyFinding::digest_differs;
+        checked.stored_md5 = *digest.md5;
+    }
+    return checked;
+}
+
+void count(VerifyReport& report, const std::optional<CopyFinding>& kind) {
+    if (!kind) {
+        ++report.sound;
+        return;
+    }
+    switch (*kind) {
+        case CopyFinding::missing:
+            ++report.missing;
+            break;
+        case CopyFinding::size_differs:
+            ++report.size_differs;
+            break;
+        case CopyFinding::digest_differs:
+            ++report.digest_differs;
+            break;
+        case CopyFinding::unreadable:
+            ++report.unreadable;
+            break;
+        case CopyFinding::no_digest:
+            ++report.without_digest;
+            break;
+    }
+}
+
+// Takes the lock; false (with the report's outcome set) when the root is busy.
+bool lock_root(BackupRootLock& lock, const fs::path& root, VerifyReport& report,
+               spdlog::logger& logger) {
+    switch (lock.try_acquire(root)) {
+        case BackupRootLock::Outcome::acquired:
+            return true;
+        case BackupRootLock::Outcome::held_by_another_run:
+            report.outcome = VerifyOutcome::backup_running;
+            logger.error("A backup is running on this backup root: {}", platform::path_text(root));
+            return false;
+        case BackupRootLock::Outcome::failed:
+            break;
+    }
+    report.outcome = VerifyOutcome::cannot_lock;
+    report.error = lock.error();
+    logger.error("Cannot lock the backup root {}: {}", platform::path_text(root), lock.error());
+    return false;
+}
+
+}  // namespace
+
+std::string finding_text(const VerifyFinding& finding) {
+    const std::string place = where(finding.copy);
+    const std::string copy_path = platform::path_text(finding.copy_path);
+    switch (finding.kind) {
+        case CopyFinding::missing:
+            return "Missing copy: " + place + ": nothing at " + copy_path;
+        case CopyFinding::size_differs:
+            return "Size differs: " + place + ": the copy holds " +
+                   std::to_string(finding.stored_size) + " bytes, the catalogue records " +
+                   std::to_string(finding.copy.file_size_bytes);
+        case CopyFinding::digest_differs:
+            return "Digest differs: " + place + ": the copy reads " + finding.stored_md5 +
+                   ", the catalogue records " + finding.copy.md5_hash.value_or("");
+        case CopyFinding::unreadable:
+            return "Cannot read copy: " + place + " at " + copy_path + ": " + finding.error;
+        case CopyFinding::no_digest:
+            return "Note: no digest recorded, cannot verify: " + place;
+    }
+    return place;
+}
+
+std::string summary_text(const VerifyReport& report) {
+    return std::to_string(report.copies) + " copies: " + std::to_string(report.sound) + " sound, " +
+           std::to_string(report.missing) + " missing, " +
+           std::to_string(report.size_differs + report.digest_differs) + " damaged, " +
+           std::to_string(report.unreadable) + " unreadable, " +
+           std::to_string(report.without_digest) + " without a digest; " +
+           format_bytes(static_cast<double>(report.bytes_read)) + " read (" +
+           std::to_string(report.bytes_read) + " bytes)";
+}
+
+std::string result_text(const VerifyReport& report) {
+    if (report.outcome == VerifyOutcome::cancelled) {
+        return "Verification cancelled after " + std::to_string(report.sound) + " sound copies; " +
+               std::to_string(report.problems()) + " problem(s) found so far";
+    }
+    if (report.problems() > 0) {
+        return std::to_string(report.problems()) + " of " + std::to_string(report.copies) +
+               " copies are missing or damaged";
+    }
+    std::string text = "All " + std::to_string(report.sound) + " files verified";
+    if (report.without_digest > 0) {
+        text += "; " + std::to_string(report.without_digest) +
+                " have no digest recorded and were not checked";
+    }
+    return text;
+}
+
+VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& options) {
+    VerifyReport report;
+    const auto logger = logging::get(logging::kEngineLogger);
+    const fs::path root = platform::resolved_absolute(backup_root);
+    logger->info("=== Verifying backup: {} ({}) ===", platform::path_text(root),
+                 options.all_versions ? "every version" : "current versions");
+    BackupRootLock lock;
+    if (!lock_root(lock, root, report, *logger)) {
+        return report;
+    }
+    const fs::path catalogue = root / kCatalogueFileName;
+    std::error_code error;
+    if (!fs::is_regular_file(catalogue, error)) {
+        report.outcome = VerifyOutcome::no_catalogue;
+        logger->error("No backup catalogue at {}", platform::path_text(catalogue));
+        return report;
+    }
+    std::vector<StoredCopy> copies;
+    std::optional<StoredFolders> folders;
+    {
+        BackupDatabase db(catalogue);
+        copies = db.get_stored_copies(options.all_versions);
+        folders.emplace(db, root);
+    }
+
+    report.copies = copies.size();
+    TaskProgress progress;
+    progress.files_total = copies.size();
+    for (const StoredCopy& copy : copies) {
+        if (copy.md5_hash && !copy.md5_hash->empty()) {
+            progress.bytes_total += static_cast<std::uint64_t>(copy.file_size_bytes);
+        }
+    }
+    std::atomic<std::uint64_t> bytes_done{0};
+    const auto report_progress = [&] {
+        if (options.progress) {
+            progress.bytes_done = std::min(bytes_done.load(), progress.bytes_total);
+            options.progress(progress);
+        }
+    };
+    report_progress();
+    bool cancelled = false;
+    run_in_order<CheckedCopy>(
+        copies.size(), options.threads,
+        [&](std::size_t index) {
+            return check_copy(copies[index], *folders, root, options.cancel, bytes_done);
+        },
+        [&](std::size_t index, CheckedCopy& checked) {
+            report.bytes_read += checked.bytes_read;
+            if (checked.cancelled || cancelled) {
+                cancelled = true;
+                return;
+            }
+            ++progress.files_done;
+            count(report, checked.kind);
+            if (!checked.kind) {
+                return;
+            }
+            VerifyFinding finding{*checked.kind,       copies[index],      checked.copy_path,
+                                  checked.stored_size, checked.stored_md5, checked.error};
+            if (options.on_finding) {
+                options.on_finding(finding);
+            }
+            report.findings.push_back(std::move(finding));
+        },
+        report_progress, kProgressEvery);
+    report_progress();
+
+    if (cancelled) {
+        report.outcome = VerifyOutcome::cancelled;
+        logger->warn("Verification cancelled");
+    }
+    logger->info("Verified {}", summary_text(report));
+    return report;
+}
+
+}  // namespace kestrova
