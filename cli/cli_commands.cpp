@@ -64,6 +64,14 @@ bool is_calendar_date(const std::string& text) {
     return day.ok();
 }
 
+// A folder relative to a source folder that stays inside it.
+bool stays_inside_source(const std::string& relative_folder) {
+    const fs::path folder = platform::path_from_text(relative_folder);
+    return !folder.has_root_name() && !folder.has_root_directory() &&
+           std::none_of(folder.begin(), folder.end(),
+                        [](const fs::path& part) { return part == ".."; });
+}
+
 struct SplitArguments {
     std::vector<std::string> positionals;
     std::vector<std::string> exclude_patterns;
@@ -321,6 +329,10 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         if (auto error = check_positionals(
                 words, {"BACKUP_ROOT", "SOURCE_FOLDER", "RELATIVE_FOLDER", "TARGET_DIR"})) {
             return usage_error(error);
+        }
+        if (!stays_inside_source(words[2])) {
+            return UsageError{
+                command + ": RELATIVE_FOLDER must lie inside the source folder, not: " + words[2]};
         }
         return RestoreFolderCommand{words[0], words[1], words[2],
                                     words[3], split.at, split.overwrite};

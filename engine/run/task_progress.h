@@ -4,6 +4,7 @@
 // restoring a folder), as a front end shows it: files and bytes done of
 // the total, and the time remaining that the bytes give.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,27 @@ struct TaskProgress {
 // Called on the thread that runs the task, a few times a second at most and
 // once at the end.
 using TaskProgressCallback = std::function<void(const TaskProgress&)>;
+
+// Lets a task report progress a few times a second, however many small
+// files it goes through.
+class ProgressThrottle {
+public:
+    // True at most once per interval, and on the first call.
+    bool due() {
+        const auto now = std::chrono::steady_clock::now();
+        if (reported_ && now - last_ < kInterval) {
+            return false;
+        }
+        reported_ = true;
+        last_ = now;
+        return true;
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kInterval{200};
+    bool reported_ = false;
+    std::chrono::steady_clock::time_point last_;
+};
 
 // The seconds left at the pace so far; none until enough is done to tell
 // (the first second, or the first MiB).
