@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/catalogue/database.h"
+#include "engine/run/backup_root_lock.h"
 
 namespace kestrova::cli {
 
@@ -31,6 +32,12 @@ bool is_backup_root_folder(const fs::path& backup_root, std::ostream& err) {
         return false;
     }
     return true;
+}
+
+void say_backup_running(const fs::path& backup_root, std::string_view task, std::ostream& err) {
+    err << kMessagePrefix << "a backup is running on the backup root " << backup_root.native()
+        << " (it holds " << BackupRootLock::lock_file_for(backup_root).native() << "); nothing was "
+        << task << ", try again when it has finished\n";
 }
 
 }  // namespace kestrova::cli

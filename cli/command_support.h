@@ -22,4 +22,9 @@ std::optional<std::filesystem::path> existing_catalogue(const std::filesystem::p
 // empty.
 bool is_backup_root_folder(const std::filesystem::path& backup_root, std::ostream& err);
 
+// Says that a backup run holds the backup root's lock, so that `task`
+// ("verified", "rebuilt") was not done.
+void say_backup_running(const std::filesystem::path& backup_root, std::string_view task,
+                        std::ostream& err);
+
 }  // namespace kestrova::cli

@@ -6,7 +6,6 @@
 #include "cli/cli_commands.h"
 #include "cli/command_support.h"
 #include "cli/terminal_progress.h"
-#include "engine/run/backup_root_lock.h"
 #include "engine/run/backup_verify.h"
 
 namespace kestrova::cli {
@@ -29,10 +28,7 @@ int run_verify_command(const VerifyCommand& command, std::ostream& out, std::ost
     progress.clear();
     switch (report.outcome) {
         case VerifyOutcome::backup_running:
-            err << kMessagePrefix << "a backup is running on the backup root "
-                << command.backup_root.native() << " (it holds "
-                << BackupRootLock::lock_file_for(command.backup_root).native()
-                << "); nothing was verified, try again when it has finished\n";
+            say_backup_running(command.backup_root, "verified", err);
             return kExitFailure;
         case VerifyOutcome::cannot_lock:
             err << kMessagePrefix << "cannot use the backup root " << command.backup_root.native()

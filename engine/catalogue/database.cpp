@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/catalogue/catalogue_upgrade.h"
+#include "engine/catalogue/dated_folders.h"
 #include "engine/catalogue/database_schema.h"
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
@@ -21,32 +22,6 @@ bool has_content(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
     return !error && size > 0;
-}
-
-// A folder named like a backup day, "YYYY-MM-DD".
-bool is_dated_folder_name(const std::string& name) {
-    if (name.size() != 10 || name[4] != '-' || name[7] != '-') {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i != 4 && i != 7 && (name[i] < '0' || name[i] > '9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool holds_dated_folders(const fs::path& root) {
-    std::error_code error;
-    for (fs::directory_iterator entry(root, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code type_error;
-        if (is_dated_folder_name(platform::path_text(entry->path().filename())) &&
-            entry->is_directory(type_error)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::set<std::string> table_names(sqlite::Connection& db) {

@@ -10,7 +10,7 @@
 #include "engine/copy/whole_file_digest.h"
 #include "engine/logging.h"
 #include "engine/run/abandoned_copies.h"
-#include "engine/run/backup_root_lock.h"
+#include "engine/run/root_task_lock.h"
 #include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
 
@@ -40,7 +40,7 @@ std::string where(const StoredCopy& copy) {
 
 CheckedCopy check_copy(const StoredCopy& copy, const StoredFolders& folders,
                        const fs::path& backup_root, const CancelFlag& cancel,
-                       std::atomic<std::uint64_t>& bytes_done) {
+                       SharedProgress& progress) {
     CheckedCopy checked;
     if (!copy.md5_hash || copy.md5_hash->empty()) {
         checked.kind = CopyFinding::no_digest;
@@ -77,9 +77,8 @@ CheckedCopy check_copy(const StoredCopy& copy, const StoredFolders& folders,
         checked.stored_size = status->size;
         return checked;
     }
-    const WholeFileDigest digest =
-        digest_whole_file(checked.copy_path, cancel,
-                          [&bytes_done](std::uint64_t bytes) { bytes_done.fetch_add(bytes); });
+    const WholeFileDigest digest = digest_whole_file(
+        checked.copy_path, cancel, [&progress](std::uint64_t bytes) { progress.add_bytes(bytes); });
     checked.bytes_read = digest.bytes_read;
     if (digest.cancelled) {
         checked.cancelled = true;
@@ -115,25 +114,6 @@ void count(VerifyReport& report, const std::optional<CopyFinding>& kind) {
             ++report.without_digest;
             break;
     }
-}
-
-// Takes the lock; false (with the report's outcome set) when the root is busy.
-bool lock_root(BackupRootLock& lock, const fs::path& root, VerifyReport& report,
-               spdlog::logger& logger) {
-    switch (lock.try_acquire(root)) {
-        case BackupRootLock::Outcome::acquired:
-            return true;
-        case BackupRootLock::Outcome::held_by_another_run:
-            report.outcome = VerifyOutcome::backup_running;
-            logger.error("A backup is running on this backup root: {}", platform::path_text(root));
-            return false;
-        case BackupRootLock::Outcome::failed:
-            break;
-    }
-    report.outcome = VerifyOutcome::cannot_lock;
-    report.error = lock.error();
-    logger.error("Cannot lock the backup root {}: {}", platform::path_text(root), lock.error());
-    return false;
 }
 
 }  // namespace
@@ -193,8 +173,16 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
     logger->info("=== Verifying backup: {} ({}) ===", platform::path_text(root),
                  options.all_versions ? "every version" : "current versions");
     BackupRootLock lock;
-    if (!lock_root(lock, root, report, *logger)) {
-        return report;
+    switch (lock_root_for_task(lock, root, *logger)) {
+        case BackupRootLock::Outcome::acquired:
+            break;
+        case BackupRootLock::Outcome::held_by_another_run:
+            report.outcome = VerifyOutcome::backup_running;
+            return report;
+        case BackupRootLock::Outcome::failed:
+            report.outcome = VerifyOutcome::cannot_lock;
+            report.error = lock.error();
+            return report;
     }
     const fs::path catalogue = root / kCatalogueFileName;
     std::error_code error;
@@ -212,26 +200,19 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
     }
 
     report.copies = copies.size();
-    TaskProgress progress;
-    progress.files_total = copies.size();
+    std::uint64_t bytes_to_read = 0;
     for (const StoredCopy& copy : copies) {
         if (copy.md5_hash && !copy.md5_hash->empty()) {
-            progress.bytes_total += static_cast<std::uint64_t>(copy.file_size_bytes);
+            bytes_to_read += static_cast<std::uint64_t>(copy.file_size_bytes);
         }
     }
-    std::atomic<std::uint64_t> bytes_done{0};
-    const auto report_progress = [&] {
-        if (options.progress) {
-            progress.bytes_done = std::min(bytes_done.load(), progress.bytes_total);
-            options.progress(progress);
-        }
-    };
-    report_progress();
+    SharedProgress progress(options.progress, copies.size(), bytes_to_read);
+    progress.report();
     bool cancelled = false;
     run_in_order<CheckedCopy>(
         copies.size(), options.threads,
         [&](std::size_t index) {
-            return check_copy(copies[index], *folders, root, options.cancel, bytes_done);
+            return check_copy(copies[index], *folders, root, options.cancel, progress);
         },
         [&](std::size_t index, CheckedCopy& checked) {
             report.bytes_read += checked.bytes_read;
@@ -239,7 +220,7 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
                 cancelled = true;
                 return;
             }
-            ++progress.files_done;
+            progress.file_done();
             count(report, checked.kind);
             if (!checked.kind) {
                 return;
@@ -251,8 +232,8 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
             }
             report.findings.push_back(std::move(finding));
         },
-        report_progress, kProgressEvery);
-    report_progress();
+        [&progress] { progress.report(); }, kProgressEvery);
+    progress.report();
 
     if (cancelled) {
         report.outcome = VerifyOutcome::cancelled;

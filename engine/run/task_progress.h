@@ -4,10 +4,13 @@
 // restoring a folder), as a front end shows it: files and bytes done of
 // the total, and the time remaining that the bytes give.
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace kestrova {
 
@@ -21,6 +24,36 @@ struct TaskProgress {
 // Called on the thread that runs the task, a few times a second at most and
 // once at the end.
 using TaskProgressCallback = std::function<void(const TaskProgress&)>;
+
+// The progress of a task whose bytes are read on several threads: they add
+// bytes as they go; the task's own thread counts files and reports.
+class SharedProgress {
+public:
+    SharedProgress(TaskProgressCallback callback, std::uint64_t files_total,
+                   std::uint64_t bytes_total)
+        : callback_(std::move(callback)) {
+        progress_.files_total = files_total;
+        progress_.bytes_total = bytes_total;
+    }
+
+    // From any thread.
+    void add_bytes(std::uint64_t bytes) { bytes_done_.fetch_add(bytes, std::memory_order_relaxed); }
+
+    // From the task's thread.
+    void file_done() { ++progress_.files_done; }
+    void report() {
+        if (callback_) {
+            progress_.bytes_done =
+                std::min(bytes_done_.load(std::memory_order_relaxed), progress_.bytes_total);
+            callback_(progress_);
+        }
+    }
+
+private:
+    TaskProgressCallback callback_;
+    TaskProgress progress_;
+    std::atomic<std::uint64_t> bytes_done_{0};
+};
 
 // Lets a task report progress a few times a second, however many small
 // files it goes through.
