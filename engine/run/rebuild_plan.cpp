@@ -130,17 +130,27 @@ bool starts_with(const fs::path& path, const fs::path& prefix) {
     return part != path.end();
 }
 
-// The longest of `known` that holds `below`.
-std::optional<fs::path> known_copy_folder(const std::set<fs::path>& known, const fs::path& below) {
+// The longest (or shortest) of `folders` that holds `below`.
+std::optional<fs::path> folder_holding(const std::set<fs::path>& folders, const fs::path& below,
+                                       bool longest) {
     std::optional<fs::path> best;
-    for (const fs::path& folder : known) {
-        if (starts_with(below, folder) &&
-            (!best || std::distance(folder.begin(), folder.end()) >
-                          std::distance(best->begin(), best->end()))) {
+    for (const fs::path& folder : folders) {
+        if (!starts_with(below, folder)) {
+            continue;
+        }
+        const auto depth = std::distance(folder.begin(), folder.end());
+        if (!best || (longest ? depth > std::distance(best->begin(), best->end())
+                              : depth < std::distance(best->begin(), best->end()))) {
             best = folder;
         }
     }
     return best;
+}
+
+// A marker's copy folder is exact: of nested source folders, the inner one
+// holds what lies below it.
+std::optional<fs::path> known_copy_folder(const std::set<fs::path>& known, const fs::path& below) {
+    return folder_holding(known, below, true);
 }
 
 // The copy folders of files no marker names: below the base, each chain
@@ -227,6 +237,10 @@ public:
             for (auto& [id, tree] : day.apart) {
                 learn_markers(day.day, day.dated_folder, tree, false);
             }
+        }
+        // The copy folders of earlier builds, as all days together show them.
+        for (const DayTrees& day : days_) {
+            add_unmarked_folders(files_without_marker(day.main), unmarked_folders_);
         }
         for (DayTrees& day : days_) {
             place_day(day);
@@ -322,7 +336,7 @@ private:
         if (id) {
             sessions_.emplace(number, std::move(session));
         } else {
-            pending_.emplace(number, std::move(session));
+            pending_.emplace_back(number, std::move(session));
         }
         unmarked_.emplace(key, number);
         return number;
@@ -330,7 +344,12 @@ private:
 
     Session& session(std::int64_t id) {
         const auto found = sessions_.find(id);
-        return found != sessions_.end() ? found->second : pending_.at(id);
+        if (found != sessions_.end()) {
+            return found->second;
+        }
+        return std::find_if(pending_.begin(), pending_.end(),
+                            [id](const auto& entry) { return entry.first == id; })
+            ->second;
     }
 
     void add_copy(const FoundFile& file, const fs::path& folder_below_base, const Tree& tree,
@@ -349,7 +368,9 @@ private:
         if (auto known = known_copy_folder(known_copy_folders_, file.below)) {
             return *known;
         }
-        if (auto found = known_copy_folder(unmarked, file.below)) {
+        // A folder found only on a day when it held no file directly may
+        // be a subfolder of the real one that other days show.
+        if (auto found = folder_holding(unmarked, file.below, false)) {
             return *found;
         }
         return {};
@@ -399,9 +420,7 @@ private:
     }
 
     void place_day(DayTrees& day) {
-        std::set<fs::path> unmarked_folders;
-        const std::vector<const FoundFile*> unmarked_files = files_without_marker(day.main);
-        add_unmarked_folders(unmarked_files, unmarked_folders);
+        const std::set<fs::path>& unmarked_folders = unmarked_folders_;
 
         // Kept copies: each of the session its folder names.
         std::map<std::pair<std::string, std::string>, std::int64_t> last_kept;
@@ -538,10 +557,12 @@ private:
     fs::path root_;
     std::vector<DayTrees> days_;
     std::map<std::int64_t, Session> sessions_;
-    std::map<std::int64_t, Session> pending_;  // unnumbered yet, keyed by a negative stand-in
+    // Sessions not numbered yet, by a negative stand-in, in the order met.
+    std::vector<std::pair<std::int64_t, Session>> pending_;
     std::map<std::tuple<std::string, fs::path, std::int64_t>, std::int64_t> unmarked_;
     std::map<std::int64_t, fs::path> copy_folder_of_session_;
     std::set<fs::path> known_copy_folders_;
+    std::set<fs::path> unmarked_folders_;
     RebuildPlan plan_;
 };
 
