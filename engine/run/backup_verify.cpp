@@ -172,6 +172,21 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
     const fs::path root = platform::resolved_absolute(backup_root);
     logger->info("=== Verifying backup: {} ({}) ===", platform::path_text(root),
                  options.all_versions ? "every version" : "current versions");
+    // Asked before the lock is taken, so that a root without a backup (an
+    // unplugged drive's mount point) is not written to, and again after.
+    const fs::path catalogue = root / kCatalogueFileName;
+    const auto no_catalogue = [&] {
+        std::error_code error;
+        if (fs::is_regular_file(catalogue, error)) {
+            return false;
+        }
+        report.outcome = VerifyOutcome::no_catalogue;
+        logger->error("No backup catalogue at {}", platform::path_text(catalogue));
+        return true;
+    };
+    if (no_catalogue()) {
+        return report;
+    }
     BackupRootLock lock;
     switch (lock_root_for_task(lock, root, *logger)) {
         case BackupRootLock::Outcome::acquired:
@@ -184,11 +199,7 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
             report.error = lock.error();
             return report;
     }
-    const fs::path catalogue = root / kCatalogueFileName;
-    std::error_code error;
-    if (!fs::is_regular_file(catalogue, error)) {
-        report.outcome = VerifyOutcome::no_catalogue;
-        logger->error("No backup catalogue at {}", platform::path_text(catalogue));
+    if (no_catalogue()) {
         return report;
     }
     std::vector<StoredCopy> copies;

@@ -171,6 +171,21 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
     const auto logger = logging::get(logging::kEngineLogger);
     const fs::path root = platform::resolved_absolute(backup_root);
     logger->info("=== Rebuilding the catalogue of {} ===", platform::path_text(root));
+    // An empty folder may be an unplugged drive's mount point: there is
+    // nothing to rebuild from, and nothing may be written there, not even
+    // the lock file. Asked again once the lock is held.
+    const auto no_dated_folders = [&] {
+        if (holds_dated_folders(root)) {
+            return false;
+        }
+        report.outcome = RebuildOutcome::no_dated_folders;
+        logger->error("{} holds no dated backup folders; nothing was rebuilt",
+                      platform::path_text(root));
+        return true;
+    };
+    if (no_dated_folders()) {
+        return report;
+    }
     BackupRootLock lock;
     switch (lock_root_for_task(lock, root, *logger)) {
         case BackupRootLock::Outcome::acquired:
@@ -183,12 +198,7 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
             report.error = lock.error();
             return report;
     }
-    // An empty folder may be an unplugged drive's mount point: there is
-    // nothing to rebuild from, and no catalogue may be made there.
-    if (!holds_dated_folders(root)) {
-        report.outcome = RebuildOutcome::no_dated_folders;
-        logger->error("{} holds no dated backup folders; nothing was rebuilt",
-                      platform::path_text(root));
+    if (no_dated_folders()) {
         return report;
     }
     const fs::path catalogue = root / kCatalogueFileName;

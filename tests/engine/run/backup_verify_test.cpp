@@ -193,7 +193,7 @@ TEST_F(VerifyTest, NothingIsReadWhileABackupRunsOrAfterACancel) {
 
     const fs::path empty = make_scratch_dir("empty-root");
     EXPECT_EQ(verify_backup(empty, {}).outcome, VerifyOutcome::no_catalogue);
-    EXPECT_FALSE(fs::exists(empty / kCatalogueFileName)) << "a check makes no catalogue";
+    EXPECT_TRUE(fs::is_empty(empty)) << "a check makes no catalogue, not even a lock file";
 }
 
 }  // namespace

@@ -188,14 +188,7 @@ TEST_F(RebuildTest, TheOldJournalGoesWithTheOldFile) {
 TEST_F(RebuildTest, NothingIsMadeWhereNoBackupIsOrWhileOneRuns) {
     const fs::path empty = make_scratch_dir("unplugged-mount-point");
     EXPECT_EQ(rebuild_catalogue(empty, {}).outcome, RebuildOutcome::no_dated_folders);
-    EXPECT_THAT(kept_catalogues(), IsEmpty());
-    std::vector<fs::path> left;
-    for (const auto& entry : fs::directory_iterator(empty)) {
-        if (entry.path().filename() != kBackupRootLockFileName) {
-            left.push_back(entry.path());
-        }
-    }
-    EXPECT_THAT(left, IsEmpty());
+    EXPECT_TRUE(fs::is_empty(empty)) << "not even a lock file";
 
     back_up_three_days();
     fs::remove(catalogue());
