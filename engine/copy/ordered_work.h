@@ -31,6 +31,7 @@ void run_in_order(std::size_t count, std::size_t threads,
     std::vector<std::optional<Result>> results(count);
     std::vector<std::exception_ptr> failures(count);
     std::size_t next = 0;
+    std::size_t awaited = 0;  // the result the calling thread waits for
     bool stopping = false;
     const auto worker = [&] {
         while (true) {
@@ -52,7 +53,11 @@ void run_in_order(std::size_t count, std::size_t threads,
             std::lock_guard lock(mutex);
             results[index] = std::move(result);
             failures[index] = failure;
-            finished.notify_all();
+            // Waking the caller for results it does not wait for yet costs
+            // more than the work of a small file.
+            if (index == awaited) {
+                finished.notify_one();
+            }
         }
     };
     std::vector<std::jthread> pool;
@@ -66,6 +71,7 @@ void run_in_order(std::size_t count, std::size_t threads,
     try {
         for (std::size_t index = 0; index < count; ++index) {
             std::unique_lock lock(mutex);
+            awaited = index;
             while (!results[index] && !failures[index]) {
                 if (!finished.wait_for(lock, tick_every,
                                        [&] { return results[index] || failures[index]; })) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "engine/cancel_flag.h"
+#include "platform/file_io.h"
 
 namespace kestrova {
 
@@ -24,6 +25,10 @@ struct WholeFileDigest {
 // `on_bytes` (may be empty) hears each chunk's size as it is read, on the
 // calling thread.
 WholeFileDigest digest_whole_file(const std::filesystem::path& file, const CancelFlag& cancel,
+                                  const std::function<void(std::uint64_t)>& on_bytes = {});
+
+// The same for a file already open, read from its current position.
+WholeFileDigest digest_whole_file(platform::OpenFile& file, const CancelFlag& cancel,
                                   const std::function<void(std::uint64_t)>& on_bytes = {});
 
 }  // namespace kestrova

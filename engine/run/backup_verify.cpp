@@ -1,9 +1,10 @@
 #include "engine/run/backup_verify.h"
 
-#include <atomic>
 #include <chrono>
+#include <map>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "engine/catalogue/database.h"
 #include "engine/copy/ordered_work.h"
@@ -12,6 +13,7 @@
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/root_task_lock.h"
 #include "engine/run/stored_folders.h"
+#include "platform/file_io.h"
 #include "platform/file_system.h"
 
 namespace kestrova {
@@ -38,47 +40,87 @@ std::string where(const StoredCopy& copy) {
            copy.backup_date + ", from " + copy.source_directory + ")";
 }
 
-CheckedCopy check_copy(const StoredCopy& copy, const StoredFolders& folders,
-                       const fs::path& backup_root, const CancelFlag& cancel,
-                       SharedProgress& progress) {
+// Where a copy is read, and whether that place lies below the backup root.
+struct CopyPlace {
+    fs::path path;
+    bool inside = false;
+};
+
+// The places of all copies, worked out once per folder: the moved-root
+// mapping and the resolution of links, which would cost more than reading
+// a small copy if done for each.
+std::vector<CopyPlace> copy_places(const std::vector<StoredCopy>& copies,
+                                   const StoredFolders& folders, const fs::path& backup_root) {
+    std::unordered_map<std::string, std::optional<fs::path>> current;
+    std::map<fs::path, bool> folder_inside;
+    std::vector<CopyPlace> places;
+    places.reserve(copies.size());
+    for (const StoredCopy& copy : copies) {
+        auto found = current.find(copy.backup_folder);
+        if (found == current.end()) {
+            found = current.emplace(copy.backup_folder, folders.current(copy.backup_folder)).first;
+        }
+        const fs::path& folder =
+            found->second ? *found->second : platform::path_from_text(copy.backup_folder);
+        CopyPlace place{folder / platform::path_from_text(copy.relative_path), false};
+        if (found->second) {
+            const fs::path parent = place.path.parent_path();
+            auto inside = folder_inside.find(parent);
+            if (inside == folder_inside.end()) {
+                inside = folder_inside.emplace(parent, lies_below_backup_root(parent, backup_root))
+                             .first;
+            }
+            place.inside = inside->second;
+        }
+        places.push_back(std::move(place));
+    }
+    return places;
+}
+
+// Read at its place below the root as it lies now, as a restore reads it,
+// and from nowhere else: the folder resolved below the root, the copy
+// itself no link.
+CheckedCopy check_copy(const StoredCopy& copy, const CopyPlace& place, const fs::path& backup_root,
+                       const CancelFlag& cancel, SharedProgress& progress) {
     CheckedCopy checked;
     if (!copy.md5_hash || copy.md5_hash->empty()) {
         checked.kind = CopyFinding::no_digest;
         return checked;
     }
-    // Read at its place below the root as it lies now, as a restore reads
-    // it, and from nowhere else.
-    const auto folder = folders.current(copy.backup_folder);
-    checked.copy_path = folder ? *folder / platform::path_from_text(copy.relative_path)
-                               : platform::path_from_text(copy.backup_folder) /
-                                     platform::path_from_text(copy.relative_path);
-    if (!folder || !lies_below_backup_root(checked.copy_path, backup_root)) {
+    checked.copy_path = place.path;
+    if (!place.inside) {
         checked.kind = CopyFinding::unreadable;
         checked.error = "it is not below the backup root " + platform::path_text(backup_root);
         return checked;
     }
     std::error_code error;
-    const auto status = platform::file_status(checked.copy_path, error);
-    if (!status) {
-        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory) {
-            checked.kind = CopyFinding::missing;
-        } else {
-            checked.kind = CopyFinding::unreadable;
-            checked.error = error.message();
-        }
+    const fs::file_status status = fs::symlink_status(place.path, error);
+    if (fs::is_symlink(status)) {
+        checked.kind = CopyFinding::unreadable;
+        checked.error = "it is a link, which no copy is";
         return checked;
     }
-    if (status->type != platform::EntryType::regular) {
-        checked.kind = CopyFinding::missing;
+    if (!fs::exists(status) || !fs::is_regular_file(status)) {
+        const bool absent = !error || error == std::errc::no_such_file_or_directory ||
+                            error == std::errc::not_a_directory;
+        checked.kind = absent ? CopyFinding::missing : CopyFinding::unreadable;
+        checked.error = error.message();
         return checked;
     }
-    if (status->size != copy.file_size_bytes) {
+    platform::OpenFile file = platform::open_for_reading(place.path, error);
+    const auto size = error ? 0 : static_cast<std::int64_t>(file.size(error));
+    if (error) {
+        checked.kind = CopyFinding::unreadable;
+        checked.error = error.message();
+        return checked;
+    }
+    if (size != copy.file_size_bytes) {
         checked.kind = CopyFinding::size_differs;
-        checked.stored_size = status->size;
+        checked.stored_size = size;
         return checked;
     }
     const WholeFileDigest digest = digest_whole_file(
-        checked.copy_path, cancel, [&progress](std::uint64_t bytes) { progress.add_bytes(bytes); });
+        file, cancel, [&progress](std::uint64_t bytes) { progress.add_bytes(bytes); });
     checked.bytes_read = digest.bytes_read;
     if (digest.cancelled) {
         checked.cancelled = true;
@@ -203,11 +245,11 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
         return report;
     }
     std::vector<StoredCopy> copies;
-    std::optional<StoredFolders> folders;
+    std::vector<CopyPlace> places;
     {
         BackupDatabase db(catalogue);
         copies = db.get_stored_copies(options.all_versions);
-        folders.emplace(db, root);
+        places = copy_places(copies, StoredFolders(db, root), root);
     }
 
     report.copies = copies.size();
@@ -223,7 +265,7 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
     run_in_order<CheckedCopy>(
         copies.size(), options.threads,
         [&](std::size_t index) {
-            return check_copy(copies[index], *folders, root, options.cancel, progress);
+            return check_copy(copies[index], places[index], root, options.cancel, progress);
         },
         [&](std::size_t index, CheckedCopy& checked) {
             report.bytes_read += checked.bytes_read;
