@@ -1,17 +1,24 @@
 #pragma once
 
 // The progress of a long command on standard error: one line, rewritten in
-// place, only where a person watches it (a terminal); cleared before any
-// other line is written.
+// place, only where a person watches it (a terminal). While it is shown,
+// the log lines that standard error carries are written above it.
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/run/task_progress.h"
+
+namespace spdlog::sinks {
+class sink;
+}
 
 namespace kestrova::cli {
 
@@ -22,8 +29,10 @@ std::string remaining_text(double seconds);
 std::string progress_line(std::string_view activity, const TaskProgress& progress,
                           std::optional<double> seconds_left);
 
+// Safe to use from several threads.
 class TerminalProgress {
 public:
+    // `enabled` false: every call does nothing and the log is left as it is.
     TerminalProgress(std::ostream& err, std::string activity, bool enabled);
     ~TerminalProgress();
     TerminalProgress(const TerminalProgress&) = delete;
@@ -31,13 +40,20 @@ public:
 
     void show(const TaskProgress& progress);
     void clear();
+    // Writes `text` (whole lines) above the progress line.
+    void write_above(std::string_view text);
 
 private:
+    void erase_line();
+
     std::ostream& err_;
     std::string activity_;
     bool enabled_;
     std::chrono::steady_clock::time_point started_;
-    std::size_t shown_ = 0;  // characters of the line on screen
+    std::mutex mutex_;
+    std::string line_;  // on screen now; empty when cleared
+    // The loggers' lines, routed through write_above() while enabled.
+    std::vector<std::shared_ptr<spdlog::sinks::sink>> log_sinks_;
 };
 
 }  // namespace kestrova::cli

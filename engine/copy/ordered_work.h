@@ -19,7 +19,7 @@ namespace kestrova {
 
 // Runs `work(i)` for every i below `count` on `threads` threads and calls
 // `deliver(i, result)` on the calling thread in the order of i; `tick` is
-// called on the calling thread at least every `tick_every` while it waits.
+// called on the calling thread about every `tick_every`, also while it waits.
 // An exception of `work` reaches the caller when its result is due.
 template <typename Result>
 void run_in_order(std::size_t count, std::size_t threads,
@@ -68,6 +68,14 @@ void run_in_order(std::size_t count, std::size_t threads,
         std::lock_guard lock(mutex);
         stopping = true;
     };
+    auto last_tick = std::chrono::steady_clock::now();
+    const auto tick_if_due = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (tick && now - last_tick >= tick_every) {
+            last_tick = now;
+            tick();
+        }
+    };
     try {
         for (std::size_t index = 0; index < count; ++index) {
             std::unique_lock lock(mutex);
@@ -76,9 +84,7 @@ void run_in_order(std::size_t count, std::size_t threads,
                 if (!finished.wait_for(lock, tick_every,
                                        [&] { return results[index] || failures[index]; })) {
                     lock.unlock();
-                    if (tick) {
-                        tick();
-                    }
+                    tick_if_due();
                     lock.lock();
                 }
             }
@@ -89,6 +95,7 @@ void run_in_order(std::size_t count, std::size_t threads,
             results[index].reset();
             lock.unlock();
             deliver(index, result);
+            tick_if_due();
         }
     } catch (...) {
         stop();

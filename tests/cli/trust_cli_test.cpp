@@ -2,6 +2,7 @@
 // lines, what they print and their exit status.
 
 #include <gtest/gtest.h>
+#include <pty.h>
 
 #include <filesystem>
 #include <string>
@@ -148,6 +149,53 @@ TEST(TrustExecutable, VerifyTellsSoundDamagedAndMissingCopies) {
         EXPECT_NE(result.out.find("Verified 2 copies: "), std::string::npos) << result.out;
         EXPECT_EQ(result.err.find('\r'), std::string::npos) << "no progress line into a file";
     }
+}
+
+// Runs the tool with standard error on a pseudo-terminal; answers what
+// the terminal showed.
+std::string terminal_output(const std::vector<std::string>& arguments, int& exit_code) {
+    int terminal = -1;
+    int tool_side = -1;
+    EXPECT_EQ(::openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
+    std::vector<std::string> words{KESTROVA_CLI_PATH};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, tool_side, 2);
+    posix_spawn_file_actions_addclose(&actions, terminal);
+    pid_t child = 0;
+    EXPECT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(tool_side);
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) {
+        shown.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(terminal);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return shown;
+}
+
+TEST(TrustExecutable, VerifyShowsItsProgressOnATerminal) {
+    const BackedUp backed_up;
+    int exit_code = -1;
+    const std::string shown = terminal_output({"verify", backed_up.root.string()}, exit_code);
+    EXPECT_EQ(exit_code, kExitSuccess) << shown;
+    EXPECT_NE(shown.find("Verifying: 2/2 files, 18.00 B of 18.00 B"), std::string::npos) << shown;
+    // The log lines go above the progress line, which is cleared at the end.
+    EXPECT_NE(shown.find("\r                                        \r"), std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(" - BackupEngine - INFO - Verified 2 copies: "), std::string::npos)
+        << shown;
 }
 
 TEST(TrustExecutable, VerifyAndRebuildStayAwayWhileABackupRuns) {
