@@ -30,6 +30,27 @@ struct CliResult {
     std::string err;
 };
 
+// The real executable and `arguments`, as argv wants them (pointing into
+// `words`, which receives them).
+inline std::vector<char*> tool_argv(std::vector<std::string>& words,
+                                    const std::vector<std::string>& arguments) {
+    words.push_back(KESTROVA_CLI_PATH);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Waits for the child; its exit status, or 128 + the signal that ended it.
+inline int exit_status_of(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Runs the real executable with `arguments` passed as raw bytes, its output
 // caught in files; `launcher` (such as a program that changes the user)
 // starts it when given.
@@ -39,13 +60,7 @@ inline CliResult run_cli(const std::vector<std::string>& arguments,
     const fs::path out_file = scratch / "out";
     const fs::path err_file = scratch / "err";
     std::vector<std::string> words = launcher;
-    words.push_back(KESTROVA_CLI_PATH);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv = tool_argv(words, arguments);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -59,9 +74,7 @@ inline CliResult run_cli(const std::vector<std::string>& arguments,
     if (spawned != 0) {
         return result;
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exit_code = exit_status_of(child);
     result.out = test::read_file(out_file);
     result.err = test::read_file(err_file);
     return result;

@@ -157,13 +157,8 @@ std::string terminal_output(const std::vector<std::string>& arguments, int& exit
     int terminal = -1;
     int tool_side = -1;
     EXPECT_EQ(::openpty(&terminal, &tool_side, nullptr, nullptr, nullptr), 0);
-    std::vector<std::string> words{KESTROVA_CLI_PATH};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
+    std::vector<std::string> words;
+    std::vector<char*> argv = tool_argv(words, arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -179,9 +174,7 @@ std::string terminal_output(const std::vector<std::string>& arguments, int& exit
         shown.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(terminal);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    exit_code = exit_status_of(child);
     return shown;
 }
 
