@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "engine/catalogue/catalogue_upgrade.h"
-#include "engine/catalogue/dated_folders.h"
 #include "engine/catalogue/database_schema.h"
 #include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/dated_folders.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "platform/file_system.h"
 #include "platform/private_access.h"
