@@ -16,6 +16,7 @@
 #include "engine/run/backup_root_lock.h"
 #include "engine/run/local_moment.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/terminal.h"
 
 namespace kestrova::cli {
@@ -66,7 +67,7 @@ bool is_calendar_date(const std::string& text) {
 
 // A folder relative to a source folder that stays inside it.
 bool stays_inside_source(const std::string& relative_folder) {
-    const fs::path folder = platform::path_from_text(relative_folder);
+    const fs::path folder = platform::path_from_utf8(relative_folder);
     return !folder.has_root_name() && !folder.has_root_directory() &&
            std::none_of(folder.begin(), folder.end(),
                         [](const fs::path& part) { return part == ".."; });
@@ -237,8 +238,8 @@ std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
     const std::vector<std::string> sources = db.get_source_directories_of(relative_path);
     if (given) {
         for (const std::string& candidate :
-             {platform::path_text(*given),
-              platform::path_text(platform::resolved_absolute(*given))}) {
+             {platform::path_to_utf8(*given),
+              platform::path_to_utf8(platform::resolved_absolute(*given))}) {
             if (std::find(sources.begin(), sources.end(), candidate) != sources.end()) {
                 return std::optional<std::string>(candidate);
             }
@@ -391,7 +392,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     }
     // An unmounted drive often leaves an empty mount point behind: a backup
     // set starts only where one was asked for.
-    const fs::path catalogue = command.backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(command.backup_root);
     if (!command.new_root && !fs::exists(catalogue, error)) {
         err << kMessagePrefix << "the backup root " << command.backup_root.native()
             << " holds no backup catalogue (" << kCatalogueFileName

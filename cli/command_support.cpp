@@ -10,7 +10,7 @@ namespace kestrova::cli {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
-    const fs::path catalogue = backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(backup_root);
     std::error_code error;
     if (!fs::is_regular_file(catalogue, error)) {
         err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/catalogue/database.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -19,7 +19,7 @@ using ReadOnlyHandle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 ReadOnlyHandle open_read_only(const fs::path& file) {
     sqlite3* handle = nullptr;
     const int opened =
-        sqlite3_open_v2(platform::path_text(file).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
     ReadOnlyHandle owned(handle, &sqlite3_close);
     if (opened != SQLITE_OK) {
         owned.reset();
@@ -91,7 +91,7 @@ CatalogueProbe probe_catalogue(const fs::path& catalogue) {
     const auto check = handle ? single_text(handle.get(), "PRAGMA quick_check") : std::nullopt;
     if (check != "ok") {
         probe.state = CatalogueState::damaged;
-        probe.problem = "SQLite's integrity check of " + platform::path_text(catalogue) +
+        probe.problem = "SQLite's integrity check of " + platform::path_to_utf8(catalogue) +
                         " failed: " + check.value_or("the file cannot be read");
         return probe;
     }

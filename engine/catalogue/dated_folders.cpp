@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -23,7 +23,7 @@ bool holds_dated_folders(const std::filesystem::path& root) {
     for (std::filesystem::directory_iterator entry(root, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code type_error;
-        if (is_dated_folder_name(platform::path_text(entry->path().filename())) &&
+        if (is_dated_folder_name(platform::path_to_utf8(entry->path().filename())) &&
             entry->is_directory(type_error)) {
             return true;
         }

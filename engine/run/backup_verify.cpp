@@ -61,8 +61,8 @@ std::vector<CopyPlace> copy_places(const std::vector<StoredCopy>& copies,
             found = current.emplace(copy.backup_folder, folders.current(copy.backup_folder)).first;
         }
         const fs::path& folder =
-            found->second ? *found->second : platform::path_from_text(copy.backup_folder);
-        CopyPlace place{folder / platform::path_from_text(copy.relative_path), false};
+            found->second ? *found->second : platform::path_from_utf8(copy.backup_folder);
+        CopyPlace place{folder / platform::path_from_utf8(copy.relative_path), false};
         if (found->second) {
             const fs::path parent = place.path.parent_path();
             auto inside = folder_inside.find(parent);
@@ -90,7 +90,7 @@ CheckedCopy check_copy(const StoredCopy& copy, const CopyPlace& place, const fs:
     checked.copy_path = place.path;
     if (!place.inside) {
         checked.kind = CopyFinding::unreadable;
-        checked.error = "it is not below the backup root " + platform::path_text(backup_root);
+        checked.error = "it is not below the backup root " + platform::path_to_utf8(backup_root);
         return checked;
     }
     std::error_code error;
@@ -162,7 +162,7 @@ void count(VerifyReport& report, const std::optional<CopyFinding>& kind) {
 
 std::string finding_text(const VerifyFinding& finding) {
     const std::string place = where(finding.copy);
-    const std::string copy_path = platform::path_text(finding.copy_path);
+    const std::string copy_path = platform::path_to_utf8(finding.copy_path);
     switch (finding.kind) {
         case CopyFinding::missing:
             return "Missing copy: " + place + ": nothing at " + copy_path;
@@ -212,18 +212,18 @@ VerifyReport verify_backup(const fs::path& backup_root, const VerifyOptions& opt
     VerifyReport report;
     const auto logger = logging::get(logging::kEngineLogger);
     const fs::path root = platform::resolved_absolute(backup_root);
-    logger->info("=== Verifying backup: {} ({}) ===", platform::path_text(root),
+    logger->info("=== Verifying backup: {} ({}) ===", platform::path_to_utf8(root),
                  options.all_versions ? "every version" : "current versions");
     // Asked before the lock is taken, so that a root without a backup (an
     // unplugged drive's mount point) is not written to, and again after.
-    const fs::path catalogue = root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(root);
     const auto no_catalogue = [&] {
         std::error_code error;
         if (fs::is_regular_file(catalogue, error)) {
             return false;
         }
         report.outcome = VerifyOutcome::no_catalogue;
-        logger->error("No backup catalogue at {}", platform::path_text(catalogue));
+        logger->error("No backup catalogue at {}", platform::path_to_utf8(catalogue));
         return true;
     };
     if (no_catalogue()) {

@@ -38,7 +38,7 @@ constexpr std::string_view kCoarseTimesNote =
 constexpr std::array<std::string_view, 3> kCompanionSuffixes = {"-journal", "-wal", "-shm"};
 
 fs::path with_suffix(fs::path file, std::string_view suffix) {
-    file += platform::path_from_text(suffix);
+    file += platform::path_from_utf8(suffix);
     return file;
 }
 
@@ -111,7 +111,7 @@ RebuiltCatalogue catalogue_of(const RebuildPlan& plan,
     for (const PlannedSession& session : plan.sessions) {
         index_of[session.id] = rebuilt.sessions.size();
         rebuilt.sessions.push_back({session.id, session.backup_date,
-                                    platform::path_text(session.dated_folder),
+                                    platform::path_to_utf8(session.dated_folder),
                                     session.source_directory, utc_text(session.started), 0, 0});
     }
     ModifiedTimeFormatter formatter;
@@ -123,7 +123,7 @@ RebuiltCatalogue catalogue_of(const RebuildPlan& plan,
         const auto seconds = copy.status.modified_seconds;
         const auto nanoseconds = copy.status.modified_nanoseconds;
         rebuilt.versions.push_back({copy.session_id, copy.relative_path,
-                                    platform::path_text(copy.copy_folder), copy.status.size,
+                                    platform::path_to_utf8(copy.copy_folder), copy.status.size,
                                     formatter.format(seconds, nanoseconds).value_or(""),
                                     exact_modified_ns(seconds, nanoseconds), digests[i]});
     }
@@ -157,7 +157,7 @@ std::vector<std::string> report_lines(const RebuildReport& report) {
                     " read");
     if (report.kept_catalogue) {
         lines.push_back("The old catalogue was kept as " +
-                        platform::path_text(*report.kept_catalogue));
+                        platform::path_to_utf8(*report.kept_catalogue));
     }
     lines.push_back(report.identity_kept
                         ? "The backup set kept its identity " + report.catalogue_id
@@ -170,7 +170,7 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
     RebuildReport report;
     const auto logger = logging::get(logging::kEngineLogger);
     const fs::path root = platform::resolved_absolute(backup_root);
-    logger->info("=== Rebuilding the catalogue of {} ===", platform::path_text(root));
+    logger->info("=== Rebuilding the catalogue of {} ===", platform::path_to_utf8(root));
     // An empty folder may be an unplugged drive's mount point: there is
     // nothing to rebuild from, and nothing may be written there, not even
     // the lock file. Asked again once the lock is held.
@@ -180,7 +180,7 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
         }
         report.outcome = RebuildOutcome::no_dated_folders;
         logger->error("{} holds no dated backup folders; nothing was rebuilt",
-                      platform::path_text(root));
+                      platform::path_to_utf8(root));
         return true;
     };
     if (no_dated_folders()) {
@@ -201,18 +201,18 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
     if (no_dated_folders()) {
         return report;
     }
-    const fs::path catalogue = root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(root);
     const CatalogueProbe probe = probe_catalogue(catalogue);
     report.found = probe.state;
     report.problem = probe.problem;
     if (probe.state == CatalogueState::sound) {
         report.outcome = RebuildOutcome::catalogue_sound;
         logger->info("The catalogue {} is sound; nothing was rebuilt",
-                     platform::path_text(catalogue));
+                     platform::path_to_utf8(catalogue));
         return report;
     }
     logger->warn("The catalogue {} is {}{}; rebuilding it from the dated folders",
-                 platform::path_text(catalogue), state_text(probe.state),
+                 platform::path_to_utf8(catalogue), state_text(probe.state),
                  probe.problem.empty() ? std::string() : " (" + probe.problem + ")");
 
     RebuildPlan plan = plan_rebuild(root);
@@ -243,7 +243,7 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
             if (!digest.md5 && !digest.cancelled) {
                 ++report.versions_without_digest;
                 logger->warn("Cannot read the copy {}: {}; its version has no digest",
-                             platform::path_text(plan.copies[index].file), digest.error);
+                             platform::path_to_utf8(plan.copies[index].file), digest.error);
             }
             digests[index] = std::move(digest.md5);
         },
@@ -274,7 +274,7 @@ RebuildReport rebuild_catalogue(const fs::path& backup_root, const RebuildOption
         report.kept_catalogue = kept_catalogue_name(catalogue);
         move_catalogue(catalogue, *report.kept_catalogue);
         logger->info("The old catalogue was kept as {}",
-                     platform::path_text(*report.kept_catalogue));
+                     platform::path_to_utf8(*report.kept_catalogue));
     }
     move_catalogue(rebuilding, catalogue);
 

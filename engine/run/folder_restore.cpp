@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 // The byte prefix of the relative paths below `relative_folder`; none when
 // it leads outside the source folder.
 std::optional<std::string> prefix_of(const std::string& relative_folder) {
-    fs::path folder = platform::path_from_text(relative_folder).lexically_normal();
+    fs::path folder = platform::path_from_utf8(relative_folder).lexically_normal();
     if (folder.has_root_name() || folder.has_root_directory()) {
         return std::nullopt;
     }
@@ -37,7 +37,7 @@ std::optional<std::string> prefix_of(const std::string& relative_folder) {
     if (!folder.has_filename() && folder.has_relative_path()) {
         folder = folder.parent_path();
     }
-    const std::string text = platform::path_text(folder);
+    const std::string text = platform::path_to_utf8(folder);
     if (text.empty() || text == ".") {
         return std::string();
     }
@@ -125,7 +125,7 @@ std::vector<std::string> existing_in_target(const std::vector<ChosenVersion>& ch
     for (const ChosenVersion& version : chosen) {
         std::error_code error;
         if (fs::exists(fs::symlink_status(
-                target_dir / platform::path_from_text(version.relative_path), error))) {
+                target_dir / platform::path_from_utf8(version.relative_path), error))) {
             existing.push_back(version.relative_path);
         }
     }
@@ -201,7 +201,7 @@ FolderRestoreReport restore_versions(BackupEngine& engine, const std::vector<Cho
     if (options.progress) {
         options.progress(progress);
     }
-    engine.logger()->info("Folder restore to {}: {}", platform::path_text(target_dir),
+    engine.logger()->info("Folder restore to {}: {}", platform::path_to_utf8(target_dir),
                           summary_text(report));
     return report;
 }

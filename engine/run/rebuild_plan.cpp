@@ -64,17 +64,17 @@ Tree collect_tree(const fs::path& base, bool skip_special, std::vector<std::stri
     fs::recursive_directory_iterator walk(base, fs::directory_options::skip_permission_denied,
                                           error);
     if (error) {
-        notes.push_back("Cannot read " + platform::path_text(base) + ": " + error.message());
+        notes.push_back("Cannot read " + platform::path_to_utf8(base) + ": " + error.message());
         return tree;
     }
     for (const fs::recursive_directory_iterator end; walk != end; walk.increment(error)) {
         if (error) {
-            notes.push_back("Cannot read below " + platform::path_text(base) + ": " +
+            notes.push_back("Cannot read below " + platform::path_to_utf8(base) + ": " +
                             error.message());
             break;
         }
         const fs::path& path = walk->path();
-        const std::string name = platform::path_text(path.filename());
+        const std::string name = platform::path_to_utf8(path.filename());
         std::error_code type_error;
         const fs::file_status link_status = walk->symlink_status(type_error);
         if (fs::is_directory(link_status)) {
@@ -89,7 +89,7 @@ Tree collect_tree(const fs::path& base, bool skip_special, std::vector<std::stri
         std::error_code status_error;
         const auto status = platform::file_status(path, status_error);
         if (!status) {
-            notes.push_back("Cannot read " + platform::path_text(path) + ": " +
+            notes.push_back("Cannot read " + platform::path_to_utf8(path) + ": " +
                             status_error.message());
             continue;
         }
@@ -227,7 +227,7 @@ public:
 
     RebuildPlan plan() {
         for (const fs::path& folder : subfolders(root_)) {
-            const std::string day = platform::path_text(folder.filename());
+            const std::string day = platform::path_to_utf8(folder.filename());
             if (is_dated_folder_name(day) && start_of_local_day(day)) {
                 days_.push_back(collect_day(day, folder));
             }
@@ -261,9 +261,9 @@ private:
                                             std::pair{kApartCopiesFolder, &trees.apart}}) {
             for (const fs::path& session_folder : subfolders(folder / fs::path(special))) {
                 const auto id =
-                    session_of_folder_name(platform::path_text(session_folder.filename()));
+                    session_of_folder_name(platform::path_to_utf8(session_folder.filename()));
                 if (!id) {
-                    plan_.notes.push_back("Left out " + platform::path_text(session_folder) +
+                    plan_.notes.push_back("Left out " + platform::path_to_utf8(session_folder) +
                                           ": not a session's folder");
                     continue;
                 }
@@ -288,7 +288,7 @@ private:
                      found->second.planned.backup_date != day)) {
                     plan_.notes.push_back("Session " + std::to_string(marker.session_id) +
                                           " is named by two markers; the one in " +
-                                          platform::path_text(tree.base / folder) +
+                                          platform::path_to_utf8(tree.base / folder) +
                                           " was left out");
                     continue;
                 }
@@ -327,10 +327,10 @@ private:
         const auto source = source_folder_of_copy_path(copy_folder);
         Session session;
         session.planned = {
-            number, day, dated_folder, source.value_or(platform::path_text(copy_folder)), 0, false};
+            number, day, dated_folder, source.value_or(platform::path_to_utf8(copy_folder)), 0, false};
         plan_.notes.push_back("No session marker for " +
                               (id ? "session " + std::to_string(*id) : std::string("the copies")) +
-                              " in " + platform::path_text(dated_folder / copy_folder) +
+                              " in " + platform::path_to_utf8(dated_folder / copy_folder) +
                               " (an earlier build's folder): taken as one session of " +
                               session.planned.source_directory);
         if (id) {
@@ -358,7 +358,7 @@ private:
         Session& owner = session(session_id);
         owner.newest_copy = std::max(owner.newest_copy, file.status.modified_seconds);
         plan_.copies.push_back({file.path, copy_folder,
-                                platform::path_text(file.path.lexically_relative(copy_folder)),
+                                platform::path_to_utf8(file.path.lexically_relative(copy_folder)),
                                 session_id, file.status});
     }
 
@@ -402,7 +402,7 @@ private:
     }
 
     void leave_out(const FoundFile& file) {
-        plan_.notes.push_back("Left out " + platform::path_text(file.path) +
+        plan_.notes.push_back("Left out " + platform::path_to_utf8(file.path) +
                               ": it lies in no source folder's copy folder");
     }
 
@@ -451,7 +451,7 @@ private:
         for (const FoundFile& file : day.main.files) {
             if (const fs::path* folder = owner_folder(day.main.markers, file.below)) {
                 const std::string relative =
-                    platform::path_text(file.below.lexically_relative(*folder));
+                    platform::path_to_utf8(file.below.lexically_relative(*folder));
                 add_copy(file, *folder, day.main,
                          session_of_copy(day.main.markers.at(*folder), file, relative, last_kept));
                 continue;
@@ -573,17 +573,17 @@ std::optional<std::string> source_folder_of_copy_path(const fs::path& below) {
         return std::nullopt;
     }
     if constexpr (fs::path::preferred_separator == '\\') {
-        const std::string first = platform::path_text(*below.begin());
+        const std::string first = platform::path_to_utf8(*below.begin());
         const fs::path rest = below.lexically_relative(*below.begin());
         if (first == "UNC") {
-            return "\\\\" + platform::path_text(rest);
+            return "\\\\" + platform::path_to_utf8(rest);
         }
         if (first.size() == 1 && std::isalpha(static_cast<unsigned char>(first[0]))) {
-            return first + ":\\" + (rest == "." ? std::string() : platform::path_text(rest));
+            return first + ":\\" + (rest == "." ? std::string() : platform::path_to_utf8(rest));
         }
         return std::nullopt;
     } else {
-        return platform::path_text(fs::path("/") / below);
+        return platform::path_to_utf8(fs::path("/") / below);
     }
 }
 

@@ -221,7 +221,7 @@ TEST_F(RebuildTest, FoldersOfAnEarlierBuildWithoutMarkersBecomeOneSessionEach) {
     EXPECT_EQ(report.sessions, 4U);
     EXPECT_EQ(report.sessions_without_marker, 4U);
     EXPECT_THAT(report.notes, Contains(HasSubstr("No session marker")));
-    const std::string source = platform::path_text(platform::resolved_absolute(source_));
+    const std::string source = platform::path_to_utf8(platform::resolved_absolute(source_));
     EXPECT_THAT(query_rows(catalogue(), "SELECT DISTINCT source_directory FROM backup_sessions"),
                 ElementsAre(ElementsAre(source)));
     EXPECT_EQ(listed_versions(catalogue()), before);
@@ -261,7 +261,7 @@ TEST_F(RebuildTest, ACopyInASharedFolderGoesToTheSessionThatWroteIt) {
                     ElementsAre("new.txt", "5", "1"), ElementsAre("old.txt", "3", "1")));
     // The next session is numbered after the markers' numbers.
     BackupDatabase db(catalogue());
-    EXPECT_EQ(db.create_backup_session("2024-03-02", platform::path_text(root_ / "2024-03-02"),
+    EXPECT_EQ(db.create_backup_session("2024-03-02", platform::path_to_utf8(root_ / "2024-03-02"),
                                        "/srv/data"),
               6);
 }

@@ -90,7 +90,7 @@ protected:
     }
 
     std::string source_text() const {
-        return platform::path_text(platform::resolved_absolute(source_));
+        return platform::path_to_utf8(platform::resolved_absolute(source_));
     }
 
     // Restores "docs" as of `at` into a fresh folder and answers its tree.
