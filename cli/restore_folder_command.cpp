@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 std::optional<std::string> recorded_source(BackupDatabase& db, const fs::path& given) {
     const std::vector<std::string> sources = db.get_source_directories();
     for (const std::string& candidate :
-         {platform::path_to_utf8(given), platform::path_to_utf8(platform::resolved_absolute(given))}) {
+         {platform::path_to_utf8(given),
+          platform::path_to_utf8(platform::resolved_absolute(given))}) {
         if (std::find(sources.begin(), sources.end(), candidate) != sources.end()) {
             return candidate;
         }

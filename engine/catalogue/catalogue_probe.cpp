@@ -18,8 +18,8 @@ using ReadOnlyHandle = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
 
 ReadOnlyHandle open_read_only(const fs::path& file) {
     sqlite3* handle = nullptr;
-    const int opened =
-        sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite3_open_v2(platform::path_to_utf8(file).c_str(), &handle,
+                                       SQLITE_OPEN_READONLY, nullptr);
     ReadOnlyHandle owned(handle, &sqlite3_close);
     if (opened != SQLITE_OK) {
         owned.reset();

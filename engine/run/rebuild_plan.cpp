@@ -327,7 +327,8 @@ private:
         const auto source = source_folder_of_copy_path(copy_folder);
         Session session;
         session.planned = {
-            number, day, dated_folder, source.value_or(platform::path_to_utf8(copy_folder)), 0, false};
+            number, day,  dated_folder, source.value_or(platform::path_to_utf8(copy_folder)),
+            0,      false};
         plan_.notes.push_back("No session marker for " +
                               (id ? "session " + std::to_string(*id) : std::string("the copies")) +
                               " in " + platform::path_to_utf8(dated_folder / copy_folder) +

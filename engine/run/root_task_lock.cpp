@@ -11,7 +11,8 @@ BackupRootLock::Outcome lock_root_for_task(BackupRootLock& lock, const std::file
         case BackupRootLock::Outcome::acquired:
             break;
         case BackupRootLock::Outcome::held_by_another_run:
-            logger.error("A backup is running on this backup root: {}", platform::path_to_utf8(root));
+            logger.error("A backup is running on this backup root: {}",
+                         platform::path_to_utf8(root));
             break;
         case BackupRootLock::Outcome::failed:
             logger.error("Cannot lock the backup root {}: {}", platform::path_to_utf8(root),
