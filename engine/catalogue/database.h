@@ -41,6 +41,7 @@
 #include "engine/catalogue/format_bytes.h"
 #include "engine/catalogue/query_retry.h"
 #include "engine/catalogue/retention_records.h"
+#include "engine/catalogue/stored_copy_records.h"
 
 namespace kestrova {
 
@@ -59,9 +60,6 @@ inline std::filesystem::path catalogue_path(const std::filesystem::path& backup_
 
 // The configuration entry that holds the catalogue's identity.
 inline constexpr const char* kCatalogueIdKey = "catalogue_id";
-
-// A folder named like a backup day, "YYYY-MM-DD".
-bool is_dated_folder_name(const std::string& name);
 
 struct DatabaseOptions {
     // The connection's busy timeout and the retry wrapper's time limit.
@@ -236,6 +234,20 @@ public:
     // ---- Where the backup root lay ----
     // Each distinct (day, dated folder) pair of the sessions.
     std::vector<SessionFolder> get_session_folders();
+
+    // ---- Stored copies: verifying, restoring a folder, rebuilding ----
+    // The stored copy of every current version (every version with
+    // `all_versions`), by relative path, source folder, newest first.
+    std::vector<StoredCopy> get_stored_copies(bool all_versions);
+    // What the runs of `source_directory` recorded of each file whose
+    // relative path begins with `prefix` (bytes; "" for every file), by
+    // relative path.
+    std::vector<FileHistory> get_file_histories(const std::string& source_directory,
+                                                const std::string& prefix);
+    // Fills a new, empty catalogue with sessions and versions read from the
+    // backup folders, in one transaction, and gives it `catalogue_id` when
+    // one is given.
+    void record_rebuilt_catalogue(const RebuiltCatalogue& rebuilt);
 
     // ---- Identity ----
     // 32 lower-case hex digits drawn from the system's random source when

@@ -90,6 +90,16 @@ void BackupDatabase::remove_versions(const std::vector<std::int64_t>& version_id
                 .bind(1, file_id)
                 .bind(2, source)
                 .run();
+            // The deletions found of a file that its source folder no longer
+            // knows would tell nothing and only be met again by a folder
+            // restore.
+            db.prepare(
+                  "DELETE FROM file_deletions WHERE file_id = ?1 AND source_directory = ?2 AND "
+                  "NOT EXISTS (SELECT 1 FROM source_files WHERE file_id = ?1 AND "
+                  "source_directory = ?2)")
+                .bind(1, file_id)
+                .bind(2, source)
+                .run();
         }
         std::set<std::int64_t> files;
         for (const auto& file_source : file_sources) {

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/catalogue/database.h"
+#include "engine/catalogue/dated_folders.h"
 #include "engine/run/abandoned_copies.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"

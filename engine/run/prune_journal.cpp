@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "engine/catalogue/database.h"
+#include "engine/catalogue/dated_folders.h"
 #include "engine/run/escaped_bytes.h"
 #include "platform/durability.h"
 #include "platform/file_io.h"

@@ -229,7 +229,10 @@ TEST_F(PruneTest, ZeroDaysKeepsTheLastVersionOfADeletedFileUnlessAskedAndThenIts
 
     EXPECT_THAT(named(prune(0)), ElementsAre("a.txt @ 2024-03-01"));
     EXPECT_TRUE(fs::exists(root_ / copies_of("2024-03-01") / "gone/deep/x.txt"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_deletions"), 1);
     EXPECT_THAT(named(prune(0, false, true)), ElementsAre("gone/deep/x.txt @ 2024-03-01"));
+    // A file pruned away leaves no deletion behind for a folder restore to meet.
+    EXPECT_EQ(count("SELECT COUNT(*) FROM file_deletions"), 0);
     // March 1 held nothing else: the whole dated folder went.
     EXPECT_FALSE(fs::exists(root_ / "2024-03-01"));
     EXPECT_THAT(restore_everything(), ElementsAre("a.txt @ 2024-03-02: two"));
