@@ -13,6 +13,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/local_moment.h"
+#include "engine/run/prune_journal.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/session_marker.h"
 
@@ -57,7 +58,10 @@ bool is_special_folder_name(const std::string& name) {
 
 // Walks `base` without following links. `skip_special`: the dated folder
 // itself, whose folders of kept and put-apart copies are trees of their own.
-Tree collect_tree(const fs::path& base, bool skip_special, std::vector<std::string>& notes) {
+// `pruned`: copies that an unfinished prune removed from the catalogue;
+// they are left out, or the rebuild would bring their versions back.
+Tree collect_tree(const fs::path& base, bool skip_special, const std::set<fs::path>& pruned,
+                  std::vector<std::string>& notes) {
     Tree tree;
     tree.base = base;
     std::error_code error;
@@ -85,6 +89,9 @@ Tree collect_tree(const fs::path& base, bool skip_special, std::vector<std::stri
         }
         if (!fs::is_regular_file(link_status) || is_temporary_copy_name(name)) {
             continue;  // links and leftovers of unfinished copies hold no version
+        }
+        if (!pruned.empty() && pruned.contains(path.lexically_normal())) {
+            continue;
         }
         std::error_code status_error;
         const auto status = platform::file_status(path, status_error);
@@ -226,6 +233,7 @@ public:
     explicit Planner(fs::path root) : root_(std::move(root)) {}
 
     RebuildPlan plan() {
+        learn_pruned_copies();
         for (const fs::path& folder : subfolders(root_)) {
             const std::string day = platform::path_to_utf8(folder.filename());
             if (is_dated_folder_name(day) && start_of_local_day(day)) {
@@ -255,8 +263,26 @@ private:
         std::int64_t newest_copy = 0;  // modification time of its newest copy
     };
 
+    // A prune cut off after its commit left copies whose versions are gone.
+    void learn_pruned_copies() {
+        const PruneJournalState state = read_prune_journal(root_);
+        if (!state.present) {
+            return;
+        }
+        if (!state.journal) {
+            plan_.notes.push_back("The journal of an unfinished prune cannot be read (" +
+                                  state.error + "): copies it may list are rebuilt as versions");
+            return;
+        }
+        for (const fs::path& copy : state.journal->copies) {
+            pruned_.insert(copy.lexically_normal());
+        }
+        plan_.notes.push_back("Left out " + std::to_string(pruned_.size()) +
+                              " copies that an unfinished prune had removed from the catalogue");
+    }
+
     DayTrees collect_day(const std::string& day, const fs::path& folder) {
-        DayTrees trees{day, folder, collect_tree(folder, true, plan_.notes), {}, {}};
+        DayTrees trees{day, folder, collect_tree(folder, true, pruned_, plan_.notes), {}, {}};
         for (const auto& [special, into] : {std::pair{kKeptCopiesFolder, &trees.kept},
                                             std::pair{kApartCopiesFolder, &trees.apart}}) {
             for (const fs::path& session_folder : subfolders(folder / fs::path(special))) {
@@ -267,7 +293,7 @@ private:
                                           ": not a session's folder");
                     continue;
                 }
-                into->emplace_back(*id, collect_tree(session_folder, false, plan_.notes));
+                into->emplace_back(*id, collect_tree(session_folder, false, pruned_, plan_.notes));
             }
         }
         return trees;
@@ -563,6 +589,7 @@ private:
     std::map<std::tuple<std::string, fs::path, std::int64_t>, std::int64_t> unmarked_;
     std::map<std::int64_t, fs::path> copy_folder_of_session_;
     std::set<fs::path> known_copy_folders_;
+    std::set<fs::path> pruned_;
     std::set<fs::path> unmarked_folders_;
     RebuildPlan plan_;
 };

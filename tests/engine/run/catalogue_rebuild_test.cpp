@@ -14,6 +14,7 @@
 #include "engine/catalogue/database.h"
 #include "engine/run/backup_root_lock.h"
 #include "engine/run/local_moment.h"
+#include "engine/run/prune_journal.h"
 #include "engine/run/session_marker.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/engine/run/trust_test_support.h"
@@ -111,6 +112,27 @@ TEST_F(RebuildTest, EveryVersionIsListedAgainAndRestoresItsBytes) {
     EXPECT_THAT(logged, Contains("New files: 0"));
     EXPECT_THAT(logged, Contains("Modified files: 0"));
     EXPECT_THAT(logged, Contains("Deleted files: 1"));
+}
+
+// A prune cut off after its commit has removed the versions but not yet
+// their copies: the rebuild must not bring those versions back.
+TEST_F(RebuildTest, CopiesThatAnUnfinishedPruneListsAreLeftOut) {
+    back_up_three_days();
+    const fs::path pruned_copy = copy_folder("2024-03-01") / "docs" / "b.txt";
+    ASSERT_TRUE(fs::exists(pruned_copy));
+    write_prune_journal(root_,
+                        {pruned_copy.lexically_relative(platform::resolved_absolute(root_))});
+    fs::remove(catalogue());
+
+    const RebuildReport report = rebuild_catalogue(root_, {});
+
+    ASSERT_EQ(report.outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(report.versions, 6U);
+    EXPECT_THAT(report.notes, Contains(HasSubstr("unfinished prune")));
+    for (const auto& version : listed_versions(catalogue())) {
+        EXPECT_FALSE(version[0] == "docs/b.txt" && version[3] == md5_of("bravo"))
+            << "the pruned version came back";
+    }
 }
 
 TEST_F(RebuildTest, OnlyALostCatalogueIsRebuiltAndTheOldFileIsKept) {
