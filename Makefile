@@ -25,6 +25,12 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The Debian package (build/package/kestrova_VERSION_ARCH.deb), made by
+# CPack from the test build; scripts/check-package.sh checks it.
+.PHONY: package
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
