@@ -8,7 +8,7 @@ WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test test-sanitize test-windows format format-check bench clean
+.PHONY: all deps build run test test-sanitize test-windows format format-check check-layers bench clean
 
 all: build
 
@@ -60,6 +60,11 @@ format: deps
 # Fails on any C++ file that clang-format would change; `make format` fixes it.
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Fails on any include from a layer that the including file's layer may not
+# use (docs/DEVELOPING.md "Modules").
+check-layers:
+	./scripts/check-layers.sh
 
 bench: build
 	./bench/run_benchmarks.sh

@@ -14,3 +14,10 @@ if(KESTROVA_SANITIZE)
   target_compile_options(kestrova_policy INTERFACE ${_kestrova_sanitizers})
   target_link_options(kestrova_policy INTERFACE ${_kestrova_sanitizers})
 endif()
+
+# The policy of our Qt code, linked privately by every library and program
+# that holds it: no keyword macros (signals, slots, emit), which would turn
+# an ordinary name in any header into Qt syntax, and no implicit conversion
+# of a char text to QString, so every text says which encoding it is in.
+add_library(kestrova_qt_policy INTERFACE)
+target_compile_definitions(kestrova_qt_policy INTERFACE QT_NO_KEYWORDS QT_NO_CAST_FROM_ASCII)

@@ -10,15 +10,27 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
+#include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
-#include "tabs/engine_restore.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
 namespace {
+
+// The engine's extraction of one version of a file whose id is known, with
+// a catalogue connection of its own that is closed before it returns.
+bool extract_version(const std::filesystem::path& db_path, const std::filesystem::path& source,
+                     const std::filesystem::path& backup_root, std::int64_t file_id,
+                     std::int64_t version_id, const std::filesystem::path& target,
+                     const std::string& relative_path) {
+    BackupEngine engine(db_path, source, backup_root);
+    const bool extracted = engine.restore_file_by_id(file_id, version_id, target, relative_path);
+    engine.close();
+    return extracted;
+}
 
 bool file_exists(const std::filesystem::path& file) {
     std::error_code error;
@@ -86,7 +98,7 @@ void RecoveryTab::compare_with_current() {
         logger->info("Comparing file: {} (version: {})", node.relative_path,
                      backup_date.toStdString());
 
-        if (!extract_version({catalogue_file(), source, backup_directory()}, node.id, *version_id,
+        if (!extract_version(catalogue_file(), source, backup_directory(), node.id, *version_id,
                              folder.folder, node.relative_path)) {
             show_message(MessageKind::critical, QStringLiteral("Error"),
                          QStringLiteral("Failed to extract backup version for comparison.\n\n"

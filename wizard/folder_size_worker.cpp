@@ -59,7 +59,7 @@ bool FolderSizeWorker::should_exclude_file(const std::filesystem::path& file) co
 }
 
 void FolderSizeWorker::run() {
-    emit finished(walk());
+    Q_EMIT finished(walk());
 }
 
 std::uint64_t FolderSizeWorker::walk() {
@@ -106,7 +106,7 @@ std::uint64_t FolderSizeWorker::walk() {
         }
         total += folder_bytes;
         if (folder_bytes > 0) {
-            emit progress(folder_path_text(folder), folder_bytes);
+            Q_EMIT progress(folder_path_text(folder), folder_bytes);
         }
         // Top-down in listing order: the first subfolder is walked next.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 
+#include "platform/path_text.h"
+
 namespace kestrova {
 namespace {
 
@@ -92,7 +94,8 @@ void DigestPipeline::work() {
         try {
             outcome.md5 = calculate_md5(job.copy, holder, limits_);
         } catch (const std::exception& error) {
-            holder.warn("Cannot calculate MD5 for {}: {}", job.copy.string(), error.what());
+            holder.warn("Cannot calculate MD5 for {}: {}", platform::path_to_utf8(job.copy),
+                        error.what());
         }
         outcome.messages = sink->take();
 
