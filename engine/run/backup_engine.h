@@ -168,6 +168,7 @@ private:
     // Throws the run's cancel when the flag is raised.
     void stop_if_cancelled() const;
     SortedScan scan_and_sort(const RunSession& session);
+    void make_room_for_copies(const SortedScan& sorted, const BackupRootLock& lock);
     RunCopies copy_changed_files(const RunSession& session, const SortedScan& sorted,
                                  const StoredFolders& stored_folders, DigestPipeline& digests);
     void copy_with_mirror_tool(const RunSession& session, bool earlier_copies_apart,

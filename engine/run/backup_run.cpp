@@ -14,13 +14,18 @@
 //     from the catalogue; sort every scanned file into new, modified or
 //     unchanged, and find the files that are gone (a file that a rule
 //     excludes now is not). A folder it cannot read is a failed entry.
-//  6. Keep the day's earlier copies that the copies would overwrite apart,
+//  6. Check that the copies leave the minimum free space on the backup
+//     drive; with retention on, remove what retention allows first and
+//     check again. Copies that still do not fit fail the session with "Not
+//     enough space on the backup drive: ..." before anything is copied
+//     (space_check.h).
+//  7. Keep the day's earlier copies that the copies would overwrite apart,
 //     then copy the new and modified files: through the mirror tool where
 //     there is one, else (or after it failed) with the built-in copy, which
 //     digests each copy while the next ones are copied.
-//  7. Flush the copies to disk and record a version for each file that was
+//  8. Flush the copies to disk and record a version for each file that was
 //     copied, with a commit every 100; remove what stalled copies left.
-//  8. Flag the deleted files, record the failed ones and complete the
+//  9. Flag the deleted files, record the failed ones and complete the
 //     session with its counts. An error from step 5 on fails the session.
 //
 // A cancel (BackupRunOptions::cancel) is looked at between the steps, between
@@ -248,13 +253,16 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
         // Step 5.
         const SortedScan sorted = scan_and_sort(session);
 
-        // Step 6. Copies are digested on worker threads as soon as they are
+        // Step 6.
+        make_room_for_copies(sorted, lock);
+
+        // Step 7. Copies are digested on worker threads as soon as they are
         // in place; the results are collected in file order when indexing.
         DigestPipeline digests(cancellable_digest_limits(run_options_), logger_->level(),
                                run_options_.digest_threads);
         RunCopies copies = copy_changed_files(session, sorted, stored_folders, digests);
 
-        // Step 7. After a cancel: only the copies that are whole.
+        // Step 8. After a cancel: only the copies that are whole.
         const std::vector<std::string> indexed = files_to_record(session, sorted, copies, digests);
         failed_files_.insert(failed_files_.end(), copies.failed_in_run.begin(),
                              copies.failed_in_run.end());
@@ -264,7 +272,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             throw RunCancelled{};
         }
 
-        // Step 8.
+        // Step 9.
         complete_session(session, sorted);
         return true;
     } catch (const RunCancelled&) {
@@ -368,7 +376,7 @@ SortedScan BackupEngine::scan_and_sort(const RunSession& session) {
     return sorted;
 }
 
-// Step 8: the deleted files flagged, the failed ones recorded and the
+// Step 9: the deleted files flagged, the failed ones recorded and the
 // session completed with its counts.
 void BackupEngine::complete_session(const RunSession& session, const SortedScan& sorted) {
     spdlog::logger& log = *logger_;

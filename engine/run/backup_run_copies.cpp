@@ -1,4 +1,4 @@
-// Steps 6 and 7 of the backup run (see backup_run.cpp): the copies of the
+// Steps 7 and 8 of the backup run (see backup_run.cpp): the copies of the
 // new and modified files, and the recording of their versions.
 
 #include <chrono>
@@ -136,7 +136,7 @@ CopyFolderOverrides place_copies_apart(BackupDatabase& db, const RunSession& ses
 
 }  // namespace
 
-// Step 6: the day's earlier copies that the copies would overwrite kept
+// Step 7: the day's earlier copies that the copies would overwrite kept
 // apart, then the new and modified files copied.
 RunCopies BackupEngine::copy_changed_files(const RunSession& session, const SortedScan& sorted,
                                            const StoredFolders& stored_folders,
@@ -230,7 +230,7 @@ void BackupEngine::copy_with_builtin_copy(const RunSession& session, RunCopies& 
     copies.unfinished = std::move(copy.unfinished);
 }
 
-// Step 7, first half: the files whose versions are recorded, each with its
+// Step 8, first half: the files whose versions are recorded, each with its
 // digest under way. After a cancel only the copies that are whole; a copy
 // that the mirror tool did not place counts as failed.
 std::vector<std::string> BackupEngine::files_to_record(const RunSession& session,
@@ -273,7 +273,7 @@ std::vector<std::string> BackupEngine::files_to_record(const RunSession& session
     return indexed;
 }
 
-// Step 7, second half: the copies flushed to disk and a version recorded
+// Step 8, second half: the copies flushed to disk and a version recorded
 // for each, with a commit every 100. Answers how many were recorded.
 std::size_t BackupEngine::record_versions(const RunSession& session, const ScanMap& scan,
                                           const std::vector<std::string>& indexed,
@@ -321,7 +321,7 @@ std::size_t BackupEngine::record_versions(const RunSession& session, const ScanM
     return total;
 }
 
-// Step 7, last: a stalled copy's thread never renames its temporary file
+// Step 8, last: a stalled copy's thread never renames its temporary file
 // into place; where the thread is still stuck, the file would stay. A copy
 // given up for a cancel removes its own unless it is stuck too.
 void BackupEngine::remove_left_behind_copies(const RunSession& session, const RunCopies& copies,

@@ -4,8 +4,10 @@
 // tests shorten the limits or put in a copy primitive that fails on demand.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <system_error>
 
 #include "engine/cancel_flag.h"
@@ -37,6 +39,13 @@ struct BackupRunOptions {
     // Flushes the copies to disk before their versions are recorded.
     // Empty: the platform's flush of the whole file system.
     std::function<platform::FlushResult(const std::filesystem::path&)> flush_copies;
+    // The megabytes the copies must leave free on the backup drive, or the
+    // run copies nothing (space_check.h). None: no check; the front ends
+    // pass their setting (1024 by default).
+    std::optional<std::int64_t> min_free_space_mb;
+    // Retention: when the copies do not fit, the versions older than this
+    // many days that retention allows are removed first (prune.h); 0: off.
+    std::int64_t keep_versions_days = 0;
     // Raised by the front end to stop the run (see backup_engine.h).
     CancelFlag cancel{};
 };

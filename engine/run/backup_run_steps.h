@@ -1,8 +1,9 @@
 #pragma once
 
 // What the steps of a backup run hand on to each other: the session that
-// step 4 opens, the sorted scan of step 5 and the copies of step 6 (the
-// steps are BackupEngine's own, in backup_run.cpp and backup_run_copies.cpp).
+// step 4 opens, the sorted scan of step 5 and the copies of step 7 (the
+// steps are BackupEngine's own, in backup_run.cpp, space_check.cpp and
+// backup_run_copies.cpp).
 
 #include <chrono>
 #include <cstddef>

@@ -3,7 +3,9 @@
 // it never records a version whose copy is incomplete, leaves no temporary
 // file, keeps the catalogue sound and loses no earlier session, and a later
 // run with room again backs up what was missed. A restore onto a full disk
-// leaves the current file as it was.
+// leaves the current file as it was. Before any of that, the space check:
+// copies that would leave less than the minimum free space are not started,
+// and with retention on the run removes old versions first.
 //
 // The full disks are small tmpfs file systems, mounted in a mount namespace
 // of the test process alone: nobody else sees them, and they go away with
@@ -33,8 +35,10 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr std::size_t kMiB = 1024 * 1024;
@@ -199,6 +203,142 @@ TEST_F(FullDiskTest, ARestoreOntoAFullDiskLeavesTheCurrentFileAsItWas) {
     EXPECT_THAT(texts(), Contains(StartsWith("Failed to restore file: ")));
     EXPECT_EQ(read_file(target / "doc.bin"), "the current file");
     EXPECT_THAT(temporary_copies_below(target), IsEmpty());
+}
+
+// ---- The space check before the copies ------------------------------------
+
+// Options of a run that checks the space, with `keep_free_mb` to stay free.
+BackupRunOptions space_checked(std::int64_t keep_free_mb, std::int64_t keep_versions_days = 0) {
+    BackupRunOptions options;
+    options.copy_stall_timeout_seconds = 5.0;
+    options.min_free_space_mb = keep_free_mb;
+    options.keep_versions_days = keep_versions_days;
+    return options;
+}
+
+// Every file below `folder` named `name`.
+std::vector<fs::path> files_named(const fs::path& folder, const std::string& name) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.path().filename() == name) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+TEST_F(FullDiskTest, CopiesThatWouldLeaveTooLittleSpaceAreNotStarted) {
+    write_file(source_ / "small.txt", "small");
+    mount_small_disk(root_, 8 * kMiB);
+    ASSERT_TRUE(run("2024-03-01", {}, space_checked(1)));
+    write_file(source_ / "big.bin", std::string(7 * kMiB, 'b'));
+    fs::remove(source_ / "small.txt");
+
+    // 7 MiB of copies and 1 MiB to stay free: more than the 8 MiB drive has
+    // left beside the catalogue.
+    EXPECT_FALSE(run("2024-03-02", {}, space_checked(1)));
+    const std::string refusal = "Not enough space on the backup drive: 8.00 MB needed, ";
+    EXPECT_THAT(texts(),
+                Contains(AllOf(StartsWith("Backup failed: " + refusal), EndsWith(" free"))));
+    {
+        BackupDatabase db(catalogue());
+        const auto session = db.get_backup_sessions().front();
+        EXPECT_EQ(session.status, "failed");
+        ASSERT_TRUE(session.error_message);
+        EXPECT_THAT(*session.error_message, AllOf(StartsWith(refusal), EndsWith(" free")));
+        const auto small = db.get_file_by_path("small.txt");
+        ASSERT_TRUE(small);
+        EXPECT_FALSE(small->is_deleted) << "a refused run flags nothing deleted";
+        EXPECT_FALSE(db.get_file_by_path("big.bin"));
+    }
+    EXPECT_THAT(files_named(root_, "big.bin"), IsEmpty()) << "nothing was copied";
+    EXPECT_THAT(temporary_copies_below(root_), IsEmpty());
+
+    // Without the minimum the copy fits, and the next run takes it.
+    ASSERT_TRUE(run("2024-03-02", {}, space_checked(0)));
+    EXPECT_EQ(read_file(copy_folder("2024-03-02") / "big.bin"), std::string(7 * kMiB, 'b'));
+    expect_every_version_whole();
+}
+
+TEST_F(FullDiskTest, WithRetentionOnARunThatDoesNotFitRemovesOldVersionsFirst) {
+    const std::string first(3 * kMiB, '1');
+    const std::string second(3 * kMiB, '2');
+    const std::string third(3 * kMiB, '3');
+    mount_small_disk(root_, 8 * kMiB);
+    write_file(source_ / "a.bin", first);
+    set_modified(source_ / "a.bin", 1709280000);
+    ASSERT_TRUE(run("2024-03-01", {}, space_checked(1)));
+    write_file(source_ / "a.bin", second);
+    set_modified(source_ / "a.bin", 1709280060);
+    ASSERT_TRUE(run("2024-03-02", {}, space_checked(1)));
+    {
+        // Both sessions started long ago, each at noon of its own day.
+        RawConnection raw(catalogue());
+        raw.exec("UPDATE backup_sessions SET created_at = backup_date || ' 12:00:00'");
+    }
+    write_file(source_ / "a.bin", third);
+    set_modified(source_ / "a.bin", 1709280120);
+    texts();
+
+    // Retention off: 3 MiB of copies and 1 MiB to stay free do not fit
+    // beside the two versions.
+    EXPECT_FALSE(run("2024-03-03", {}, space_checked(1)));
+    EXPECT_THAT(texts(), Contains(StartsWith("Backup failed: Not enough space on the backup "
+                                             "drive: 4.00 MB needed, ")));
+
+    // Retention on: the replaced version of March 1 goes, and then they fit.
+    ASSERT_TRUE(run("2024-03-03", {}, space_checked(1, 30)));
+    const auto lines = texts();
+    EXPECT_THAT(lines, Contains(AllOf(StartsWith("Not enough space on the backup drive: 4.00 MB "
+                                                 "needed, "),
+                                      EndsWith("; removing the versions older than 30 day(s) "
+                                               "that retention allows"))));
+    EXPECT_THAT(lines, Contains("Removed 1 version(s) older than 30 day(s) from the catalogue"));
+    EXPECT_THAT(lines, Contains(StartsWith("Deleted 1 copy file(s), 3.00 MB freed")));
+    EXPECT_THAT(lines, Not(Contains(StartsWith("Backup failed: "))));
+    EXPECT_FALSE(fs::exists(root_ / "2024-03-01")) << "its dated folder held nothing else";
+
+    // The versions left restore byte for byte.
+    BackupEngine engine(catalogue(), source_, root_);
+    std::vector<std::string> restored;
+    for (const auto& version : engine.db().get_file_versions_by_path("a.bin")) {
+        const fs::path target = make_scratch_dir("restored");
+        ASSERT_TRUE(engine.restore_file("a.bin", version.id, target));
+        restored.push_back(version.backup_date + ": " + read_file(target / "a.bin").substr(0, 1));
+        EXPECT_EQ(read_file(target / "a.bin").size(), 3 * kMiB);
+    }
+    engine.close();
+    EXPECT_THAT(restored, ElementsAre("2024-03-03: 3", "2024-03-02: 2"));
+    expect_every_version_whole();
+}
+
+// On any drive: a minimum free space larger than the drive refuses every
+// run that copies, and a run with nothing to copy is not checked.
+class SpaceCheckTest : public RunTest {};
+
+TEST_F(SpaceCheckTest, AMinimumLargerThanTheDriveRefusesTheCopiesButNotARunWithoutAny) {
+    constexpr std::int64_t kExabyteInMb = std::int64_t{1} << 40;
+    write_file(source_ / "kept.txt", "kept");
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "new.txt", "new");
+    fs::remove(source_ / "kept.txt");
+
+    EXPECT_FALSE(run("2024-03-02", {}, space_checked(kExabyteInMb)));
+    EXPECT_THAT(texts(), Contains(StartsWith("Backup failed: Not enough space on the backup "
+                                             "drive: 1024.00 PB needed, ")));
+    EXPECT_FALSE(fs::exists(copy_folder("2024-03-02") / "new.txt"));
+    {
+        BackupDatabase db(catalogue());
+        EXPECT_EQ(db.get_backup_sessions().front().status, "failed");
+        EXPECT_FALSE(db.get_file_by_path("kept.txt")->is_deleted);
+    }
+
+    // Nothing new, nothing changed: the deletion is recorded whatever the
+    // drive has left.
+    fs::remove(source_ / "new.txt");
+    EXPECT_TRUE(run("2024-03-02", {}, space_checked(kExabyteInMb)));
+    BackupDatabase db(catalogue());
+    EXPECT_TRUE(db.get_file_by_path("kept.txt")->is_deleted);
 }
 
 // ---- Injected write and flush errors ------------------------------------
