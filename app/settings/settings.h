@@ -64,6 +64,12 @@ inline constexpr BoolKey auto_start{"auto_start", true};
 inline constexpr BoolKey backup_on_shutdown{"backup_on_shutdown", false};
 inline constexpr BoolKey start_minimized{"start_minimized", false};
 inline constexpr BoolKey catch_up_missed_backup{"catch_up_missed_backup", false};
+// The megabytes a backup leaves free on the backup drive: a folder whose
+// copies would leave less is not copied.
+inline constexpr IntKey min_free_space_mb{"min_free_space_mb", 1024};
+// Retention: versions older than this many days may be removed; 0 keeps
+// every version.
+inline constexpr IntKey keep_versions_days{"keep_versions_days", 0};
 
 // The widths of the eight columns of the backup history table, stored as
 // "history_column_{n}_width".
@@ -193,6 +199,14 @@ public:
     void set_catch_up_missed_backup(bool on) {
         set_value(settings_keys::catch_up_missed_backup, on);
     }
+
+    // Both read a negative value as 0: no minimum, and retention off.
+    int min_free_space_mb() const;
+    void set_min_free_space_mb(int megabytes) {
+        set_value(settings_keys::min_free_space_mb, megabytes);
+    }
+    int keep_versions_days() const;
+    void set_keep_versions_days(int days) { set_value(settings_keys::keep_versions_days, days); }
 
     // Column n (0 to 7) of the backup history table; a column outside that
     // range reads 0 and is never written.

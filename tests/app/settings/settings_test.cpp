@@ -50,6 +50,8 @@ TEST_F(SettingsTest, EmptyStoreYieldsEveryDefault) {
     EXPECT_TRUE(settings.auto_start());
     EXPECT_FALSE(settings.backup_on_shutdown());
     EXPECT_FALSE(settings.start_minimized());
+    EXPECT_EQ(settings.min_free_space_mb(), 1024);
+    EXPECT_EQ(settings.keep_versions_days(), 0);
     EXPECT_EQ(settings.history_column_widths(),
               (std::array<int, 8>{150, 300, 70, 80, 70, 70, 90, 90}));
 }
@@ -112,6 +114,23 @@ TEST_F(SettingsTest, TypedWritesLandInTheFileAsTextAndReadBackThroughAnotherHand
     const AppSettings settings;
     EXPECT_EQ(settings.effective_max_file_size_mb(), 750);
     EXPECT_EQ(settings.schedule_minute(), 59);
+}
+
+TEST_F(SettingsTest, ANegativeSpaceMinimumOrRetentionReadsAsNone) {
+    struct Case {
+        const char* stored;
+        int min_free_space_mb;
+        int keep_versions_days;
+    };
+    const Case cases[] = {{"-1", 0, 0}, {"0", 0, 0}, {"250", 250, 250}, {"lots", 1024, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        raw_store().setValue("min_free_space_mb", QString::fromLatin1(c.stored));
+        raw_store().setValue("keep_versions_days", QString::fromLatin1(c.stored));
+        const AppSettings settings;
+        EXPECT_EQ(settings.min_free_space_mb(), c.min_free_space_mb);
+        EXPECT_EQ(settings.keep_versions_days(), c.keep_versions_days);
+    }
 }
 
 TEST_F(SettingsTest, SizeLimitAppliesOnlyWhenLargeFilesAreExcluded) {
