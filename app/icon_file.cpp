@@ -3,7 +3,7 @@
 #include <QImageReader>
 #include <system_error>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 
 namespace kestrova {
 

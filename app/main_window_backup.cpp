@@ -3,6 +3,7 @@
 #include <QTabWidget>
 #include <exception>
 
+#include "app/backup_plan/backup_start.h"
 #include "app/backup_scheduler.h"
 #include "app/main_window.h"
 #include "app/tab_index.h"
@@ -38,7 +39,7 @@ BackupStart KestrovaGUI::start_backup_of_the_day(UnavailableNotice notice) {
         // Only a run that really started is the day's backup: a day refused
         // (a backup drive not connected) is tried again.
         if (start == BackupStart::started) {
-            settings_.set_last_backup_date(services_.clock->today_text());
+            record_backup_started(settings_, services_.clock->now().date());
         }
         return start;
     } catch (const std::exception& error) {

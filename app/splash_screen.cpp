@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 
 namespace kestrova::splash {
 namespace {

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Longest folder first, so that app/services/ is not taken for app/.
-layers=(app/command_line app/settings app/services platform engine wizard shell tabs app cli bench)
+layers=(app/command_line app/settings app/backup_plan app/services platform engine wizard shell tabs app cli bench)
 
 # What each layer may include besides itself, the layers below those
 # included.
@@ -19,14 +19,15 @@ declare -A may_use=(
   [platform]=""
   [engine]="platform"
   [app/command_line]=""
-  [app/settings]=""
-  [app/services]="app/settings engine platform"
-  [wizard]="app/services app/settings engine platform"
+  [app/settings]="platform"
+  [app/backup_plan]="app/settings engine platform"
+  [app/services]="app/backup_plan app/settings engine platform"
+  [wizard]="app/services app/backup_plan app/settings engine platform"
   [shell]="app/command_line platform"
-  [tabs]="wizard shell app/services app/settings app/command_line engine platform"
-  [app]="tabs wizard shell app/services app/settings app/command_line engine platform"
-  [cli]="app/settings engine platform"
-  [bench]="app tabs wizard shell app/services app/settings app/command_line engine platform"
+  [tabs]="wizard shell app/services app/backup_plan app/settings app/command_line engine platform"
+  [app]="tabs wizard shell app/services app/backup_plan app/settings app/command_line engine platform"
+  [cli]="app/backup_plan app/settings engine platform"
+  [bench]="app tabs wizard shell app/services app/backup_plan app/settings app/command_line engine platform"
 )
 # Layers that build and run without Qt.
 no_qt=" platform engine app/command_line "

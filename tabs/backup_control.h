@@ -15,7 +15,7 @@ class BackupTab;
 enum class BackupStart {
     started,
     // The backup directory no longer holds the known backup set (a drive
-    // not connected, say): see app/services/backup_location.h.
+    // not connected, say): see app/backup_plan/backup_location.h.
     location_not_available,
     refused,  // for another reason, which the tab told the user itself
 };

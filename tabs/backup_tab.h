@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/backup_location.h"
+#include "app/backup_plan/backup_location.h"
 #include "app/services/clock.h"
 #include "app/services/file_opener.h"
 #include "app/services/user_dialogs.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <utility>
 
-#include "app/services/backup_location.h"
-#include "app/services/path_text.h"
+#include "app/backup_plan/backup_start.h"
+#include "app/settings/path_text.h"
 #include "engine/logging.h"
 #include "engine/progress_markers.h"
 #include "platform/file_system.h"
@@ -82,18 +82,9 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
 }
 
 BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
-    const QString source = settings_.source_directory();
-    const QString backup = settings_.backup_directory();
-    if (source.isEmpty() || backup.isEmpty()) {
-        services_.dialogs->critical(this, QStringLiteral("Configuration Error"),
-                                    QStringLiteral("Source or backup directory not configured."));
-        return BackupStart::refused;
-    }
-    LocationCheck location;
+    StartCheck start;
     try {
-        location = check_backup_location(
-            qstring_to_path(backup), settings_.backup_catalogue_id().toStdString(),
-            !settings_.last_backup_date().isEmpty(), *services_.catalogue_busy_timeout);
+        start = check_backup_start(settings_, *services_.catalogue_busy_timeout);
     } catch (const std::exception& error) {
         logging::get(logging::kGuiLogger)
             ->error("Cannot read the backup catalogue: {}", error.what());
@@ -106,9 +97,18 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
                 : QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
         return BackupStart::refused;
     }
-    if (!location.available()) {
-        refuse_unavailable_location(backup, location.state, notice);
-        return BackupStart::location_not_available;
+    const QString& backup = start.backup_directory;
+    switch (start.refusal) {
+        case StartRefusal::none:
+            break;
+        case StartRefusal::not_configured:
+            services_.dialogs->critical(
+                this, QStringLiteral("Configuration Error"),
+                QStringLiteral("Source or backup directory not configured."));
+            return BackupStart::refused;
+        case StartRefusal::location_not_available:
+            refuse_unavailable_location(backup, start.location.state, notice);
+            return BackupStart::location_not_available;
     }
 
     live_log_->clear_log();
@@ -137,7 +137,7 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     connect(worker, &QThread::finished, this, [this] { Q_EMIT backup_running_changed(false); });
     worker_ = worker;
     running_directory_ = backup;
-    running_catalogue_id_ = location.catalogue_id;
+    running_catalogue_id_ = start.location.catalogue_id;
     // Said before anything is written, so that a second launch that reads
     // it never ends this run.
     Q_EMIT backup_running_changed(true);
@@ -173,24 +173,10 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
 }
 
 void BackupTab::remember_backup_set() {
-    const QString directory = std::exchange(running_directory_, QString());
-    const std::string expected = std::exchange(running_catalogue_id_, std::string());
-    if (directory.isEmpty() || settings_.backup_directory() != directory) {
-        return;
-    }
-    try {
-        // The set the run started on, or the one it started: a drive put in
-        // the place of the first during the run is not taken for it.
-        const std::string id =
-            catalogue_identity(qstring_to_path(directory), *services_.catalogue_busy_timeout);
-        if (!id.empty() && (expected.empty() || id == expected)) {
-            settings_.set_backup_catalogue_id(QString::fromStdString(id));
-            settings_.sync();
-        }
-    } catch (const std::exception& error) {
-        logging::get(logging::kGuiLogger)
-            ->error("Cannot read the identity of the backup catalogue: {}", error.what());
-    }
+    kestrova::remember_backup_set(settings_, std::exchange(running_directory_, QString()),
+                                  std::exchange(running_catalogue_id_, std::string()),
+                                  *services_.catalogue_busy_timeout,
+                                  *logging::get(logging::kGuiLogger));
 }
 
 void BackupTab::cancel_backup() {

@@ -4,10 +4,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/logging.h"
-#include "engine/run/backup_engine.h"
 #include "tabs/run_end_texts.h"
 #include "tabs/signal_handler.h"
 
@@ -80,15 +79,15 @@ void BackupWorker::cancel() {
 void BackupWorker::run() {
     try {
         report(QStringLiteral("Initializing backup engine..."));
-        const Selection selection = read_selection();
-        for (const QString& entry : selection.refused) {
+        const BackupPlan plan = read_plan();
+        for (const QString& entry : plan.refused) {
             report_warning(refused_entry_line(entry));
         }
-        if (selection.folders.isEmpty()) {
+        if (plan.folders.isEmpty()) {
             finish(false, kNoFolders);
             return;
         }
-        run_per_folder(selection);
+        run_per_folder(plan);
     } catch (const std::exception& error) {
         finish(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
@@ -96,42 +95,23 @@ void BackupWorker::run() {
     }
 }
 
-BackupWorker::Selection BackupWorker::read_selection() const {
-    Selection selection;
+BackupPlan BackupWorker::read_plan() const {
     if (!settings_access_) {
-        return selection;
+        return {};
     }
     // A handle of this thread's own: settings handles are never shared
     // between threads.
     const AppSettings settings;
-    // A relative entry would be resolved against this process's working
-    // folder: whatever lies there would be backed up in its place.
-    for (const QString& entry : settings.included_folders()) {
-        (is_full_folder_path(entry) ? selection.folders : selection.refused).append(entry);
-    }
-    for (const QString& entry : settings.excluded_folders()) {
-        if (is_full_folder_path(entry)) {
-            selection.excluded_folders.push_back(qstring_to_path(entry));
-        } else {
-            selection.refused.append(entry);
-        }
-    }
-    for (const QString& pattern : settings.excluded_file_types()) {
-        selection.patterns.push_back(pattern.toStdString());
-    }
-    if (const std::optional<int> limit = settings.effective_max_file_size_mb()) {
-        selection.max_file_size_mb = *limit;
-    }
-    return selection;
+    return read_backup_plan(settings);
 }
 
-void BackupWorker::run_per_folder(const Selection& selection) {
-    const auto total = static_cast<int>(selection.folders.size());
+void BackupWorker::run_per_folder(const BackupPlan& plan) {
+    const auto total = static_cast<int>(plan.folders.size());
     report(QStringLiteral("Backing up %1 selected folders...").arg(total));
-    report(QStringLiteral("Selected folders: ") + selection.folders.join(QStringLiteral(", ")));
-    if (!selection.excluded_folders.empty()) {
+    report(QStringLiteral("Selected folders: ") + plan.folders.join(QStringLiteral(", ")));
+    if (!plan.excluded_folders.empty()) {
         QStringList excluded;
-        for (const std::filesystem::path& folder : selection.excluded_folders) {
+        for (const std::filesystem::path& folder : plan.excluded_folders) {
             excluded.append(path_to_qstring(folder));
         }
         report(QStringLiteral("Excluded folders: ") + excluded.join(QStringLiteral(", ")));
@@ -140,14 +120,14 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     bool all_succeeded = true;
     int failed_files = 0;
     for (int i = 0; i < total; ++i) {
-        const QString& folder = selection.folders[i];
+        const QString& folder = plan.folders[i];
         if (stop_if_cancelled()) {
             return;
         }
         report(QStringLiteral("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
         // The last component: empty for a drive root.
         Q_EMIT overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
-        const EngineRunEnd end = run_engine(folder, selection);
+        const FolderRunEnd end = run_engine(folder, plan);
         if (stop_if_cancelled()) {
             return;
         }
@@ -172,23 +152,17 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     }
 }
 
-BackupWorker::EngineRunEnd BackupWorker::run_engine(const QString& source,
-                                                    const Selection& selection) {
-    BackupEngine engine(qstring_to_path(db_path_), qstring_to_path(source),
-                        qstring_to_path(backup_directory_), selection.excluded_folders,
-                        selection.patterns, selection.max_file_size_mb,
-                        [this](const std::string& relative_path, int percent) {
-                            Q_EMIT file_progress(path_to_qstring(relative_path), percent);
-                        });
+FolderRunEnd BackupWorker::run_engine(const QString& source, const BackupPlan& plan) {
     BackupRunOptions options = run_options_;
     options.cancel = cancel_flag_;
-    engine.set_run_options(options);
     const BridgeAttachment attached(std::make_shared<SignalHandler>(
         [this](const QString& line) { Q_EMIT progress(line); },
         [this](int percent, const QString& status) { Q_EMIT progress_percent(percent, status); }));
-    engine.run_backup();
-    engine.close();
-    return {engine.last_run_result(), engine.failed_files().size()};
+    return run_plan_folder(plan, source, qstring_to_path(db_path_),
+                           qstring_to_path(backup_directory_), options,
+                           [this](const std::string& relative_path, int percent) {
+                               Q_EMIT file_progress(path_to_qstring(relative_path), percent);
+                           });
 }
 
 bool BackupWorker::stop_if_cancelled() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // BackupWorker: the thread every backup runs on. It reads the folder
-// selection and the exclusion settings, runs one backup engine per selected
-// folder in turn, each leaving out the excluded folders, and reports to the
+// selection and the exclusion settings (app/backup_plan/backup_plan.h), runs
+// one backup engine per selected folder in turn, each leaving out the
+// excluded folders and keeping the minimum free space, and reports to the
 // Backup tab through five signals, delivered queued in the order they were
 // emitted. With no folder selected it backs up nothing and says so; a
 // stored entry that is not a full path is skipped with a line of its own.
@@ -12,16 +13,10 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
-#include <cstddef>
-#include <cstdint>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
+#include "app/backup_plan/backup_plan.h"
 #include "engine/cancel_flag.h"
 #include "engine/run/backup_run_options.h"
-#include "engine/run/run_outcomes.h"
 
 namespace kestrova {
 
@@ -56,29 +51,14 @@ protected:
     void run() override;
 
 private:
-    struct Selection {
-        QStringList folders;  // full paths only
-        std::vector<std::filesystem::path> excluded_folders;
-        QStringList refused;  // entries that are not full paths
-        std::vector<std::string> patterns;
-        std::optional<std::int64_t> max_file_size_mb;
-    };
-
-    // How one engine run ended.
-    struct EngineRunEnd {
-        RunResult result = RunResult::not_started;
-        // The files and folders the run could not back up: the session's
-        // Failed count.
-        std::size_t failed_files = 0;
-    };
-
-    Selection read_selection() const;
-    void run_per_folder(const Selection& selection);
-    // One engine run of `source`, leaving out the excluded folders, with a
-    // progress bridge attached to the engine's logger for exactly the length
-    // of the run. A catalogue that cannot be opened, or any failure the run
-    // raises, reaches the caller as an exception.
-    EngineRunEnd run_engine(const QString& source, const Selection& selection);
+    // Empty without settings access.
+    BackupPlan read_plan() const;
+    void run_per_folder(const BackupPlan& plan);
+    // One engine run of `source` with the plan's rules, with a progress
+    // bridge attached to the engine's logger for exactly the length of the
+    // run. A catalogue that cannot be opened, or any failure the run raises,
+    // reaches the caller as an exception.
+    FolderRunEnd run_engine(const QString& source, const BackupPlan& plan);
     bool stop_if_cancelled();
     // A line for the live log, written to the log file as well.
     void report(const QString& line);

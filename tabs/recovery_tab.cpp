@@ -12,7 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "platform/file_system.h"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"

@@ -3,7 +3,7 @@
 
 #include <exception>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/run/backup_engine.h"
 #include "platform/file_system.h"

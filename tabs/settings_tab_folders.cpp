@@ -19,8 +19,8 @@
 #include <string>
 #include <system_error>
 
-#include "app/services/backup_location.h"
-#include "app/services/path_text.h"
+#include "app/backup_plan/backup_location.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"
@@ -128,7 +128,7 @@ void SettingsTab::change_backup_directory() {
     }
     // Choosing is deliberate: the backup set in the folder is adopted, or a
     // new one starts there now, and runs check for it from then on
-    // (app/services/backup_location.h).
+    // (app/backup_plan/backup_location.h).
     const std::filesystem::path location = qstring_to_path(chosen);
     std::error_code status_error;
     const bool holds_backups =

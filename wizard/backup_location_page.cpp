@@ -10,9 +10,9 @@
 #include <exception>
 #include <system_error>
 
-#include "app/services/backup_location.h"
-#include "app/services/path_text.h"
+#include "app/backup_plan/backup_location.h"
 #include "app/services/user_dialogs.h"
+#include "app/settings/path_text.h"
 #include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
 
@@ -158,7 +158,7 @@ bool BackupLocationPage::validatePage() {
         return false;
     }
     // Choosing is deliberate: the backup set in the folder is adopted, or a
-    // new one starts there now (app/services/backup_location.h).
+    // new one starts there now (app/backup_plan/backup_location.h).
     try {
         catalogue_id_ = QString::fromStdString(adopt_backup_location(path));
     } catch (const std::exception& failure) {

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 #include "wizard/exclusions_page.h"
 

@@ -2,8 +2,8 @@
 
 #include <QDialog>
 
-#include "app/services/path_text.h"
 #include "app/services/user_dialogs.h"
+#include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 #include "platform/system_drive.h"
 #include "wizard/completion_page.h"

@@ -2,14 +2,6 @@
 
 namespace kestrova {
 
-QString date_text(const QDate& date) {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-QString Clock::today_text() const {
-    return date_text(now().date());
-}
-
 QDateTime SystemClock::now() const {
     return QDateTime::currentDateTime();
 }

@@ -14,13 +14,7 @@ public:
 
     // The current local date and time.
     virtual QDateTime now() const = 0;
-
-    // Today's local date as YYYY-MM-DD, the form stored in the settings.
-    QString today_text() const;
 };
-
-// A date as YYYY-MM-DD, the form stored in the settings.
-QString date_text(const QDate& date);
 
 // The operating system's clock.
 class SystemClock final : public Clock {

@@ -77,6 +77,10 @@ bool is_full_folder_path(const QString& entry) {
     return std::filesystem::path(entry.toStdU16String()).is_absolute();
 }
 
+QString date_text(const QDate& date) {
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 AppSettings::AppSettings()
     : store_(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Kestrova"),
              QStringLiteral("Kestrova")) {}

@@ -9,6 +9,7 @@
 // booleans accept "true"/"false" (and "1"/"0"), integers any decimal number.
 // A missing value, or one that does not convert, yields the key's default.
 
+#include <QDate>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -90,6 +91,9 @@ inline constexpr std::array<IntKey, kHistoryColumnCount> history_column_width{{
 // True when a stored folder entry is a full path of this system: "/..."
 // here, a drive or server path on Windows.
 bool is_full_folder_path(const QString& entry);
+
+// A date as YYYY-MM-DD, the form stored in the settings.
+QString date_text(const QDate& date);
 
 // One handle on the store. Every handle in the process sees the same values:
 // a value written through one is returned by the next read through any other.

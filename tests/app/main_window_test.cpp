@@ -19,7 +19,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"

@@ -10,7 +10,7 @@
 #include <QSignalSpy>
 #include <QThread>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_tab.h"
 #include "tabs/live_log.h"

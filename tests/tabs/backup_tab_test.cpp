@@ -15,7 +15,7 @@
 #include <QTableWidget>
 #include <QTextEdit>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "tabs/failed_files_dialog.h"

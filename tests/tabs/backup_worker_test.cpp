@@ -6,10 +6,11 @@
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <tuple>
 #include <vector>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
@@ -390,6 +391,34 @@ TEST(BackupWorkerTest, FilesOfAFolderExcludedLaterKeepTheirBackup) {
     const auto file = db.get_file_by_path("sub1/b.txt");
     ASSERT_TRUE(file);
     EXPECT_FALSE(file->is_deleted);
+}
+
+// The minimum free space comes from the settings: one larger than any drive
+// refuses every folder's copies, each folder checking its own, and the
+// live log says why.
+TEST(BackupWorkerTest, EachFolderKeepsTheMinimumFreeSpaceOfTheSettings) {
+    const test::BackupWorld world = test::make_backup_world(2);
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+    {
+        AppSettings settings;
+        settings.set_min_free_space_mb(std::numeric_limits<int>::max());
+        settings.sync();
+    }
+    QObject context;
+    Recorder recorder;
+    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
+    recorder.listen(worker, &context);
+    worker.start();
+    ASSERT_TRUE(run_to_end(worker, recorder));
+    ASSERT_EQ(recorder.finished.size(), 1u);
+    EXPECT_FALSE(recorder.finished[0].first);
+    const auto refusals =
+        std::count_if(recorder.lines.begin(), recorder.lines.end(), [](const QString& line) {
+            return line.startsWith("Backup failed: Not enough space on the backup drive: ");
+        });
+    EXPECT_EQ(refusals, 2) << recorder.lines.join('\n').toStdString();
+    BackupDatabase db(world.catalogue());
+    EXPECT_TRUE(db.get_all_files(true).empty());
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <filesystem>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tabs/backup_worker.h"
 #include "tests/tabs/support/backup_world.h"

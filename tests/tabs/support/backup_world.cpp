@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
 #include "tests/support/test_environment.h"
 

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"
 #include "platform/temporary_folders.h"

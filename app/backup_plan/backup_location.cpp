@@ -1,4 +1,4 @@
-#include "app/services/backup_location.h"
+#include "app/backup_plan/backup_location.h"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 
 #include <QByteArray>
 #include <string>

@@ -1,7 +1,7 @@
 // The GUI's path text: names in any script come back exactly; a POSIX name
 // that is not UTF-8 shows legibly, but only its path keeps its bytes.
 
-#include "app/services/path_text.h"
+#include "app/settings/path_text.h"
 
 #include <gtest/gtest.h>
 
