@@ -322,6 +322,9 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
             services_.dialogs->warning(
                 this, QStringLiteral("Backup Completed with Failed Files"),
                 message + QStringLiteral("\n\n") + failed_files_shown_where_text());
+        } else if (success && !settings_.refused_folder_entries().isEmpty()) {
+            // Folders the user chose were left out: a warning, not a success.
+            services_.dialogs->warning(this, QStringLiteral("Backup Complete"), message);
         } else if (success) {
             services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
         } else {

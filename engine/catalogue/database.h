@@ -110,6 +110,10 @@ public:
                                        const std::string& source_directory);
     void complete_backup_session(std::int64_t session_id, const SessionStats& stats);
     void fail_backup_session(std::int64_t session_id, const std::string& error_message);
+    // Sets a session's added, modified and size figures from the versions
+    // it recorded: a run cut short records only some of the files it meant
+    // to copy, and its history must show those.
+    void count_recorded_versions(std::int64_t session_id);
     // Sessions still "in_progress", newest first.
     std::vector<BackupSession> get_incomplete_sessions();
     void mark_session_as_interrupted(std::int64_t session_id);

@@ -427,6 +427,9 @@ bool BackupEngine::end_cancelled_run(std::int64_t session_id, std::size_t record
     logger_->info("Versions recorded before the cancel: {}", recorded);
     try {
         db_->fail_backup_session(session_id, kBackupCancelledMessage);
+        if (recorded > 0) {
+            db_->count_recorded_versions(session_id);
+        }
     } catch (const std::exception& marking_error) {
         logger_->error("Cannot mark session {} as failed: {}", session_id, marking_error.what());
     }

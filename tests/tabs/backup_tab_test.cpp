@@ -233,9 +233,14 @@ TEST_F(BackupTabTest, AStoredEntryThatIsNotAFullPathIsToldOnceAndTheRunGoesOn) {
               "entries. Open \"Change Folders...\" on the Settings tab, tick the folders you "
               "want to back up and press OK: the entries above are then removed.\n\n"
               "The other folders are backed up as usual.");
-    // The run's own result follows each time.
-    EXPECT_EQ(boxes()[1], std::pair(MessageKind::information, QString("Backup Complete")));
-    EXPECT_EQ(boxes()[2], std::pair(MessageKind::information, QString("Backup Complete")));
+    // The run's own result follows each time, as a warning that says what
+    // was left out: the user chose those folders.
+    EXPECT_EQ(boxes()[1], std::pair(MessageKind::warning, QString("Backup Complete")));
+    EXPECT_EQ(boxes()[2], std::pair(MessageKind::warning, QString("Backup Complete")));
+    EXPECT_EQ(dialogs_->requests()[1].message.text,
+              "Backup completed, but 2 entries of the folder selection were not backed up: they "
+              "are not full paths. Choose the folders again with \"Change Folders...\" on the "
+              "Settings tab.");
     EXPECT_EQ(tab.history_table()->rowCount(), 2);
 }
 
