@@ -161,9 +161,9 @@ void BackupWorker::run_per_folder(const BackupPlan& plan) {
                failed_files);
     } else if (failed_files > 0) {
         finish(true, completed_with_failed_files(failed_files), failed_files);
-    } else if (!selection.refused.isEmpty()) {
+    } else if (!plan.refused.isEmpty()) {
         // Entries of the selection were left out: no success to report.
-        finish(true, completed_without_refused_entries(static_cast<int>(selection.refused.size())));
+        finish(true, completed_without_refused_entries(static_cast<int>(plan.refused.size())));
     } else {
         finish(true, QStringLiteral("All folders backed up successfully!"));
     }
