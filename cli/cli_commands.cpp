@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "app/settings/settings.h"
 #include "cli/command_support.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
@@ -77,6 +78,7 @@ struct SplitArguments {
     std::vector<std::string> positionals;
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
+    std::optional<std::int64_t> min_free_space_mb;
     std::optional<std::string> source;
     std::optional<std::string> backup_date;
     std::optional<std::string> at;
@@ -89,7 +91,10 @@ struct SplitArguments {
 bool takes_option(const std::string& command, const std::string& name) {
     if (command == "backup") {
         return name == "--exclude" || name == "--max-size-mb" || name == "--new" ||
-               name == "--date";
+               name == "--date" || name == "--min-free-space-mb";
+    }
+    if (command == "run") {
+        return name == "--min-free-space-mb";
     }
     if (command == "verify") {
         return name == "--all-versions";
@@ -191,12 +196,14 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
             split.backup_date = *value;
             continue;
         }
-        if (split.max_size_mb) {
-            return UsageError{"--max-size-mb given twice"};
+        std::optional<std::int64_t>& megabytes =
+            name == "--min-free-space-mb" ? split.min_free_space_mb : split.max_size_mb;
+        if (megabytes) {
+            return UsageError{name + " given twice"};
         }
-        split.max_size_mb = parse_count(*value);
-        if (!split.max_size_mb) {
-            return UsageError{"--max-size-mb needs a whole number of MB, not: " + *value};
+        megabytes = parse_count(*value);
+        if (!megabytes) {
+            return UsageError{name + " needs a whole number of MB, not: " + *value};
         }
     }
     return split;
@@ -265,6 +272,8 @@ const char* usage_text() {
     return "usage:\n"
            "  kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... "
            "[--max-size-mb N] [--date YYYY-MM-DD]\n"
+           "                      [--min-free-space-mb N]\n"
+           "  kestrova-cli run [--min-free-space-mb N]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
            "  kestrova-cli prune BACKUP_ROOT --older-than DAYS [--dry-run] [--include-deleted]\n"
@@ -278,6 +287,18 @@ const char* usage_text() {
            "          is refused otherwise: the drive holding the backup may not be\n"
            "          connected; --date files the run under that day's dated folder\n"
            "          instead of today's (for a run that belongs to another day)\n"
+           "run       backs up every folder of Kestrova's settings, with their excluded\n"
+           "          folders, patterns and size limit, into its backup directory, as the\n"
+           "          Backup tab's \"Run Backup Now\" does: refused when nothing is configured\n"
+           "          or the backup directory no longer holds its backup set (a drive not\n"
+           "          connected); entries that are not full paths are left out; records\n"
+           "          the day of the last backup (the settings: Kestrova.conf in\n"
+           "          $XDG_CONFIG_HOME/Kestrova, ~/.config/Kestrova by default)\n"
+           "--min-free-space-mb\n"
+           "          backup and run: a folder whose copies would leave less than N MB free\n"
+           "          on the backup drive is not copied and fails with \"Not enough space on\n"
+           "          the backup drive\" (default 1024; run: Kestrova's setting, and with\n"
+           "          its retention on, the old versions it allows are removed first)\n"
            "versions  lists the versions of one file, newest first, tab-separated:\n"
            "          id, modified date, backup date, size, md5, current|previous\n"
            "restore   restores one version below TARGET_DIR\n"
@@ -306,8 +327,9 @@ const char* usage_text() {
            "Log lines go to standard error, and so does the progress of verify, rebuild\n"
            "and restore-folder when it is a terminal. Exit status: 0 success, 1 failure,\n"
            "2 bad usage,\n"
-           "3 backup completed with failed files, as other backup tools do for a partial backup,\n"
-           "  or restore-folder skipped or failed some files.\n"
+           "3 backup completed with failed files, as other backup tools do for a partial backup\n"
+           "  (run: also when a folder entry was left out), or restore-folder skipped or failed\n"
+           "  some files.\n"
            "\"--\" ends the options.\n";
 }
 
@@ -327,8 +349,8 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         return std::get<PruneCommand>(std::move(prune));
     }
     const bool is_backup = command == "backup";
-    if (!is_backup && command != "versions" && command != "restore" && command != "verify" &&
-        command != "rebuild" && command != "restore-folder") {
+    if (!is_backup && command != "run" && command != "versions" && command != "restore" &&
+        command != "verify" && command != "rebuild" && command != "restore-folder") {
         return UsageError{"unknown command: " + command};
     }
     auto split_or_error = split_arguments(command, {arguments.begin() + 1, arguments.end()});
@@ -345,8 +367,21 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         if (auto error = check_positionals(words, {"SOURCE", "BACKUP_ROOT"})) {
             return usage_error(error);
         }
-        return BackupCommand{words[0],          words[1],       std::move(split.exclude_patterns),
-                             split.max_size_mb, split.new_root, std::move(split.backup_date)};
+        return BackupCommand{words[0],
+                             words[1],
+                             std::move(split.exclude_patterns),
+                             split.max_size_mb,
+                             split.new_root,
+                             std::move(split.backup_date),
+                             split.min_free_space_mb};
+    }
+    if (command == "run") {
+        if (!words.empty()) {
+            return UsageError{command +
+                              ": takes no arguments, only --min-free-space-mb N; it "
+                              "backs up the folders of Kestrova's settings"};
+        }
+        return RunCommand{split.min_free_space_mb};
     }
     if (command == "verify") {
         if (auto error = check_positionals(words, {"BACKUP_ROOT"})) {
@@ -421,23 +456,14 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     // start; the tool repeats the reason in its own words.
     BackupEngine engine(catalogue, command.source, command.backup_root, {},
                         command.exclude_patterns, command.max_size_mb, {}, command.new_root);
+    BackupRunOptions options;
+    options.min_free_space_mb =
+        command.min_free_space_mb.value_or(settings_keys::min_free_space_mb.fallback);
+    engine.set_run_options(std::move(options));
     const bool succeeded = engine.run_backup(command.backup_date);
     const std::size_t failed = engine.failed_files().size();
     engine.close();
-    switch (engine.last_lock_outcome()) {
-        case BackupRootLock::Outcome::acquired:
-            break;
-        case BackupRootLock::Outcome::held_by_another_run:
-            err << kMessagePrefix << "another backup run is using the backup root "
-                << command.backup_root.native() << " (it holds "
-                << BackupRootLock::lock_file_for(command.backup_root).native()
-                << "); nothing was done, try again when it has finished\n";
-            break;
-        case BackupRootLock::Outcome::failed:
-            err << kMessagePrefix << "cannot use the backup root " << command.backup_root.native()
-                << '\n';
-            break;
-    }
+    say_why_the_lock_was_refused(engine.last_lock_outcome(), command.backup_root, err);
     if (!succeeded) {
         return kExitFailure;
     }
@@ -522,6 +548,9 @@ int run(int argc, char** argv) {
         logging::log_to_stderr(true);
         if (const auto* backup = std::get_if<BackupCommand>(&parsed)) {
             return run_backup_command(*backup, std::cerr);
+        }
+        if (const auto* settings_run = std::get_if<RunCommand>(&parsed)) {
+            return run_run_command(*settings_run, std::cerr);
         }
         if (const auto* versions = std::get_if<VersionsCommand>(&parsed)) {
             return run_versions_command(*versions, std::cout, std::cerr);

@@ -4,7 +4,8 @@
 // benchmarks.
 //
 //   kestrova-cli backup SOURCE BACKUP_ROOT [--new] [--exclude PATTERN]... [--max-size-mb N]
-//                        [--date YYYY-MM-DD]
+//                        [--date YYYY-MM-DD] [--min-free-space-mb N]
+//   kestrova-cli run [--min-free-space-mb N]
 //   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
 //   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
 //   kestrova-cli prune BACKUP_ROOT --older-than DAYS [--dry-run] [--include-deleted]
@@ -33,8 +34,9 @@ namespace kestrova::cli {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailure = 1;  // the run, the look-up or the restore failed
 inline constexpr int kExitUsage = 2;    // the command line was not understood
-inline constexpr int kExitPartial = 3;  // the backup completed with failed files or folders,
-                                        // or a folder restore skipped or failed some files
+inline constexpr int kExitPartial = 3;  // the backup completed with failed files or folders
+                                        // (or, for run, left out a folder entry), or a folder
+                                        // restore skipped or failed some files
 
 struct BackupCommand {
     std::filesystem::path source;
@@ -46,6 +48,16 @@ struct BackupCommand {
     bool new_root = false;
     // The day the run is filed under (its dated folder); none: today.
     std::optional<std::string> backup_date;
+    // What the copies must leave free on the backup drive; none: the
+    // application's default (1024).
+    std::optional<std::int64_t> min_free_space_mb;
+};
+
+// Backs up the folders of the application's settings, as the Backup tab's
+// "Run Backup Now" does (run_command.cpp).
+struct RunCommand {
+    // In place of the settings' `min_free_space_mb`.
+    std::optional<std::int64_t> min_free_space_mb;
 };
 
 // A relative path names one file of each source folder that holds it;
@@ -93,8 +105,8 @@ struct UsageError {
 };
 
 using ParsedCommand =
-    std::variant<BackupCommand, VersionsCommand, RestoreCommand, PruneCommand, VerifyCommand,
-                 RebuildCommand, RestoreFolderCommand, HelpCommand, UsageError>;
+    std::variant<BackupCommand, RunCommand, VersionsCommand, RestoreCommand, PruneCommand,
+                 VerifyCommand, RebuildCommand, RestoreFolderCommand, HelpCommand, UsageError>;
 
 // Parses the arguments after the program name. Options may stand anywhere
 // after the command word; "--" ends the options, so a path that begins with
@@ -107,6 +119,8 @@ const char* usage_text();
 // Each command answers its exit code. Messages of the tool itself go to
 // `err`, prefixed "kestrova-cli: "; the engine logs through its loggers.
 int run_backup_command(const BackupCommand& command, std::ostream& err);
+// Reads the application's settings; needs no QCoreApplication.
+int run_run_command(const RunCommand& command, std::ostream& err);
 int run_versions_command(const VersionsCommand& command, std::ostream& out, std::ostream& err);
 int run_restore_command(const RestoreCommand& command, std::ostream& err);
 // The results go to `out`, one line each; `show_progress`: a progress line

@@ -34,6 +34,23 @@ bool is_backup_root_folder(const fs::path& backup_root, std::ostream& err) {
     return true;
 }
 
+void say_why_the_lock_was_refused(BackupRootLock::Outcome outcome, const fs::path& backup_root,
+                                  std::ostream& err) {
+    switch (outcome) {
+        case BackupRootLock::Outcome::acquired:
+            break;
+        case BackupRootLock::Outcome::held_by_another_run:
+            err << kMessagePrefix << "another backup run is using the backup root "
+                << backup_root.native() << " (it holds "
+                << BackupRootLock::lock_file_for(backup_root).native()
+                << "); nothing was done, try again when it has finished\n";
+            break;
+        case BackupRootLock::Outcome::failed:
+            err << kMessagePrefix << "cannot use the backup root " << backup_root.native() << '\n';
+            break;
+    }
+}
+
 void say_backup_running(const fs::path& backup_root, std::string_view task, std::ostream& err) {
     err << kMessagePrefix << "a backup is running on the backup root " << backup_root.native()
         << " (it holds " << BackupRootLock::lock_file_for(backup_root).native() << "); nothing was "

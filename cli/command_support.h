@@ -8,6 +8,8 @@
 #include <ostream>
 #include <string_view>
 
+#include "engine/run/backup_root_lock.h"
+
 namespace kestrova::cli {
 
 inline constexpr std::string_view kMessagePrefix = "kestrova-cli: ";
@@ -21,6 +23,11 @@ std::optional<std::filesystem::path> existing_catalogue(const std::filesystem::p
 // `err`. Never creates it: an unmounted drive leaves a path that must stay
 // empty.
 bool is_backup_root_folder(const std::filesystem::path& backup_root, std::ostream& err);
+
+// Says why a backup run did not start when the backup root's lock was
+// refused (`outcome` other than acquired); nothing for acquired.
+void say_why_the_lock_was_refused(BackupRootLock::Outcome outcome,
+                                  const std::filesystem::path& backup_root, std::ostream& err);
 
 // Says that a backup run holds the backup root's lock, so that `task`
 // ("verified", "rebuilt") was not done.

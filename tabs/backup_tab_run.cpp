@@ -157,11 +157,7 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
     if (notice == UnavailableNotice::log_only) {
         return;
     }
-    const QString why =
-        other_set ? QStringLiteral("The kestrova.db in this folder belongs to another backup set.")
-                  : QStringLiteral(
-                        "This folder no longer holds the backup catalogue "
-                        "(kestrova.db) of the backups made there.");
+    const QString why = unavailable_location_reason(state);
     services_.dialogs->critical(
         this, QStringLiteral("Backup Location Not Available"),
         QStringLiteral("The backup location is not available:\n\n%1\n\n%2\n\n"

@@ -46,12 +46,6 @@ QString completed_without_refused_entries(int refused) {
         .arg(refused);
 }
 
-// Never the system root in their place: a run with no folders copies
-// nothing.
-const QString kNoFolders = QStringLiteral(
-    "No folders to back up are selected, so nothing was backed up.\n\n"
-    "Choose the folders with \"Change Folders...\" on the Settings tab.");
-
 // A sink attached to the engine's logger while it lives, also when the run
 // throws.
 class BridgeAttachment {
@@ -67,13 +61,6 @@ public:
 private:
     std::shared_ptr<spdlog::sinks::sink> bridge_;
 };
-
-QString refused_entry_line(const QString& entry) {
-    return QStringLiteral(
-               "Skipping folder entry \"%1\": it is not a full path. Choose the folder again "
-               "with \"Change Folders...\" on the Settings tab.")
-        .arg(entry);
-}
 
 }  // namespace
 
@@ -95,10 +82,10 @@ void BackupWorker::run() {
         report(QStringLiteral("Initializing backup engine..."));
         const BackupPlan plan = read_plan();
         for (const QString& entry : plan.refused) {
-            report_warning(refused_entry_line(entry));
+            report_warning(refused_entry_text(entry));
         }
         if (plan.folders.isEmpty()) {
-            finish(false, kNoFolders);
+            finish(false, no_folders_text());
             return;
         }
         run_per_folder(plan);

@@ -28,6 +28,21 @@ BackupPlan read_backup_plan(const AppSettings& settings) {
     return plan;
 }
 
+QString refused_entry_text(const QString& entry) {
+    return QStringLiteral(
+               "Skipping folder entry \"%1\": it is not a full path. Choose the folder again "
+               "with \"Change Folders...\" on the Settings tab.")
+        .arg(entry);
+}
+
+QString no_folders_text() {
+    // Never the system root in their place: a run with no folders copies
+    // nothing.
+    return QStringLiteral(
+        "No folders to back up are selected, so nothing was backed up.\n\n"
+        "Choose the folders with \"Change Folders...\" on the Settings tab.");
+}
+
 BackupRunOptions with_space_rules(BackupRunOptions options, const BackupPlan& plan) {
     options.min_free_space_mb = plan.min_free_space_mb;
     options.keep_versions_days = plan.keep_versions_days;

@@ -43,6 +43,11 @@ struct BackupPlan {
 
 BackupPlan read_backup_plan(const AppSettings& settings);
 
+// What a run says of an entry it leaves out: "Skipping folder entry ...".
+QString refused_entry_text(const QString& entry);
+// How a run with no folder selected ends (two paragraphs).
+QString no_folders_text();
+
 // `options` with the plan's minimum free space and retention.
 BackupRunOptions with_space_rules(BackupRunOptions options, const BackupPlan& plan);
 

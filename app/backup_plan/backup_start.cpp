@@ -22,6 +22,14 @@ StartCheck check_backup_start(const AppSettings& settings,
     return check;
 }
 
+QString unavailable_location_reason(LocationState state) {
+    return state == LocationState::other_set
+               ? QStringLiteral("The kestrova.db in this folder belongs to another backup set.")
+               : QStringLiteral(
+                     "This folder no longer holds the backup catalogue (kestrova.db) of the "
+                     "backups made there.");
+}
+
 void record_backup_started(AppSettings& settings, const QDate& today) {
     settings.set_last_backup_date(date_text(today));
 }

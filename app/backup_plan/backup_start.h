@@ -42,6 +42,11 @@ struct StartCheck {
 StartCheck check_backup_start(const AppSettings& settings,
                               std::optional<std::chrono::milliseconds> busy_timeout = std::nullopt);
 
+// Why a location is not available, in a sentence: "This folder no longer
+// holds the backup catalogue ..." or "The kestrova.db in this folder
+// belongs to another backup set.".
+QString unavailable_location_reason(LocationState state);
+
 // A run of the settings has really started on `today`.
 void record_backup_started(AppSettings& settings, const QDate& today);
 

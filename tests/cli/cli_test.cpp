@@ -72,6 +72,16 @@ TEST(CliCommandLine, ReadsEveryCommandWithPathsAsBytes) {
                   .source,
               fs::path("/s"));
 
+    EXPECT_FALSE(std::get<RunCommand>(parse_command_line({"run"})).min_free_space_mb);
+    EXPECT_EQ(std::get<RunCommand>(parse_command_line({"run", "--min-free-space-mb=0"}))
+                  .min_free_space_mb,
+              0);
+    EXPECT_EQ(std::get<BackupCommand>(
+                  parse_command_line({"backup", "s", "r", "--min-free-space-mb", "2048"}))
+                  .min_free_space_mb,
+              2048);
+    EXPECT_FALSE(plain.min_free_space_mb);
+
     EXPECT_TRUE(std::holds_alternative<HelpCommand>(parse_command_line({"--help"})));
 }
 
@@ -105,6 +115,13 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
         {"restore", "r", "p", "seven", "t"},
         {"restore", "r", "p", "0", "t"},
         {"restore", "r", "p", "+7", "t"},
+        {"run", "extra"},
+        {"run", "--new"},
+        {"run", "--min-free-space-mb"},
+        {"run", "--min-free-space-mb", "lots"},
+        {"run", "--min-free-space-mb=1", "--min-free-space-mb=2"},
+        {"backup", "s", "r", "--min-free-space-mb", "-1"},
+        {"versions", "r", "p", "--min-free-space-mb", "1"},
     };
     for (const auto& arguments : cases) {
         std::string joined;

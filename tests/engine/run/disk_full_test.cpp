@@ -12,8 +12,6 @@
 // the process. That needs root; elsewhere those tests are skipped.
 
 #include <gmock/gmock.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,6 +26,7 @@
 #include "platform/path_text.h"
 #include "tests/engine/catalogue/database_test_support.h"
 #include "tests/engine/run/run_test_fixture.h"
+#include "tests/support/small_drive.h"
 
 namespace kestrova::test {
 namespace {
@@ -62,25 +61,17 @@ class FullDiskTest : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        if (::geteuid() != 0) {
-            GTEST_SKIP() << "mounting a small file system needs root";
-        }
-        if (::unshare(CLONE_NEWNS) != 0 ||
-            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            GTEST_SKIP() << "no mount namespace of our own: " << std::strerror(errno);
+        if (const auto why_not = enter_own_mount_namespace()) {
+            GTEST_SKIP() << *why_not;
         }
     }
 
     static void mount_small_disk(const fs::path& at, std::size_t bytes) {
-        const std::string options = "size=" + std::to_string(bytes);
-        ASSERT_EQ(::mount("tmpfs", at.c_str(), "tmpfs", 0, options.c_str()), 0)
-            << std::strerror(errno);
+        mount_small_drive(at, bytes);
     }
 
     static void resize_small_disk(const fs::path& at, std::size_t bytes) {
-        const std::string options = "size=" + std::to_string(bytes);
-        ASSERT_EQ(::mount("tmpfs", at.c_str(), "tmpfs", MS_REMOUNT, options.c_str()), 0)
-            << std::strerror(errno);
+        mount_small_drive(at, bytes, true);
     }
 
     // Every recorded version's copy is whole: present, of the recorded size

@@ -1,18 +1,13 @@
-// The drive space of a small tmpfs, whose figures are exact: mounted in a
-// mount namespace of the test process alone, which needs root; elsewhere
-// the case is skipped.
+// The drive space of a small tmpfs, whose figures are exact (see
+// tests/support/small_drive.h; root only).
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "platform/drive_space.h"
+#include "tests/support/small_drive.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -23,15 +18,11 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kMiB = 1024 * 1024;
 
 TEST(DriveSpace, ASmallDriveTellsItsSizeAndWhatIsLeft) {
-    if (::geteuid() != 0) {
-        GTEST_SKIP() << "mounting a small file system needs root";
-    }
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        GTEST_SKIP() << "no mount namespace of our own: " << std::strerror(errno);
+    if (const auto why_not = test::enter_own_mount_namespace()) {
+        GTEST_SKIP() << *why_not;
     }
     const fs::path drive = test::make_scratch_dir("small-drive");
-    ASSERT_EQ(::mount("tmpfs", drive.c_str(), "tmpfs", 0, "size=4m"), 0) << std::strerror(errno);
+    test::mount_small_drive(drive, 4 * kMiB);
 
     std::error_code error;
     const auto empty = drive_space(drive, error);
