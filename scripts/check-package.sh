@@ -113,9 +113,14 @@ completion_of() {
              _kestrova_cli kestrova-cli "${COMP_WORDS[-1]}" "${COMP_WORDS[-2]}"
              echo "${COMPREPLY[*]}"' completion "$usr/share/bash-completion/completions/kestrova-cli" "$@"
 }
-[ "$(completion_of kestrova-cli re)" = restore ] || fail "completion of 'kestrova-cli re'"
+[ "$(completion_of kestrova-cli re)" = "restore rebuild restore-folder" ] ||
+    fail "completion of 'kestrova-cli re'"
 [ "$(completion_of kestrova-cli backup --max)" = --max-size-mb ] ||
     fail "completion of 'kestrova-cli backup --max'"
+[ "$(completion_of kestrova-cli run --)" = --min-free-space-mb ] ||
+    fail "completion of 'kestrova-cli run --'"
+[ "$(completion_of kestrova-cli prune /backup --older-than 30 --d)" = --dry-run ] ||
+    fail "completion of 'kestrova-cli prune /backup --older-than 30 --d'"
 
 # The installed programs, in a world of their own: nothing of the real
 # user's is read or written, and no shutdown can happen.
@@ -152,6 +157,20 @@ if [[ $versions != *current* ]]; then
     cat "$work/backup.log" >&2
     fail "kestrova-cli versions lists no current version: $versions"
 fi
+
+# The application's settings backed up by the installed kestrova-cli run.
+mkdir -p "$world/config/Kestrova" "$world/settings-backup"
+cat >"$world/config/Kestrova/Kestrova.conf" <<SETTINGS
+[General]
+setup_complete=true
+source_directory=/
+backup_directory=$world/settings-backup
+source_folders=$world/source
+SETTINGS
+run_installed "$usr/bin/kestrova-cli" run 2>"$work/run.log" ||
+    { cat "$work/run.log" >&2; fail "kestrova-cli run"; }
+grep -q "^last_backup_date=" "$world/config/Kestrova/Kestrova.conf" ||
+    fail "kestrova-cli run recorded no last_backup_date"
 
 if [ "$failures" -ne 0 ]; then
     echo "check-package: $failures checks failed" >&2
