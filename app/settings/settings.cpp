@@ -1,6 +1,7 @@
 #include "app/settings/settings.h"
 
 #include <QVariant>
+#include <algorithm>
 #include <filesystem>
 
 namespace kestrova {
@@ -158,6 +159,10 @@ std::optional<int> AppSettings::effective_max_file_size_mb() const {
         return std::nullopt;
     }
     return max_file_size_mb();
+}
+
+int AppSettings::keep_versions_days() const {
+    return std::max(0, value(settings_keys::keep_versions_days));
 }
 
 void AppSettings::set_schedule_time(int hour, int minute) {

@@ -64,6 +64,12 @@ inline constexpr BoolKey auto_start{"auto_start", true};
 inline constexpr BoolKey backup_on_shutdown{"backup_on_shutdown", false};
 inline constexpr BoolKey start_minimized{"start_minimized", false};
 inline constexpr BoolKey catch_up_missed_backup{"catch_up_missed_backup", false};
+// The daily backup runs from the system's scheduler (`kestrova-cli run`),
+// also while the program is not running.
+inline constexpr BoolKey scheduled_backup_without_app{"scheduled_backup_without_app", false};
+// Versions whose session started more than this many days ago are removed;
+// 0 keeps every version.
+inline constexpr IntKey keep_versions_days{"keep_versions_days", 0};
 
 // The widths of the eight columns of the backup history table, stored as
 // "history_column_{n}_width".
@@ -193,6 +199,20 @@ public:
     void set_catch_up_missed_backup(bool on) {
         set_value(settings_keys::catch_up_missed_backup, on);
     }
+
+    // While set, the system's scheduler starts the daily backup, and the
+    // program's own scheduler stands down so that no day has two.
+    bool scheduled_backup_without_app() const {
+        return value(settings_keys::scheduled_backup_without_app);
+    }
+    void set_scheduled_backup_without_app(bool on) {
+        set_value(settings_keys::scheduled_backup_without_app, on);
+    }
+
+    // The age in days beyond which versions are removed; 0 (also for a
+    // negative value written by hand) keeps every version.
+    int keep_versions_days() const;
+    void set_keep_versions_days(int days) { set_value(settings_keys::keep_versions_days, days); }
 
     // Column n (0 to 7) of the backup history table; a column outside that
     // range reads 0 and is never written.
