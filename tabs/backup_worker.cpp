@@ -182,6 +182,9 @@ BackupWorker::EngineRunEnd BackupWorker::run_engine(const QString& source,
                         });
     BackupRunOptions options = run_options_;
     options.cancel = cancel_flag_;
+    options.byte_progress = [this](std::uint64_t copied, std::uint64_t total) {
+        Q_EMIT bytes_progress(static_cast<qint64>(copied), static_cast<qint64>(total));
+    };
     engine.set_run_options(options);
     const BridgeAttachment attached(std::make_shared<SignalHandler>(
         [this](const QString& line) { Q_EMIT progress(line); },
