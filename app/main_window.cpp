@@ -47,6 +47,9 @@ WindowServices with_defaults(WindowServices services) {
     if (!services.take_command) {
         services.take_command = runtime_folder_command_taker();
     }
+    if (!services.system_schedule.complete()) {
+        services.system_schedule = system_schedule();
+    }
     return services;
 }
 
@@ -115,7 +118,8 @@ void KestrovaGUI::init_ui() {
     }
     scheduler_ = std::make_unique<BackupScheduler>(
         settings_, *services_.clock, logger_, services_.make_timer,
-        [this](UnavailableNotice notice) { return start_backup_of_the_day(notice); });
+        [this](UnavailableNotice notice) { return start_backup_of_the_day(notice); },
+        services_.system_schedule.exists);
     setup_backup_timer();
     setup_command_watcher();
     logger_->info("GUI initialized successfully");
@@ -201,6 +205,7 @@ RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
 SettingsTabServices KestrovaGUI::settings_tab_services() {
     SettingsTabServices tab;
     tab.dialogs = services_.dialogs;
+    tab.system_schedule = services_.system_schedule;
     tab.setup_backup_timer = [this] { setup_backup_timer(); };
     tab.show_backup_location = [this](const QString& location) {
         if (backup_tab_ != nullptr) {

@@ -18,6 +18,7 @@
 
 #include "app/command_watcher.h"
 #include "app/services/clock.h"
+#include "app/services/system_schedule.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/timers.h"
@@ -62,6 +63,10 @@ struct WindowServices {
     std::filesystem::path resource_folder;
     // The daily scheduler's timers; default: QTimers parented to the window.
     TimerFactory make_timer;
+    // The daily backup as a task of the system's scheduler, which the
+    // Settings tab writes and the daily scheduler stands down for; default:
+    // the platform's task.
+    SystemSchedule system_schedule;
     // Where backups are started and stopped; default: the window's Backup
     // tab.
     std::shared_ptr<BackupControl> backup;
