@@ -14,9 +14,9 @@ std::string time_of_day(const ScheduledTask& task) {
 
 }  // namespace
 
-std::string systemd_exec_argument(std::string_view argument) {
+std::string systemd_exec_word(std::string_view word, ExecWord where) {
     std::string quoted = "\"";
-    for (const char c : argument) {
+    for (const char c : word) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
             case '\\':
@@ -29,7 +29,8 @@ std::string systemd_exec_argument(std::string_view argument) {
                 quoted += "%%";
                 break;
             case '$':
-                quoted += "$$";
+                // The program's own path is not searched for variables.
+                quoted += where == ExecWord::argument ? "$$" : "$";
                 break;
             default:
                 if (byte < 0x20 || byte >= 0x7f) {
@@ -45,10 +46,23 @@ std::string systemd_exec_argument(std::string_view argument) {
     return quoted;
 }
 
+bool systemd_refuses_executable(std::string_view path) {
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\'' || c == '\\' || byte < 0x20 || byte == 0x7f) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::string backup_service_unit(const ScheduledTask& task) {
-    std::string exec = systemd_exec_argument(task.program.native());
+    const std::string& program = task.program.native();
+    std::string exec = systemd_refuses_executable(program)
+                           ? "/usr/bin/env " + systemd_exec_word(program, ExecWord::argument)
+                           : systemd_exec_word(program, ExecWord::program);
     for (const std::string& argument : task.arguments) {
-        exec += ' ' + systemd_exec_argument(argument);
+        exec += ' ' + systemd_exec_word(argument, ExecWord::argument);
     }
     return "[Unit]\n"
            "Description=Kestrova's daily backup, also while Kestrova is not running\n"

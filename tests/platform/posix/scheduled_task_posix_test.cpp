@@ -158,36 +158,38 @@ TEST(ScheduledTaskTool, TheCommandLineToolLiesBesideTheProgram) {
               fs::path("/opt/kestrova/bin/kestrova-cli"));
 }
 
-// Reads one quoted Exec argument back as systemd does: "%%" and "$$" are
-// one character each, and in the quotes a backslash escapes the next
+// Reads one quoted Exec word back as systemd does: "%%" is one "%", in an
+// argument "$$" one "$", and in the quotes a backslash escapes the next
 // character or starts "\xNN".
-std::string read_back(const std::string& written) {
+std::string read_back(const std::string& written, posix::ExecWord where) {
     EXPECT_GE(written.size(), 2u);
     EXPECT_EQ(written.front(), '"');
     EXPECT_EQ(written.back(), '"');
-    std::string argument;
+    const bool argument = where == posix::ExecWord::argument;
+    std::string word;
     for (std::size_t i = 1; i + 1 < written.size(); ++i) {
         const char c = written[i];
-        if ((c == '%' || c == '$') && written[i + 1] == c) {
-            argument += c;
+        if ((c == '%' || (c == '$' && argument)) && written[i + 1] == c) {
+            word += c;
             ++i;
         } else if (c == '\\' && written[i + 1] == 'x') {
-            argument += static_cast<char>(std::stoi(written.substr(i + 2, 2), nullptr, 16));
+            word += static_cast<char>(std::stoi(written.substr(i + 2, 2), nullptr, 16));
             i += 3;
         } else if (c == '\\') {
-            argument += written[++i];
+            word += written[++i];
         } else {
-            EXPECT_TRUE(c != '"' && c != '%' && c != '$' && static_cast<unsigned char>(c) >= 0x20 &&
+            EXPECT_TRUE(c != '"' && c != '%' && !(c == '$' && argument) &&
+                        static_cast<unsigned char>(c) >= 0x20 &&
                         static_cast<unsigned char>(c) < 0x7f)
                 << written;
-            argument += c;
+            word += c;
         }
     }
-    return argument;
+    return word;
 }
 
-TEST(SystemdUnits, ExecArgumentsComeBackAsTheirOwnBytes) {
-    const std::string arguments[] = {
+TEST(SystemdUnits, ExecWordsComeBackAsTheirOwnBytes) {
+    const std::string words[] = {
         "/opt/kestrova/bin/kestrova-cli",
         "/home/a b/kestrova-cli",
         "/home/100%/$HOME/kestrova-cli",
@@ -197,11 +199,38 @@ TEST(SystemdUnits, ExecArgumentsComeBackAsTheirOwnBytes) {
         "/home/not\xff"
         "utf8",
     };
-    for (const std::string& argument : arguments) {
-        SCOPED_TRACE(argument);
-        EXPECT_EQ(read_back(posix::systemd_exec_argument(argument)), argument);
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        for (const posix::ExecWord where : {posix::ExecWord::program, posix::ExecWord::argument}) {
+            EXPECT_EQ(read_back(posix::systemd_exec_word(word, where), where), word);
+        }
     }
-    EXPECT_EQ(posix::systemd_exec_argument("/home/a b/%d"), "\"/home/a b/%%d\"");
+    EXPECT_EQ(posix::systemd_exec_word("/home/a b/%d $X", posix::ExecWord::program),
+              "\"/home/a b/%%d $X\"");
+    EXPECT_EQ(posix::systemd_exec_word("/home/a b/%d $X", posix::ExecWord::argument),
+              "\"/home/a b/%%d $$X\"");
+}
+
+// systemd refuses a quote, an apostrophe, a backslash or a control
+// character in the program's path, however it is quoted: such a program is
+// an argument of /usr/bin/env instead.
+TEST(SystemdUnits, AProgramPathSystemdRefusesIsStartedThroughEnv) {
+    struct Case {
+        const char* program;
+        const char* exec_start;
+    };
+    const Case cases[] = {
+        {"/opt/kestrova/kestrova-cli", "ExecStart=\"/opt/kestrova/kestrova-cli\" \"run\"\n"},
+        {"/home/o'brien/$apps/kestrova-cli",
+         "ExecStart=/usr/bin/env \"/home/o'brien/$$apps/kestrova-cli\" \"run\"\n"},
+        {"/home/back\\slash/kestrova-cli",
+         "ExecStart=/usr/bin/env \"/home/back\\\\slash/kestrova-cli\" \"run\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        const std::string unit = posix::backup_service_unit({c.program, {"run"}, 2, 0, false});
+        EXPECT_THAT(unit, HasSubstr(c.exec_start));
+    }
 }
 
 }  // namespace
