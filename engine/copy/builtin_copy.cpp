@@ -118,7 +118,7 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
     // The copy options for watching the file at `index`, with its progress
     // callback.
     const auto watch_with_progress = [&](std::size_t index) -> const CopyOptions& {
-        if (!request.file_sizes.empty()) {
+        if (request.file_sizes.size() == paths.size()) {
             bytes.file_started(request.file_sizes[index]);
         }
         copy_options.progress_callback = [&request, &bytes, &relative_path = paths[index]](
