@@ -84,7 +84,7 @@ KestrovaGUI::~KestrovaGUI() = default;
 void KestrovaGUI::setup_logging() {
     try {
         const std::filesystem::path log_file =
-            logging::setup_application_logging(platform::appdata_folder());
+            logging::setup_application_logging(platform::state_folder());
         logger_->info("Logging to: {}", log_file.string());
     } catch (const std::exception& error) {
         // Without a log file the program still runs and logs to standard error.

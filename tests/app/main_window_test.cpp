@@ -41,7 +41,7 @@ using test::FakeTrayFactory;
 using test::ScriptedDialogs;
 
 std::filesystem::path log_file() {
-    return platform::appdata_folder() / "Kestrova" / "kestrova_gui.log";
+    return platform::state_folder() / "Kestrova" / "kestrova_gui.log";
 }
 
 std::string log_text() {
