@@ -2,9 +2,10 @@
 
 // The program's start-up, from the command line to the event loop:
 //
-//  1. -h/--help prints the usage and ends (status 0). This comes before the
-//     single-instance check, so asking for help never replaces a running
-//     instance in the middle of its backup.
+//  1. -h/--help prints the usage, --version the program's name and version,
+//     and the program ends (status 0). This comes before the single-instance
+//     check, so asking for either never starts an instance nor replaces a
+//     running one in the middle of its backup.
 //  2. Single instance. A second launch either hands a view-versions request
 //     to the running instance through the command file and ends (status 0),
 //     or terminates the running instance, takes its lock and pauses (1 s)

@@ -231,6 +231,7 @@ const char* usage_text() {
            "[--max-size-mb N] [--date YYYY-MM-DD]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
+           "  kestrova-cli --help | --version\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
            "          --new starts a new backup set in a root without kestrova.db, which\n"
@@ -248,6 +249,10 @@ const char* usage_text() {
            "\"--\" ends the options.\n";
 }
 
+std::string version_text() {
+    return std::string("kestrova-cli ") + KESTROVA_PROJECT_VERSION + "\n";
+}
+
 ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         return UsageError{"no command given"};
@@ -255,6 +260,9 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     const std::string& command = arguments.front();
     if (command == "--help" || command == "-h" || command == "help") {
         return HelpCommand{};
+    }
+    if (command == "--version") {
+        return VersionCommand{};
     }
     const bool is_backup = command == "backup";
     if (!is_backup && command != "versions" && command != "restore") {
@@ -420,6 +428,10 @@ int run(int argc, char** argv) {
     }
     if (std::holds_alternative<HelpCommand>(parsed)) {
         std::cout << usage_text();
+        return kExitSuccess;
+    }
+    if (std::holds_alternative<VersionCommand>(parsed)) {
+        std::cout << version_text();
         return kExitSuccess;
     }
 

@@ -7,6 +7,7 @@
 //                        [--date YYYY-MM-DD]
 //   kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]
 //   kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]
+//   kestrova-cli --help | --version
 //
 // The engine's log lines go to standard error in the application's log
 // format; `versions` writes its table to standard output. Paths are taken
@@ -57,13 +58,14 @@ struct RestoreCommand {
 };
 
 struct HelpCommand {};
+struct VersionCommand {};
 
 struct UsageError {
     std::string message;
 };
 
-using ParsedCommand =
-    std::variant<BackupCommand, VersionsCommand, RestoreCommand, HelpCommand, UsageError>;
+using ParsedCommand = std::variant<BackupCommand, VersionsCommand, RestoreCommand, HelpCommand,
+                                   VersionCommand, UsageError>;
 
 // Parses the arguments after the program name. Options may stand anywhere
 // after the command word; "--" ends the options, so a path that begins with
@@ -72,6 +74,9 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments);
 
 // The usage text printed for --help and after a usage error.
 const char* usage_text();
+
+// What --version prints: "kestrova-cli {version}" and a line end.
+std::string version_text();
 
 // Each command answers its exit code. Messages of the tool itself go to
 // `err`, prefixed "kestrova-cli: "; the engine logs through its loggers.

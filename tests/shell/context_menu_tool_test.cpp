@@ -124,11 +124,21 @@ TEST_F(ContextMenuToolTest, HelpDescribesTheAction) {
         const ToolRun result = run({QString::fromUtf8(option)});
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.err, "");
-        for (const char* text : {"usage: kestrova-context-menu [-h] {install,uninstall,status}",
-                                 "Install/uninstall Kestrova context menu", "Action to perform"}) {
+        for (const char* text :
+             {"usage: kestrova-context-menu [-h] {install,uninstall,status}",
+              "Install/uninstall Kestrova context menu", "Action to perform", "--version"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
         }
     }
+}
+
+// Answered before any action, and with nothing done.
+TEST_F(ContextMenuToolTest, VersionNamesTheCommandAndItsVersion) {
+    const ToolRun result = run({"--version", "install"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "kestrova-context-menu " KESTROVA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_empty(data_));
 }
 
 }  // namespace
