@@ -17,6 +17,7 @@
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
+#include "platform/resource_folder.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
@@ -60,7 +61,8 @@ int centred_offset(int screen_extent, int window_extent) {
 }  // namespace
 
 std::filesystem::path default_resource_folder() {
-    return qstring_to_path(QCoreApplication::applicationDirPath());
+    return platform::resource_folder_of(qstring_to_path(QCoreApplication::applicationDirPath()))
+        .folder;
 }
 
 KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)

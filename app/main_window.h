@@ -57,8 +57,8 @@ struct WindowServices {
     FirstRunWizard first_run_wizard;
     // Ends the event loop with a status; default QCoreApplication::exit.
     std::function<void(int)> exit_application;
-    // Folder holding "icon.ico" and "kvx_icon.png"; default: the
-    // executable's folder.
+    // Folder holding "icon.ico" and "kvx_icon.png"; default:
+    // default_resource_folder().
     std::filesystem::path resource_folder;
     // The daily scheduler's timers; default: QTimers parented to the window.
     TimerFactory make_timer;
@@ -80,7 +80,9 @@ struct WindowServices {
     std::function<void(spdlog::logger&)> after_logging_set_up;
 };
 
-// The folder beside the executable that holds the program's images.
+// The folder that holds the program's images: share/kestrova of the
+// installation, or the executable's own folder in the build folder
+// (platform/resource_folder.h).
 std::filesystem::path default_resource_folder();
 
 class KestrovaGUI : public QMainWindow {

@@ -152,7 +152,7 @@ struct ApplicationServices {
     // Default: the real Qt dialogs.
     std::shared_ptr<UserDialogs> dialogs;
     std::function<int()> run_event_loop;    // default: QApplication::exec
-    std::filesystem::path resource_folder;  // default: beside the executable
+    std::filesystem::path resource_folder;  // default: default_resource_folder()
     // The window's WindowServices members of the same names.
     std::function<std::optional<std::string>(bool running)> record_backup_running;
     std::function<void(spdlog::logger&)> after_logging_set_up;
