@@ -14,7 +14,8 @@
 //     the launch asks it to show its window (a --startup launch asks
 //     nothing) and ends (status 0).
 //  3. The rest of the command line; a rejected one ends with status 2.
-//  4. The application object, its identity and the "Fusion" style.
+//  4. The application object, its identity, the "Fusion" style and the
+//     application's light palette, whatever the desktop's palette is.
 //  5. The splash screen, painted before the window is built.
 //  6. The main window; a cancelled first-run wizard ends with status 0. Its
 //     dialogs close the splash before any box opens (app/startup_dialogs.h).
@@ -164,7 +165,7 @@ struct ApplicationServices {
 // of the comparison folders that instances ended at once left behind.
 void add_instance_services(ApplicationServices& services, EarlyStart& start);
 
-// Sets the application's names and style (step 4).
+// Sets the application's names, style and palette (step 4).
 void apply_application_identity(QApplication& application);
 
 // Steps 4 (on an existing application object) to 8.
