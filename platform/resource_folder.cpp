@@ -7,7 +7,7 @@
 namespace kestrova::platform {
 
 ResourceFolder resource_folder_of(const std::filesystem::path& executable_folder) {
-    std::filesystem::path folder = executable_folder.lexically_normal();
+    std::filesystem::path folder = executable_folder;
     if (folder.has_parent_path() && !folder.has_filename()) {
         folder = folder.parent_path();  // "/usr/bin/" names /usr/bin
     }
