@@ -354,8 +354,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
 }
 
 void BackupTab::view_logs() {
-    const std::filesystem::path log_file =
-        logging::application_log_file(platform::appdata_folder());
+    const std::filesystem::path log_file = logging::application_log_file(platform::state_folder());
     std::error_code error;
     if (!std::filesystem::exists(log_file, error)) {
         services_.dialogs->information(
