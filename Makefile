@@ -1,5 +1,6 @@
 # The two commands of the README: `make run` and `make test`. Both install
-# what is missing first, so they work on a fresh Debian machine.
+# what is missing first, so they work on a fresh Debian machine. The
+# project's own builds treat warnings as errors (KESTROVA_WERROR).
 
 BUILD_DIR ?= build
 SANITIZE_DIR ?= build-sanitize
@@ -15,7 +16,7 @@ deps:
 	./scripts/install-deps.sh
 
 build: deps
-	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WERROR=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 run: build
@@ -24,9 +25,16 @@ run: build
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# The Debian package (build/package/kestrova_VERSION_ARCH.deb), made by
+# CPack from the test build; scripts/check-package.sh checks it.
+.PHONY: package
+package: build
+	cmake --build $(BUILD_DIR) --target package
+
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize: deps
-	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
+	  -DKESTROVA_WERROR=ON
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE_DIR) --output-on-failure -j $(JOBS)
@@ -41,7 +49,8 @@ test-windows:
 	cmake -S . -B $(WINDOWS_DIR) -G Ninja \
 	  -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/x86_64-w64-mingw32.cmake \
-	  -DKESTROVA_PLATFORM_ONLY=ON -DKESTROVA_GTEST_SOURCE_DIR=/usr/src/googletest
+	  -DKESTROVA_PLATFORM_ONLY=ON -DKESTROVA_GTEST_SOURCE_DIR=/usr/src/googletest \
+	  -DKESTROVA_WERROR=ON
 	cmake --build $(WINDOWS_DIR) -j $(JOBS)
 	ctest --test-dir $(WINDOWS_DIR) --output-on-failure -j $(JOBS)
 

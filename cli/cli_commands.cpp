@@ -9,19 +9,20 @@
 #include <string_view>
 #include <system_error>
 
+#include "cli/command_support.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
+#include "engine/run/local_moment.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
+#include "platform/terminal.h"
 
 namespace kestrova::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kMessagePrefix = "kestrova-cli: ";
 
 // A whole-number argument: decimal digits only, no sign, within range.
 std::optional<std::int64_t> parse_count(std::string_view text) {
@@ -64,13 +65,24 @@ bool is_calendar_date(const std::string& text) {
     return day.ok();
 }
 
+// A folder relative to a source folder that stays inside it.
+bool stays_inside_source(const std::string& relative_folder) {
+    const fs::path folder = platform::path_from_utf8(relative_folder);
+    return !folder.has_root_name() && !folder.has_root_directory() &&
+           std::none_of(folder.begin(), folder.end(),
+                        [](const fs::path& part) { return part == ".."; });
+}
+
 struct SplitArguments {
     std::vector<std::string> positionals;
     std::vector<std::string> exclude_patterns;
     std::optional<std::int64_t> max_size_mb;
     std::optional<std::string> source;
     std::optional<std::string> backup_date;
+    std::optional<std::string> at;
     bool new_root = false;
+    bool all_versions = false;
+    bool overwrite = false;
 };
 
 // The options each command takes.
@@ -79,7 +91,30 @@ bool takes_option(const std::string& command, const std::string& name) {
         return name == "--exclude" || name == "--max-size-mb" || name == "--new" ||
                name == "--date";
     }
+    if (command == "verify") {
+        return name == "--all-versions";
+    }
+    if (command == "rebuild") {
+        return false;
+    }
+    if (command == "restore-folder") {
+        return name == "--at" || name == "--overwrite";
+    }
     return name == "--source";
+}
+
+// The options that take no value, each with where it is kept.
+bool* flag_of(SplitArguments& split, const std::string& name) {
+    if (name == "--new") {
+        return &split.new_root;
+    }
+    if (name == "--all-versions") {
+        return &split.all_versions;
+    }
+    if (name == "--overwrite") {
+        return &split.overwrite;
+    }
+    return nullptr;
 }
 
 // Sorts the words after the command into options and positionals.
@@ -106,11 +141,11 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
         if (!takes_option(command, name)) {
             return UsageError{"unknown option: " + name};
         }
-        if (name == "--new") {
+        if (bool* flag = flag_of(split, name)) {
             if (value) {
-                return UsageError{"--new takes no value"};
+                return UsageError{name + " takes no value"};
             }
-            split.new_root = true;
+            *flag = true;
             continue;
         }
         if (!value) {
@@ -131,6 +166,19 @@ std::variant<SplitArguments, UsageError> split_arguments(const std::string& comm
                 return UsageError{"--source needs a folder"};
             }
             split.source = *value;
+            continue;
+        }
+        if (name == "--at") {
+            if (split.at) {
+                return UsageError{"--at given twice"};
+            }
+            if (!parse_local_moment(*value)) {
+                return UsageError{
+                    "--at needs a local time as \"YYYY-MM-DD HH:MM\" or "
+                    "\"YYYY-MM-DD HH:MM:SS\", not: " +
+                    *value};
+            }
+            split.at = *value;
             continue;
         }
         if (name == "--date") {
@@ -170,18 +218,6 @@ std::optional<UsageError> check_positionals(const std::vector<std::string>& posi
         }
     }
     return std::nullopt;
-}
-
-// The catalogue of an existing backup; the read-only commands never create
-// one where there was none.
-std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
-    const fs::path catalogue = catalogue_path(backup_root);
-    std::error_code error;
-    if (!fs::is_regular_file(catalogue, error)) {
-        err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';
-        return std::nullopt;
-    }
-    return catalogue;
 }
 
 std::optional<fs::path> optional_path(const std::optional<std::string>& text) {
@@ -231,6 +267,12 @@ const char* usage_text() {
            "[--max-size-mb N] [--date YYYY-MM-DD]\n"
            "  kestrova-cli versions BACKUP_ROOT RELATIVE_PATH [--source DIR]\n"
            "  kestrova-cli restore BACKUP_ROOT RELATIVE_PATH VERSION_ID TARGET_DIR [--source DIR]\n"
+           "  kestrova-cli prune BACKUP_ROOT --older-than DAYS [--dry-run] [--include-deleted]\n"
+           "  kestrova-cli verify BACKUP_ROOT [--all-versions]\n"
+           "  kestrova-cli rebuild BACKUP_ROOT\n"
+           "  kestrova-cli restore-folder BACKUP_ROOT SOURCE_FOLDER RELATIVE_FOLDER TARGET_DIR\n"
+           "                              [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--overwrite]\n"
+           "  kestrova-cli --help | --version\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
            "          --new starts a new backup set in a root without kestrova.db, which\n"
@@ -242,10 +284,36 @@ const char* usage_text() {
            "restore   restores one version below TARGET_DIR\n"
            "--source  the source folder the file was backed up from; needed when several\n"
            "          source folders held RELATIVE_PATH (exit status 2 lists them)\n"
+           "prune     removes the versions whose backup started more than DAYS x 24 hours\n"
+           "          ago and the copies only they held, and prints one line per version\n"
+           "          (relative path, source folder, backup date, size, tab-separated) and\n"
+           "          the bytes freed; the newest version of a file its source folder still\n"
+           "          holds always stays, and the last one of a deleted file until it has\n"
+           "          been deleted for more than DAYS days (with 0: always, unless\n"
+           "          --include-deleted, which lets it go by its own age); --dry-run\n"
+           "          prints the same list and changes nothing\n"
+           "verify    reads the stored copy of every current version (--all-versions: of\n"
+           "          every version) and compares its size and MD5 with the catalogue; one\n"
+           "          line per missing or damaged copy, a note per copy without a digest,\n"
+           "          then a summary; exit status 1 when any copy is missing or damaged\n"
+           "rebuild   builds a new catalogue from the dated folders when kestrova.db is\n"
+           "          missing, empty or damaged; the old file is kept under a new name\n"
+           "restore-folder\n"
+           "          restores every file below RELATIVE_FOLDER (\".\" for all) of\n"
+           "          SOURCE_FOLDER as it was at the moment --at (local time, default now)\n"
+           "          below TARGET_DIR; files already there are skipped and listed unless\n"
+           "          --overwrite is given\n"
            "\n"
-           "Log lines go to standard error. Exit status: 0 success, 1 failure, 2 bad usage,\n"
-           "3 backup completed with failed files, as other backup tools do for a partial backup.\n"
+           "Log lines go to standard error, and so does the progress of verify, rebuild\n"
+           "and restore-folder when it is a terminal. Exit status: 0 success, 1 failure,\n"
+           "2 bad usage,\n"
+           "3 backup completed with failed files, as other backup tools do for a partial backup,\n"
+           "  or restore-folder skipped or failed some files.\n"
            "\"--\" ends the options.\n";
+}
+
+std::string version_text() {
+    return std::string("kestrova-cli ") + KESTROVA_PROJECT_VERSION + "\n";
 }
 
 ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
@@ -256,8 +324,19 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     if (command == "--help" || command == "-h" || command == "help") {
         return HelpCommand{};
     }
+    if (command == "--version") {
+        return VersionCommand{};
+    }
+    if (command == "prune") {
+        auto prune = parse_prune_command({arguments.begin() + 1, arguments.end()});
+        if (auto* problem = std::get_if<std::string>(&prune)) {
+            return UsageError{command + ": " + *problem};
+        }
+        return std::get<PruneCommand>(std::move(prune));
+    }
     const bool is_backup = command == "backup";
-    if (!is_backup && command != "versions" && command != "restore") {
+    if (!is_backup && command != "versions" && command != "restore" && command != "verify" &&
+        command != "rebuild" && command != "restore-folder") {
         return UsageError{"unknown command: " + command};
     }
     auto split_or_error = split_arguments(command, {arguments.begin() + 1, arguments.end()});
@@ -276,6 +355,30 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
         }
         return BackupCommand{words[0],          words[1],       std::move(split.exclude_patterns),
                              split.max_size_mb, split.new_root, std::move(split.backup_date)};
+    }
+    if (command == "verify") {
+        if (auto error = check_positionals(words, {"BACKUP_ROOT"})) {
+            return usage_error(error);
+        }
+        return VerifyCommand{words[0], split.all_versions};
+    }
+    if (command == "rebuild") {
+        if (auto error = check_positionals(words, {"BACKUP_ROOT"})) {
+            return usage_error(error);
+        }
+        return RebuildCommand{words[0]};
+    }
+    if (command == "restore-folder") {
+        if (auto error = check_positionals(
+                words, {"BACKUP_ROOT", "SOURCE_FOLDER", "RELATIVE_FOLDER", "TARGET_DIR"})) {
+            return usage_error(error);
+        }
+        if (!stays_inside_source(words[2])) {
+            return UsageError{
+                command + ": RELATIVE_FOLDER must lie inside the source folder, not: " + words[2]};
+        }
+        return RestoreFolderCommand{words[0], words[1], words[2],
+                                    words[3], split.at, split.overwrite};
     }
     if (command == "versions") {
         if (auto error = check_positionals(words, {"BACKUP_ROOT", "RELATIVE_PATH"})) {
@@ -422,6 +525,10 @@ int run(int argc, char** argv) {
         std::cout << usage_text();
         return kExitSuccess;
     }
+    if (std::holds_alternative<VersionCommand>(parsed)) {
+        std::cout << version_text();
+        return kExitSuccess;
+    }
 
     try {
         logging::log_to_stderr(true);
@@ -430,6 +537,19 @@ int run(int argc, char** argv) {
         }
         if (const auto* versions = std::get_if<VersionsCommand>(&parsed)) {
             return run_versions_command(*versions, std::cout, std::cerr);
+        }
+        if (const auto* prune = std::get_if<PruneCommand>(&parsed)) {
+            return run_prune_command(*prune, std::cout, std::cerr);
+        }
+        const bool progress = platform::standard_error_is_terminal();
+        if (const auto* verify = std::get_if<VerifyCommand>(&parsed)) {
+            return run_verify_command(*verify, std::cout, std::cerr, progress);
+        }
+        if (const auto* rebuild = std::get_if<RebuildCommand>(&parsed)) {
+            return run_rebuild_command(*rebuild, std::cout, std::cerr, progress);
+        }
+        if (const auto* folder = std::get_if<RestoreFolderCommand>(&parsed)) {
+            return run_restore_folder_command(*folder, std::cout, std::cerr, progress);
         }
         return run_restore_command(std::get<RestoreCommand>(parsed), std::cerr);
     } catch (const std::exception& error) {

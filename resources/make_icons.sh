@@ -3,6 +3,10 @@
 # white "K" whose upper arm sweeps up like a wing.
 #   kvx_icon.png  256 x 256, the splash icon
 #   icon.ico      16, 24, 32, 48, 64, 128 and 256 pixels, window and tray icon
+#   hicolor/NxN.png  the frames of icon.ico at the desktop's icon sizes, the
+#                 installed menu icon (icotool misreads the frames that
+#                 follow icon.ico's PNG frame, so they are not made at build
+#                 time)
 # Run from this folder: ./make_icons.sh
 set -eu
 cd "$(dirname "$0")"
@@ -21,3 +25,11 @@ convert -size 256x256 xc:none \
 
 convert "$master" -strip kvx_icon.png
 convert "$master" -strip -define icon:auto-resize=256,128,64,48,32,24,16 icon.ico
+
+# The installed menu icon, frame by frame from icon.ico so the two never
+# differ.
+mkdir -p hicolor
+for size in 16 32 48 64 128 256; do
+    frame=$(identify -format '%p %w\n' icon.ico | awk -v size="$size" '$2 == size { print $1 }')
+    convert "icon.ico[$frame]" -strip "PNG32:hicolor/${size}x${size}.png"
+done

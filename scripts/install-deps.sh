@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running, testing and
-# benchmarking Kestrova needs. Safe to run again: it installs only what is
-# missing, and it fetches nothing outside the Debian package archive.
+# Installs every Debian package that building, running, testing,
+# benchmarking and packaging Kestrova needs. Safe to run again: it installs
+# only what is missing, and it fetches nothing outside the Debian package
+# archive.
 #
 #   scripts/install-deps.sh           the Linux build, its tests and tools
 #   scripts/install-deps.sh windows   the Windows cross build of the platform
@@ -15,6 +16,7 @@ case "${1:-}" in
       qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
       libsqlite3-dev sqlite3 libspdlog-dev libfmt-dev libssl-dev nlohmann-json3-dev
       libgtest-dev libgmock-dev
+      dpkg-dev file fakeroot lintian appstream man-db groff-base bash-completion
       xvfb xauth imagemagick x11-utils xdotool trayer
       qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
       rsync time util-linux ccache openssl desktop-file-utils

@@ -340,6 +340,9 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
             services_.dialogs->warning(
                 this, QStringLiteral("Backup Completed with Failed Files"),
                 message + QStringLiteral("\n\n") + failed_files_shown_where_text());
+        } else if (success && !settings_.refused_folder_entries().isEmpty()) {
+            // Folders the user chose were left out: a warning, not a success.
+            services_.dialogs->warning(this, QStringLiteral("Backup Complete"), message);
         } else if (success) {
             services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
         } else {
@@ -355,8 +358,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
 }
 
 void BackupTab::view_logs() {
-    const std::filesystem::path log_file =
-        logging::application_log_file(platform::appdata_folder());
+    const std::filesystem::path log_file = logging::application_log_file(platform::state_folder());
     std::error_code error;
     if (!std::filesystem::exists(log_file, error)) {
         services_.dialogs->information(

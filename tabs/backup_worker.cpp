@@ -33,6 +33,20 @@ QString completed_with_failed_files(int failed_files) {
     return QStringLiteral("Backup completed, but %1.").arg(files_not_backed_up_text(failed_files));
 }
 
+QString completed_without_refused_entries(int refused) {
+    if (refused == 1) {
+        return QStringLiteral(
+            "Backup completed, but 1 entry of the folder selection was not backed up: it is not "
+            "a full path. Choose the folder again with \"Change Folders...\" on the Settings "
+            "tab.");
+    }
+    return QStringLiteral(
+               "Backup completed, but %1 entries of the folder selection were not backed up: "
+               "they are not full paths. Choose the folders again with \"Change Folders...\" "
+               "on the Settings tab.")
+        .arg(refused);
+}
+
 // Never the system root in their place: a run with no folders copies
 // nothing.
 const QString kNoFolders = QStringLiteral(
@@ -167,6 +181,9 @@ void BackupWorker::run_per_folder(const Selection& selection) {
                failed_files);
     } else if (failed_files > 0) {
         finish(true, completed_with_failed_files(failed_files), failed_files);
+    } else if (!selection.refused.isEmpty()) {
+        // Entries of the selection were left out: no success to report.
+        finish(true, completed_without_refused_entries(static_cast<int>(selection.refused.size())));
     } else {
         finish(true, QStringLiteral("All folders backed up successfully!"));
     }

@@ -65,6 +65,15 @@ void fill_source_files(sqlite::Connection& db) {
         "HAVING COUNT(DISTINCT bs.source_directory) > 1)");
 }
 
+// The deletions known before the history was kept: the last of each file
+// and source folder.
+void fill_file_deletions(sqlite::Connection& db) {
+    db.execute(
+        "INSERT OR IGNORE INTO file_deletions (file_id, source_directory, session_id) "
+        "SELECT file_id, source_directory, deleted_session_id FROM source_files "
+        "WHERE is_deleted = 1 AND deleted_session_id IS NOT NULL");
+}
+
 }  // namespace
 
 void upgrade_catalogue(sqlite::Connection& db, const std::set<std::string>& tables) {
@@ -72,6 +81,7 @@ void upgrade_catalogue(sqlite::Connection& db, const std::set<std::string>& tabl
     const bool add_files_failed = !has_column(db, "backup_sessions", "files_failed");
     const bool add_modified_ns = !has_column(db, "file_versions", "modified_ns");
     const bool add_source_files = !tables.contains("source_files");
+    const bool add_file_deletions = !tables.contains("file_deletions");
     std::vector<std::string_view> missing_indexes;
     for (const auto statement : schema::kIndexes) {
         if (!indexes.contains(index_name(statement))) {
@@ -80,7 +90,7 @@ void upgrade_catalogue(sqlite::Connection& db, const std::set<std::string>& tabl
     }
     const bool add_source_index = !indexes.contains(index_name(schema::kSourceFilesIndex));
     if (!add_files_failed && !add_modified_ns && !add_source_files && missing_indexes.empty() &&
-        !add_source_index) {
+        !add_source_index && !add_file_deletions) {
         return;
     }
     run_write_operation(db, [&] {
@@ -100,6 +110,10 @@ void upgrade_catalogue(sqlite::Connection& db, const std::set<std::string>& tabl
         }
         if (add_source_index) {
             db.execute(std::string(schema::kSourceFilesIndex));
+        }
+        if (add_file_deletions) {
+            db.execute(std::string(schema::kFileDeletionsTable));
+            fill_file_deletions(db);
         }
     });
 }

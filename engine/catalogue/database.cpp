@@ -7,6 +7,7 @@
 #include "engine/catalogue/catalogue_upgrade.h"
 #include "engine/catalogue/database_schema.h"
 #include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/dated_folders.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "platform/path_text.h"
 #include "platform/private_access.h"
@@ -21,32 +22,6 @@ bool has_content(const fs::path& file) {
     std::error_code error;
     const auto size = fs::file_size(file, error);
     return !error && size > 0;
-}
-
-// A folder named like a backup day, "YYYY-MM-DD".
-bool is_dated_folder_name(const std::string& name) {
-    if (name.size() != 10 || name[4] != '-' || name[7] != '-') {
-        return false;
-    }
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i != 4 && i != 7 && (name[i] < '0' || name[i] > '9')) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool holds_dated_folders(const fs::path& root) {
-    std::error_code error;
-    for (fs::directory_iterator entry(root, error), end; !error && entry != end;
-         entry.increment(error)) {
-        std::error_code type_error;
-        if (is_dated_folder_name(platform::path_to_utf8(entry->path().filename())) &&
-            entry->is_directory(type_error)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::set<std::string> table_names(sqlite::Connection& db) {
@@ -114,6 +89,7 @@ void BackupDatabase::create_tables() {
             db.execute(std::string(schema::kAddModifiedNs));
             db.execute(std::string(schema::kSourceFilesTable));
             db.execute(std::string(schema::kSourceFilesIndex));
+            db.execute(std::string(schema::kFileDeletionsTable));
             give_identity();
         });
         return;

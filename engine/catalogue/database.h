@@ -40,6 +40,8 @@
 #include "engine/catalogue/database_records.h"
 #include "engine/catalogue/format_bytes.h"
 #include "engine/catalogue/query_retry.h"
+#include "engine/catalogue/retention_records.h"
+#include "engine/catalogue/stored_copy_records.h"
 
 namespace kestrova {
 
@@ -108,6 +110,10 @@ public:
                                        const std::string& source_directory);
     void complete_backup_session(std::int64_t session_id, const SessionStats& stats);
     void fail_backup_session(std::int64_t session_id, const std::string& error_message);
+    // Sets a session's added, modified and size figures from the versions
+    // it recorded: a run cut short records only some of the files it meant
+    // to copy, and its history must show those.
+    void count_recorded_versions(std::int64_t session_id);
     // Sessions still "in_progress", newest first.
     std::vector<BackupSession> get_incomplete_sessions();
     void mark_session_as_interrupted(std::int64_t session_id);
@@ -201,6 +207,18 @@ public:
     std::vector<FailedCopy> get_failed_copies_of_completed_sessions(
         const std::string& error_message);
 
+    // ---- Retention (database_prune.cpp) ----
+    // Calls `visit` with every version, by relative path, source folder and
+    // id, all read in one read transaction.
+    void visit_versions_for_retention(const std::function<void(const RetentionCandidate&)>& visit);
+    // Calls `visit` with the copy of every version, in one read transaction.
+    void visit_version_copies(const std::function<void(const VersionCopy&)>& visit);
+    // Deletes the versions, then the source_files and files rows they leave
+    // without a version, in one transaction; sessions stay. `before_commit`
+    // runs last inside it: when it throws, nothing is deleted.
+    void remove_versions(const std::vector<std::int64_t>& version_ids,
+                         const std::function<void()>& before_commit = {});
+
     // ---- Views ----
     // Whole session records, newest first, at most `limit` of them.
     std::vector<BackupSession> get_backup_sessions(int limit = 50);
@@ -220,6 +238,20 @@ public:
     // ---- Where the backup root lay ----
     // Each distinct (day, dated folder) pair of the sessions.
     std::vector<SessionFolder> get_session_folders();
+
+    // ---- Stored copies: verifying, restoring a folder, rebuilding ----
+    // The stored copy of every current version (every version with
+    // `all_versions`), by relative path, source folder, newest first.
+    std::vector<StoredCopy> get_stored_copies(bool all_versions);
+    // What the runs of `source_directory` recorded of each file whose
+    // relative path begins with `prefix` (bytes; "" for every file), by
+    // relative path.
+    std::vector<FileHistory> get_file_histories(const std::string& source_directory,
+                                                const std::string& prefix);
+    // Fills a new, empty catalogue with sessions and versions read from the
+    // backup folders, in one transaction, and gives it `catalogue_id` when
+    // one is given.
+    void record_rebuilt_catalogue(const RebuiltCatalogue& rebuilt);
 
     // ---- Identity ----
     // 32 lower-case hex digits drawn from the system's random source when

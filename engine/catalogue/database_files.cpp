@@ -246,6 +246,14 @@ void BackupDatabase::mark_file_as_deleted(const std::string& relative_path,
             .bind(2, *file_id)
             .bind(3, session_source(session_id))
             .run();
+        db.prepare(
+              "INSERT OR IGNORE INTO file_deletions (file_id, source_directory, session_id) "
+              "SELECT file_id, source_directory, ?1 FROM source_files "
+              "WHERE file_id = ?2 AND source_directory = ?3")
+            .bind(1, session_id)
+            .bind(2, *file_id)
+            .bind(3, session_source(session_id))
+            .run();
         // The shared row reads deleted once no source folder holds the file.
         db.prepare(
               "UPDATE files SET is_deleted = 1, deleted_session_id = ?1 WHERE id = ?2 AND "

@@ -128,4 +128,17 @@ inline constexpr std::string_view kSourceFilesIndex =
     "CREATE INDEX IF NOT EXISTS idx_source_files_source ON source_files(source_directory, "
     "is_deleted)";
 
+// Every deletion each source folder's runs found, not only the last one:
+// a folder restored as of a moment leaves out a file that was deleted
+// before it, even when the file came back later. Catalogues written before
+// it hold the last deletion of each file only (from source_files).
+inline constexpr std::string_view kFileDeletionsTable =
+    R"(CREATE TABLE IF NOT EXISTS file_deletions (
+    file_id INTEGER NOT NULL,
+    source_directory TEXT NOT NULL,
+    session_id INTEGER NOT NULL,
+    PRIMARY KEY (file_id, source_directory, session_id),
+    FOREIGN KEY (file_id) REFERENCES files(id) ON DELETE CASCADE
+))";
+
 }  // namespace kestrova::schema

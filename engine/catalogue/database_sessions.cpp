@@ -68,6 +68,31 @@ void BackupDatabase::fail_backup_session(std::int64_t session_id,
     });
 }
 
+void BackupDatabase::count_recorded_versions(std::int64_t session_id) {
+    auto& db = connection();
+    // A version is an added file's when no earlier version of the same
+    // source folder precedes it.
+    static constexpr const char* kEarlier =
+        "SELECT 1 FROM file_versions p JOIN backup_sessions ps ON ps.id = p.session_id "
+        "WHERE p.file_id = fv.file_id AND p.id < fv.id AND "
+        "ps.source_directory = backup_sessions.source_directory";
+    const std::string sql =
+        std::string(
+            "UPDATE backup_sessions SET "
+            "files_added = (SELECT COUNT(*) FROM file_versions fv WHERE fv.session_id = ?1 "
+            "AND NOT EXISTS (") +
+        kEarlier +
+        ")), files_modified = (SELECT COUNT(*) FROM file_versions fv WHERE fv.session_id = ?1 "
+        "AND EXISTS (" +
+        kEarlier +
+        ")), total_size_bytes = (SELECT COALESCE(SUM(file_size_bytes), 0) FROM file_versions "
+        "WHERE session_id = ?1) WHERE id = ?1";
+    run_write_operation(db, [&] {
+        db.begin_if_needed();
+        db.prepare(sql).bind(1, session_id).run();
+    });
+}
+
 std::vector<BackupSession> BackupDatabase::get_incomplete_sessions() {
     // created_at has whole-second resolution; the id orders sessions
     // created within the same second.

@@ -16,27 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// True when some version's stored copy is `file`: its copy folder, under
-// any path the root had, is one of the file's ancestors and its relative
-// path the rest.
-bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
-    fs::path folder = file.parent_path();
-    fs::path relative = file.filename();
-    while (!folder.empty()) {
-        for (const std::string& text : folders.stored_texts(folder)) {
-            if (db.is_recorded_copy(text, platform::path_to_utf8(relative))) {
-                return true;
-            }
-        }
-        if (!folder.has_relative_path()) {
-            break;
-        }
-        relative = folder.filename() / relative;
-        folder = folder.parent_path();
-    }
-    return false;
-}
-
 bool checked_below_backup_root(const fs::path& folder, const fs::path& backup_root,
                                spdlog::logger& logger) {
     if (lies_below_backup_root(folder, backup_root)) {
@@ -71,6 +50,24 @@ bool is_plain_file(const fs::directory_entry& entry) {
 }
 
 }  // namespace
+
+bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
+    fs::path folder = file.parent_path();
+    fs::path relative = file.filename();
+    while (!folder.empty()) {
+        for (const std::string& text : folders.stored_texts(folder)) {
+            if (db.is_recorded_copy(text, platform::path_to_utf8(relative))) {
+                return true;
+            }
+        }
+        if (!folder.has_relative_path()) {
+            break;
+        }
+        relative = folder.filename() / relative;
+        folder = folder.parent_path();
+    }
+    return false;
+}
 
 bool lies_below_backup_root(const fs::path& folder, const fs::path& backup_root) {
     const fs::path resolved = platform::resolved_absolute(folder);

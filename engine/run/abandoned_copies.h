@@ -26,6 +26,12 @@ class StoredFolders;
 bool lies_below_backup_root(const std::filesystem::path& folder,
                             const std::filesystem::path& backup_root);
 
+// True when some version's stored copy is `file`: its copy folder, under
+// any path the root had, is one of the file's ancestors and its relative
+// path the rest.
+bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders,
+                      const std::filesystem::path& file);
+
 // Removes every temporary copy file below `dated_folder` that no recorded
 // version points to (a source file may itself bear such a name, and its
 // recorded copy stays; a version recorded under an earlier path of the root

@@ -3,7 +3,8 @@
 // engine/run/ owns the backup engine itself: one run of one source folder
 // from settling cut-off sessions to closing its own session, the sorting of
 // scanned files against the catalogue, the backup-root lock, the drive-lock
-// check, the clean-up of unfinished copies, and restore.
+// check, the clean-up of unfinished copies, restore, and retention
+// (prune.h).
 //
 // One backup engine serves one source folder and one backup root: it owns its
 // catalogue connection, knows the exclusion rules, walks the source folder

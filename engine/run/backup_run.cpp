@@ -5,6 +5,7 @@
 //  2. Settle what cut-off runs left: every session still "in_progress" is
 //     marked "interrupted" and the temporary files of its unfinished copies
 //     go; so do those of copies that completed sessions gave up as stalled.
+//     The journal of a prune cut off earlier is finished (prune.h).
 //  3. Refuse a source folder that is missing, cannot be read, or is (or lies
 //     inside) the backup root, and a locked backup drive. No session exists
 //     yet, so a refusal leaves no trace in the catalogue.
@@ -49,6 +50,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_run_steps.h"
 #include "engine/run/drive_lock.h"
+#include "engine/run/prune.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
@@ -226,6 +228,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
 
     // Steps 2 and 3. An error from here on fails the run.
     last_run_result_ = RunResult::failed;
+    finish_unfinished_prune(*db_, backup_root_, *logger_);
     const StoredFolders stored_folders(*db_, backup_root_);
     settle_cut_off_sessions(*db_, stored_folders, *logger_);
     if (refuse_source(source_dir_, backup_root_, *logger_) ||
@@ -416,6 +419,9 @@ bool BackupEngine::end_cancelled_run(std::int64_t session_id, std::size_t record
     logger_->info("Versions recorded before the cancel: {}", recorded);
     try {
         db_->fail_backup_session(session_id, kBackupCancelledMessage);
+        if (recorded > 0) {
+            db_->count_recorded_versions(session_id);
+        }
     } catch (const std::exception& marking_error) {
         logger_->error("Cannot mark session {} as failed: {}", session_id, marking_error.what());
     }

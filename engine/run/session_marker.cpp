@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/run/escaped_bytes.h"
 #include "platform/path_text.h"
 
 namespace kestrova {
@@ -13,44 +14,6 @@ namespace kestrova {
 namespace {
 
 constexpr std::string_view kHeader = "Kestrova backup session";
-
-std::string escaped(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7F || c == '%') {
-            text.push_back('%');
-            text.push_back(kHex[byte >> 4]);
-            text.push_back(kHex[byte & 0x0F]);
-        } else {
-            text.push_back(c);
-        }
-    }
-    return text;
-}
-
-std::optional<std::string> unescaped(std::string_view text) {
-    std::string bytes;
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '%') {
-            bytes.push_back(text[at]);
-            continue;
-        }
-        unsigned value = 0;
-        if (at + 2 >= text.size()) {
-            return std::nullopt;
-        }
-        const auto [end, error] =
-            std::from_chars(text.data() + at + 1, text.data() + at + 3, value, 16);
-        if (error != std::errc() || end != text.data() + at + 3) {
-            return std::nullopt;
-        }
-        bytes.push_back(static_cast<char>(value));
-        at += 2;
-    }
-    return bytes;
-}
 
 // The value of "name=value" when `line` is that entry.
 std::optional<std::string_view> value_of(std::string_view line, std::string_view name) {
@@ -72,7 +35,7 @@ std::filesystem::path session_marker_path(const std::filesystem::path& copy_fold
 std::string format_session_marker(const SessionMarker& marker) {
     return std::string(kHeader) + "\nsession_id=" + std::to_string(marker.session_id) +
            "\nstarted_at=" + marker.started_at + "\nbackup_date=" + marker.backup_date +
-           "\nsource_directory=" + escaped(marker.source_directory) + "\n";
+           "\nsource_directory=" + escaped_bytes(marker.source_directory) + "\n";
 }
 
 std::optional<SessionMarker> parse_session_marker(std::string_view text) {
@@ -101,7 +64,7 @@ std::optional<SessionMarker> parse_session_marker(std::string_view text) {
         } else if (const auto date = value_of(line, "backup_date")) {
             marker.backup_date = *date;
         } else if (const auto source = value_of(line, "source_directory")) {
-            auto bytes = unescaped(*source);
+            auto bytes = unescaped_bytes(*source);
             if (!bytes) {
                 return std::nullopt;
             }

@@ -1,9 +1,5 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,7 +7,6 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,89 +15,14 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
+#include "tests/cli/cli_process.h"
 #include "tests/support/deep_folders.h"
 #include "tests/support/test_environment.h"
-
-extern char** environ;
 
 namespace kestrova::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct CliResult {
-    int exit_code = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the real executable with `arguments` passed as raw bytes, its output
-// caught in files; `launcher` (such as a program that changes the user)
-// starts it when given.
-CliResult run_cli(const std::vector<std::string>& arguments,
-                  const std::vector<std::string>& launcher = {}) {
-    const fs::path scratch = test::make_scratch_dir("cli-output");
-    const fs::path out_file = scratch / "out";
-    const fs::path err_file = scratch / "err";
-    std::vector<std::string> words = launcher;
-    words.push_back(KESTROVA_CLI_PATH);
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_file.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_file.c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t child = 0;
-    CliResult result;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0) << "cannot start " << words.front();
-    if (spawned != 0) {
-        return result;
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = test::read_file(out_file);
-    result.err = test::read_file(err_file);
-    return result;
-}
-
-std::string md5_hex(const std::string& data) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(data.data(), data.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned int i = 0; i < length; ++i) {
-        text += kHex[digest[i] >> 4];
-        text += kHex[digest[i] & 0x0f];
-    }
-    return text;
-}
-
-std::vector<std::vector<std::string>> table_rows(const std::string& text) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) {
-            fields.push_back(cell);
-        }
-        rows.push_back(fields);
-    }
-    return rows;
-}
-
-void set_mtime(const fs::path& file, std::chrono::seconds ago) {
-    fs::last_write_time(file, fs::file_time_type::clock::now() - ago);
-}
 
 // ---- Command line -------------------------------------------------------
 
@@ -199,8 +119,11 @@ TEST(CliCommandLine, RefusesWhatItDoesNotUnderstand) {
 }
 
 TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{
-             {}, {"restore", "r", "p", "x", "t"}, {"backup", "--frobnicate", "s", "r"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"restore", "r", "p", "x", "t"},
+                                               {"backup", "--frobnicate", "s", "r"},
+                                               {"prune", "r"}}) {
         const CliResult result = run_cli(arguments);
         EXPECT_EQ(result.exit_code, 2);
         EXPECT_NE(result.err.find("usage:"), std::string::npos) << result.err;
@@ -209,10 +132,19 @@ TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
     const CliResult help = run_cli({"--help"});
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("kestrova-cli backup SOURCE BACKUP_ROOT"), std::string::npos);
+    EXPECT_NE(help.out.find("kestrova-cli prune BACKUP_ROOT --older-than DAYS"), std::string::npos);
     EXPECT_NE(help.out.find("3 backup completed with failed files, as other backup tools do for a "
                             "partial backup"),
               std::string::npos)
         << help.out;
+}
+
+TEST(CliExecutable, VersionNamesTheToolAndItsVersion) {
+    EXPECT_TRUE(std::holds_alternative<VersionCommand>(parse_command_line({"--version"})));
+    const CliResult version = run_cli({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "kestrova-cli " KESTROVA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 // ---- The backup-root lock ----------------------------------------------

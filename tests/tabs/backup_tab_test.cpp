@@ -233,9 +233,14 @@ TEST_F(BackupTabTest, AStoredEntryThatIsNotAFullPathIsToldOnceAndTheRunGoesOn) {
               "entries. Open \"Change Folders...\" on the Settings tab, tick the folders you "
               "want to back up and press OK: the entries above are then removed.\n\n"
               "The other folders are backed up as usual.");
-    // The run's own result follows each time.
-    EXPECT_EQ(boxes()[1], std::pair(MessageKind::information, QString("Backup Complete")));
-    EXPECT_EQ(boxes()[2], std::pair(MessageKind::information, QString("Backup Complete")));
+    // The run's own result follows each time, as a warning that says what
+    // was left out: the user chose those folders.
+    EXPECT_EQ(boxes()[1], std::pair(MessageKind::warning, QString("Backup Complete")));
+    EXPECT_EQ(boxes()[2], std::pair(MessageKind::warning, QString("Backup Complete")));
+    EXPECT_EQ(dialogs_->requests()[1].message.text,
+              "Backup completed, but 2 entries of the folder selection were not backed up: they "
+              "are not full paths. Choose the folders again with \"Change Folders...\" on the "
+              "Settings tab.");
     EXPECT_EQ(tab.history_table()->rowCount(), 2);
 }
 
@@ -778,9 +783,10 @@ TEST_F(BackupTabTest, ResizingOneColumnStoresAllEightWidthsWhichTheNextTabRestor
     EXPECT_EQ(again.history_table()->columnWidth(2), 123);
 }
 
+// The current log file, in the state folder; never a rotated one.
 TEST_F(BackupTabTest, ViewLogsOpensTheLogFileOrSaysWhereItIs) {
     const std::filesystem::path log_file =
-        qstring_to_path(qEnvironmentVariable("APPDATA")) / "Kestrova" / "kestrova_gui.log";
+        qstring_to_path(qEnvironmentVariable("XDG_STATE_HOME")) / "Kestrova" / "kestrova_gui.log";
     std::filesystem::remove(log_file);
     BackupTab tab(nullptr, services());
 
@@ -791,6 +797,7 @@ TEST_F(BackupTabTest, ViewLogsOpensTheLogFileOrSaysWhereItIs) {
     EXPECT_TRUE(opened_.empty());
 
     test::write_file(log_file, "a line\n");
+    test::write_file(log_file.parent_path() / "kestrova_gui.1.log", "an older line\n");
     dialogs_->reset();
     tab.view_logs();
     EXPECT_EQ(opened_, std::vector<std::filesystem::path>{log_file});

@@ -58,7 +58,7 @@ protected:
 
     static std::string log_text() {
         const std::filesystem::path file =
-            platform::appdata_folder() / "Kestrova" / "kestrova_gui.log";
+            platform::state_folder() / "Kestrova" / "kestrova_gui.log";
         std::error_code error;
         return std::filesystem::exists(file, error) ? read_file(file) : std::string();
     }

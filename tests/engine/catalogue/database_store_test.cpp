@@ -32,11 +32,11 @@ TEST(CatalogueSchema, NewCatalogueHasEveryTableColumnAndIndexInOrder) {
     BackupDatabase database(path);
     RawConnection raw(path);
 
-    EXPECT_EQ(
-        raw.column("SELECT name FROM sqlite_master WHERE type = 'table' "
-                   "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
-        (std::vector<std::string>{"backup_sessions", "files", "file_versions", "exclusion_patterns",
-                                  "configuration", "failed_files", "source_files"}));
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'table' "
+                         "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
+              (std::vector<std::string>{"backup_sessions", "files", "file_versions",
+                                        "exclusion_patterns", "configuration", "failed_files",
+                                        "source_files", "file_deletions"}));
     EXPECT_EQ(raw.column("SELECT name FROM sqlite_master WHERE type = 'index' "
                          "AND name NOT LIKE 'sqlite_%' ORDER BY rowid"),
               (std::vector<std::string>{"idx_files_relative_path", "idx_files_deleted",
@@ -77,6 +77,8 @@ TEST(CatalogueSchema, NewCatalogueHasEveryTableColumnAndIndexInOrder) {
          {"file_id INTEGER 1 - 1", "source_directory TEXT 1 - 2",
           "first_seen_session_id INTEGER 0 - 0", "last_seen_session_id INTEGER 0 - 0",
           "is_deleted INTEGER 0 0 0", "deleted_session_id INTEGER 0 - 0"}},
+        {"file_deletions",
+         {"file_id INTEGER 1 - 1", "source_directory TEXT 1 - 2", "session_id INTEGER 1 - 3"}},
     };
     for (const auto& [table, columns] : expected) {
         EXPECT_EQ(describe_columns(raw, table), columns) << table;
@@ -143,7 +145,7 @@ TEST(CatalogueSchema, OldCatalogueGainsLaterColumnsAndTablesAndItsSessionsReadZe
               std::vector<std::string>{"modified_ns"});
     EXPECT_EQ(raw.number("SELECT count(*) FROM sqlite_master WHERE type = 'table' "
                          "AND name NOT LIKE 'sqlite_%'"),
-              7);
+              8);
 }
 
 TEST(CatalogueOpening, FailsWithCannotOpenWhenTheFolderIsUnusable) {

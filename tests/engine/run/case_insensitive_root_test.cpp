@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "engine/run/name_case.h"
+#include "engine/run/prune.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/test_environment.h"
 
@@ -120,6 +122,30 @@ TEST_F(CaseInsensitiveRootTest, NamesThatDifferOnlyByCaseKeepTheirOwnCopies) {
     EXPECT_EQ(contents.at("foo/bar.txt"), Contents{"below the folder foo"});
     EXPECT_EQ(contents.at("\xc3\x89t\xc3\xa9.txt"), Contents{"accented upper"});
     EXPECT_EQ(contents.at("\xc3\xa9t\xc3\xa9.txt"), Contents{"accented lower"});
+}
+
+// An earlier build wrote "case.txt" over the copy of "Case.txt" on such a
+// root: two versions name one copy under two spellings, and removing one
+// of them must leave that copy to the other.
+TEST_F(CaseInsensitiveRootTest, APruneKeepsACopyNamedUnderAnotherCase) {
+    record_version("Case.txt", "upper, overwritten", "2024-03-01", md5_of("upper, overwritten"));
+    record_version("case.txt", "lower", "2024-03-01", md5_of("lower"));  // the same file
+    record_version("Case.txt", "upper, next day", "2024-03-02", md5_of("upper, next day"));
+
+    BackupDatabase db(catalogue());
+    PruneOptions options;
+    options.older_than_days = 0;
+    options.now = std::chrono::system_clock::now() + std::chrono::hours(1);
+    const PruneResult result = prune_backup_root(db, platform::resolved_absolute(root_), options,
+                                                 *logging::get(logging::kEngineLogger));
+    db.close();
+    ASSERT_EQ(result.versions.size(), 1u);
+    EXPECT_EQ(result.versions.front().relative_path, "Case.txt");
+    EXPECT_EQ(result.copies_deleted, 0u);
+    using Contents = std::vector<std::string>;
+    const auto contents = restore_everything();
+    EXPECT_EQ(contents.at("case.txt"), Contents{"lower"});
+    EXPECT_EQ(contents.at("Case.txt"), Contents{"upper, next day"});
 }
 
 TEST(NameCase, FoldsTheLettersSuchFileSystemsFold) {

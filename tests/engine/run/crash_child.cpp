@@ -1,12 +1,14 @@
-// A backup run in a process of its own, for the crash trials: the test
-// starts it, lets it stop at a chosen point and kills it there with
-// SIGKILL.
+// A backup run, or a prune, in a process of its own, for the crash trials:
+// the test starts it, lets it stop at a chosen point and kills it there
+// with SIGKILL.
 //
 //   kestrova_crash_child SOURCE BACKUP_ROOT DATE
+//   kestrova_crash_child prune BACKUP_ROOT DAYS NOW   (NOW: seconds since the epoch)
 //
 // KESTROVA_CRASH_PAUSE_AT=TEXT   stop when an engine message begins with TEXT
 // KESTROVA_CRASH_PAUSE_COMMIT=N  stop inside the N-th catalogue commit after
-//                                "Updating file index..." (before it lands)
+//                                "Updating file index..." or the start of the
+//                                prune (before it lands)
 // On stopping, the child writes "PAUSED\n" to standard output and waits to
 // be killed. Its log goes to standard error.
 
@@ -23,11 +25,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
+#include "engine/run/prune.h"
+#include "platform/file_system.h"
 
 namespace {
 
@@ -50,7 +55,7 @@ public:
 protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
         const std::string_view text(msg.payload.data(), msg.payload.size());
-        if (text == "Updating file index...") {
+        if (text == "Updating file index..." || text.starts_with("=== Starting prune")) {
             g_indexing = true;
         }
         if (!prefix_.empty() && text.starts_with(prefix_)) {
@@ -75,11 +80,27 @@ int watch_commits(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
+// A prune that logs each version and copy, so that it can stop between them.
+int prune(const std::filesystem::path& root, const char* days, const char* now) {
+    kestrova::BackupDatabase db(root / kestrova::kCatalogueFileName);
+    kestrova::PruneOptions options;
+    options.older_than_days = std::atoll(days);
+    options.now = std::chrono::system_clock::time_point(std::chrono::seconds(std::atoll(now)));
+    const auto logger = kestrova::logging::get(kestrova::logging::kEngineLogger);
+    logger->set_level(spdlog::level::debug);
+    const auto result = kestrova::prune_backup_root(db, kestrova::platform::resolved_absolute(root),
+                                                    options, *logger);
+    db.close();
+    return result.outcome == kestrova::PruneOutcome::completed ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: kestrova_crash_child SOURCE BACKUP_ROOT DATE\n";
+    const bool pruning = argc == 5 && std::string_view(argv[1]) == "prune";
+    if (argc != 4 && !pruning) {
+        std::cerr << "usage: kestrova_crash_child SOURCE BACKUP_ROOT DATE\n"
+                     "       kestrova_crash_child prune BACKUP_ROOT DAYS NOW\n";
         return 2;
     }
     namespace logging = kestrova::logging;
@@ -95,6 +116,9 @@ int main(int argc, char** argv) {
 
     try {
         const std::filesystem::path root = argv[2];
+        if (pruning) {
+            return prune(root, argv[3], argv[4]);
+        }
         kestrova::BackupEngine engine(root / kestrova::kCatalogueFileName, argv[1], root);
         const bool ok = engine.run_backup(std::string(argv[3]));
         engine.close();

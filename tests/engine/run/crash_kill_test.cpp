@@ -1,8 +1,8 @@
 // Crash trials: a real backup in a child process is killed with SIGKILL
-// while it scans, copies, digests and records. After each kill the
-// catalogue must be intact, and a final run must settle the cut-off
-// session and leave every file of the source restorable byte for byte,
-// with its modification time.
+// while it scans, copies, digests and records, and a prune while it
+// removes. After each kill the catalogue must be intact, and a final run
+// (or prune) must settle what the killed one left and leave every file of
+// the source restorable byte for byte, with its modification time.
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/prune.h"
 #include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
@@ -137,13 +138,16 @@ protected:
         }
     }
 
-    // One child run stopped at `stop` (an environment entry) and killed.
-    void kill_child_at(const std::string& stop) {
+    // One child stopped at `stop` (an environment entry) and killed: a run
+    // of kDate, or the child started with `arguments`.
+    void kill_child_at(const std::string& stop, std::vector<std::string> arguments = {}) {
         SCOPED_TRACE(stop);
+        if (arguments.empty()) {
+            arguments = {KESTROVA_CRASH_CHILD, platform::path_to_utf8(source_),
+                         platform::path_to_utf8(root_), kDate};
+        }
         int output = -1;
-        const pid_t pid = start_child({KESTROVA_CRASH_CHILD, platform::path_to_utf8(source_),
-                                       platform::path_to_utf8(root_), kDate},
-                                      {stop, "KESTROVA_SHUTDOWN_COMMAND=true"},
+        const pid_t pid = start_child(arguments, {stop, "KESTROVA_SHUTDOWN_COMMAND=true"},
                                       root_.parent_path() / "child.log", output);
         ASSERT_GT(pid, 0);
         const bool paused = wait_until_paused(output);
@@ -274,6 +278,82 @@ TEST_F(CrashKillTest, ARunKilledAfterKeepingTheDaysCopiesLosesNoVersion) {
 
     ASSERT_TRUE(run(kDate));
     expect_versions({"later, longer ", "earlier "});
+}
+
+// A prune of many versions killed at each of its steps: no version ever
+// names a missing copy, and the next prune finishes what a killed one began.
+TEST_F(CrashKillTest, AKilledPruneNeverLeavesAVersionWithoutItsCopy) {
+    constexpr int kReplaced = 300;
+    const auto write_all = [this](const std::string& prefix, std::time_t modified) {
+        for (int i = 0; i < kReplaced; ++i) {
+            const fs::path file = source_ / ("d" + std::to_string(i % 5)) / std::to_string(i);
+            write_file(file, prefix + std::to_string(i));
+            set_modified(file, modified);
+        }
+    };
+    write_all("first ", 1709280000);
+    ASSERT_TRUE(run("2024-03-01"));
+    write_all("second, longer ", 1709280060);
+    ASSERT_TRUE(run("2024-03-02"));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogue().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE backup_sessions SET created_at = backup_date || ' 12:00:00'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    // The last day of March 2024, noon UTC: every version is a month old.
+    const std::vector<std::string> prune = {KESTROVA_CRASH_CHILD, "prune",
+                                            platform::path_to_utf8(root_), "0", "1711886400"};
+    // Every version's copy is where it names it (the root never moved).
+    const auto expect_every_copy = [this](std::int64_t versions) {
+        BackupDatabase catalogue_now(catalogue());
+        std::int64_t seen = 0;
+        catalogue_now.visit_version_copies([&](const VersionCopy& copy) {
+            ++seen;
+            EXPECT_TRUE(fs::exists(platform::path_from_utf8(copy.backup_folder) /
+                                   platform::path_from_utf8(copy.relative_path)))
+                << copy.relative_path;
+        });
+        catalogue_now.close();
+        EXPECT_EQ(seen, versions);
+    };
+
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Version ", prune);  // choosing
+    expect_every_copy(2 * kReplaced);
+    kill_child_at("KESTROVA_CRASH_PAUSE_COMMIT=1", prune);  // the journal written
+    expect_every_copy(2 * kReplaced);
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Removed ", prune);  // committed
+    expect_every_copy(kReplaced);
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Deleted the copy", prune);  // deleting
+    expect_every_copy(kReplaced);
+    kill_child_at("KESTROVA_CRASH_PAUSE_AT=Removed the empty backup folder", prune);
+    expect_every_copy(kReplaced);
+    EXPECT_TRUE(fs::exists(root_ / "kestrova.prune-journal"));
+
+    {
+        BackupDatabase finishing(catalogue());
+        PruneOptions options;
+        options.older_than_days = 0;
+        const PruneResult result =
+            prune_backup_root(finishing, platform::resolved_absolute(root_), options,
+                              *logging::get(logging::kEngineLogger));
+        finishing.close();
+        EXPECT_EQ(result.outcome, PruneOutcome::completed);
+        EXPECT_TRUE(result.versions.empty());
+    }
+    EXPECT_FALSE(fs::exists(root_ / "kestrova.prune-journal"));
+    EXPECT_FALSE(fs::exists(root_ / "2024-03-01"));
+    EXPECT_EQ(integrity_of(catalogue()), "ok");
+    auto engine = make_engine(source_);
+    for (int i = 0; i < kReplaced; ++i) {
+        const std::string relative = "d" + std::to_string(i % 5) + "/" + std::to_string(i);
+        const auto versions = engine->db().get_file_versions_by_path(relative);
+        ASSERT_EQ(versions.size(), 1u) << relative;
+        const fs::path target = make_scratch_dir("restored");
+        ASSERT_TRUE(engine->restore_file(relative, versions.front().id, target)) << relative;
+        EXPECT_EQ(read_file(target / relative), "second, longer " + std::to_string(i));
+    }
+    engine->close();
 }
 
 }  // namespace

@@ -125,6 +125,14 @@ protected:
         EXPECT_EQ(session.backup_date, kSecondDay);
         EXPECT_EQ(session.status, "failed");
         EXPECT_EQ(session.error_message, std::optional<std::string>(kBackupCancelledMessage));
+        // The history shows what the run kept: every file of it is new.
+        EXPECT_EQ(session.files_added, static_cast<std::int64_t>(recorded.size()));
+        EXPECT_EQ(session.files_modified, 0);
+        std::int64_t recorded_bytes = 0;
+        for (const std::string& path : recorded) {
+            recorded_bytes += static_cast<std::int64_t>(fs::file_size(source_ / path));
+        }
+        EXPECT_EQ(session.total_size_bytes, recorded_bytes);
         EXPECT_EQ(copies_on(kSecondDay), recorded);
         EXPECT_THAT(temporary_copies_below(root_), IsEmpty());
         BackupDatabase db(catalogue());
