@@ -1,8 +1,10 @@
 #include "tabs/time_remaining.h"
 
 #include <cmath>
+#include <optional>
 
 #include "engine/catalogue/format_bytes.h"
+#include "engine/run/task_progress.h"
 
 namespace kestrova {
 namespace {
@@ -45,13 +47,15 @@ QString bytes_left_text(std::uint64_t copied, std::uint64_t total,
     if (copied >= total) {
         return counts;
     }
-    if (copied == 0 || elapsed < kPaceSettlesAfter) {
+    TaskProgress progress;
+    progress.bytes_done = copied;
+    progress.bytes_total = total;
+    const std::optional<double> seconds =
+        seconds_remaining(progress, std::chrono::duration<double>(elapsed).count());
+    if (!seconds) {
         return counts + QStringLiteral(", estimating the time left...");
     }
-    const double seconds = std::chrono::duration<double>(elapsed).count();
-    const double pace = static_cast<double>(copied) / seconds;
-    return counts + QStringLiteral(", ") +
-           time_left_text(static_cast<double>(total - copied) / pace);
+    return counts + QStringLiteral(", ") + time_left_text(*seconds);
 }
 
 }  // namespace kestrova

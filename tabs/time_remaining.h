@@ -11,11 +11,10 @@
 
 namespace kestrova {
 
-// How long the copying goes before its pace is taken for an estimate: the
-// first moments (opening files, a cold disk) say little about the rest.
-inline constexpr std::chrono::seconds kPaceSettlesAfter{3};
-
-// The line for `copied` of `total` bytes, `elapsed` after the copying began.
+// The line for `copied` of `total` bytes, `elapsed` after the copying began;
+// the time left is the engine's estimate (`seconds_remaining`,
+// engine/run/task_progress.h), which the command-line tool's progress
+// shows too.
 QString bytes_left_text(std::uint64_t copied, std::uint64_t total,
                         std::chrono::milliseconds elapsed);
 

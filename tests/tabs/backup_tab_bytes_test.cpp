@@ -31,7 +31,9 @@ TEST(TimeRemaining, TheLineSaysTheBytesAndTheTimeLeftAtThePaceSoFar) {
     const Case cases[] = {
         {0, 40 * kGiB, 0ms, "0.00 B of 40.00 GB, estimating the time left..."},
         {0, 40 * kGiB, 20s, "0.00 B of 40.00 GB, estimating the time left..."},
-        {kGiB, 40 * kGiB, 2s, "1.00 GB of 40.00 GB, estimating the time left..."},
+        // Neither a second nor a MiB says much of the pace yet.
+        {kGiB, 40 * kGiB, 900ms, "1.00 GB of 40.00 GB, estimating the time left..."},
+        {kMiB / 2, 40 * kGiB, 20s, "512.00 KB of 40.00 GB, estimating the time left..."},
         // 10 GiB in 2 min: 30 GiB more take 6 min.
         {10 * kGiB, 40 * kGiB, 120s, "10.00 GB of 40.00 GB, about 6 min left"},
         {39 * kGiB, 40 * kGiB, 390s, "39.00 GB of 40.00 GB, about 10 s left"},
