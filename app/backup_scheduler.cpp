@@ -9,12 +9,13 @@ namespace kestrova {
 
 BackupScheduler::BackupScheduler(AppSettings& settings, const Clock& clock,
                                  std::shared_ptr<spdlog::logger> logger, TimerFactory make_timer,
-                                 StartBackup run_backup)
+                                 StartBackup run_backup, std::function<bool()> system_task_exists)
     : settings_(settings),
       clock_(clock),
       logger_(std::move(logger)),
       make_timer_(std::move(make_timer)),
-      run_backup_(std::move(run_backup)) {}
+      run_backup_(std::move(run_backup)),
+      system_task_exists_(std::move(system_task_exists)) {}
 
 BackupScheduler::~BackupScheduler() = default;
 
@@ -24,7 +25,31 @@ QString BackupScheduler::schedule_text() const {
         .arg(settings_.schedule_minute(), 2, 10, QLatin1Char('0'));
 }
 
+bool BackupScheduler::system_runs_backups() const {
+    if (!settings_.scheduled_backup_without_app()) {
+        return false;
+    }
+    if (system_task_exists_ && system_task_exists_()) {
+        return true;
+    }
+    logger_->warn(
+        "Scheduled backups are set to run from the system's scheduler, but its task is missing; "
+        "Kestrova runs them itself while it is running");
+    return false;
+}
+
 void BackupScheduler::setup() {
+    stood_down_ = settings_.scheduled_backup_enabled() && system_runs_backups();
+    if (stood_down_) {
+        if (waiting_to_start() || ticking()) {
+            stop();
+        }
+        logger_->info(
+            "Backup scheduler stood down - the system's scheduler runs the daily backup at {} "
+            "(kestrova-cli run)",
+            schedule_text().toStdString());
+        return;
+    }
     if (!settings_.scheduled_backup_enabled()) {
         if (waiting_to_start() || ticking()) {
             stop();
@@ -53,7 +78,7 @@ void BackupScheduler::start_ticking() {
 }
 
 void BackupScheduler::check() {
-    if (!settings_.scheduled_backup_enabled()) {
+    if (!settings_.scheduled_backup_enabled() || stood_down_) {
         return;
     }
     // One reading for time and date, so a check just before midnight never

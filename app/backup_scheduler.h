@@ -17,6 +17,12 @@
 // a new backup set by itself. A start refused for another reason (a backup
 // already running) ends the day's scheduled starts, as the tab has said why.
 //
+// While `scheduled_backup_without_app` is set and the system's task exists
+// (app/services/system_schedule.h), the system's scheduler runs the daily
+// backup: this scheduler stands down, as if the schedule were disabled, so
+// that no day has two. A set task that is missing (removed by hand) does
+// not stand it down: the days would have no backup at all.
+//
 // A repeated set-up (the Settings tab sets up again after every save) never
 // adds a timer: with the schedule enabled it keeps the timer that is already
 // waiting or ticking, since every check reads the time afresh, and only
@@ -50,9 +56,11 @@ public:
     // started), telling a backup location that is not available as asked.
     // The settings and the clock must outlive the scheduler.
     using StartBackup = std::function<BackupStart(UnavailableNotice notice)>;
+    // `system_task_exists` says whether the system's task for the daily
+    // backup exists; empty: it never does.
     BackupScheduler(AppSettings& settings, const Clock& clock,
                     std::shared_ptr<spdlog::logger> logger, TimerFactory make_timer,
-                    StartBackup run_backup);
+                    StartBackup run_backup, std::function<bool()> system_task_exists = {});
     ~BackupScheduler();
     BackupScheduler(const BackupScheduler&) = delete;
     BackupScheduler& operator=(const BackupScheduler&) = delete;
@@ -67,9 +75,13 @@ public:
 
     bool waiting_to_start() const { return start_delay_ != nullptr; }
     bool ticking() const { return tick_ != nullptr; }
+    // The system's scheduler runs the daily backup (as of the last set-up).
+    bool stood_down() const { return stood_down_; }
 
 private:
     QString schedule_text() const;
+    // Whether the system's task takes the daily backup over, read afresh.
+    bool system_runs_backups() const;
     bool missed_today(const QDateTime& now) const;
     void start(const QDate& today);
     void stop();
@@ -79,6 +91,8 @@ private:
     std::shared_ptr<spdlog::logger> logger_;
     TimerFactory make_timer_;
     StartBackup run_backup_;
+    std::function<bool()> system_task_exists_;
+    bool stood_down_ = false;
     // The message about a backup location that is not available has been
     // shown, and no run has started since.
     bool unavailable_told_ = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The program's icon built into the executable. It stands in when
-// "icon.ico" is missing beside the executable or cannot be read: a tray entry
+// "icon.ico" is missing from the resource folder or cannot be read: a tray entry
 // without an image is blank, and a window closed to that tray could not be
 // found again.
 

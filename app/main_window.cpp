@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
-#include <QScreen>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <exception>
@@ -15,8 +14,10 @@
 #include "app/services/version.h"
 #include "app/settings/path_text.h"
 #include "app/tab_index.h"
+#include "app/window_placement.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
+#include "platform/resource_folder.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
@@ -44,23 +45,23 @@ WindowServices with_defaults(WindowServices services) {
     if (services.resource_folder.empty()) {
         services.resource_folder = default_resource_folder();
     }
+    if (!services.screen_area) {
+        services.screen_area = primary_screen_area;
+    }
     if (!services.take_command) {
         services.take_command = runtime_folder_command_taker();
     }
+    if (!services.system_schedule.complete()) {
+        services.system_schedule = system_schedule();
+    }
     return services;
-}
-
-// Half the free space, rounded down even when the screen is smaller than
-// the window.
-int centred_offset(int screen_extent, int window_extent) {
-    const int free_space = screen_extent - window_extent;
-    return free_space >= 0 ? free_space / 2 : (free_space - 1) / 2;
 }
 
 }  // namespace
 
 std::filesystem::path default_resource_folder() {
-    return qstring_to_path(QCoreApplication::applicationDirPath());
+    return platform::resource_folder_of(qstring_to_path(QCoreApplication::applicationDirPath()))
+        .folder;
 }
 
 KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)
@@ -84,7 +85,7 @@ KestrovaGUI::~KestrovaGUI() = default;
 void KestrovaGUI::setup_logging() {
     try {
         const std::filesystem::path log_file =
-            logging::setup_application_logging(platform::appdata_folder());
+            logging::setup_application_logging(platform::state_folder());
         logger_->info("Logging to: {}", log_file.string());
     } catch (const std::exception& error) {
         // Without a log file the program still runs and logs to standard error.
@@ -105,8 +106,7 @@ void KestrovaGUI::init_ui() {
     setWindowTitle(QStringLiteral("Kestrova v%1 - Intelligent Backup Solution")
                        .arg(QString::fromStdString(get_version())));
     load_icons();
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    centre_on_primary_screen();
+    place_on_screen();
     setup_menu();
     setup_tabs();
     setup_tray_icon();
@@ -115,7 +115,8 @@ void KestrovaGUI::init_ui() {
     }
     scheduler_ = std::make_unique<BackupScheduler>(
         settings_, *services_.clock, logger_, services_.make_timer,
-        [this](UnavailableNotice notice) { return start_backup_of_the_day(notice); });
+        [this](UnavailableNotice notice) { return start_backup_of_the_day(notice); },
+        services_.system_schedule.exists);
     setup_backup_timer();
     setup_command_watcher();
     logger_->info("GUI initialized successfully");
@@ -140,13 +141,13 @@ void KestrovaGUI::load_icons() {
     QGuiApplication::setWindowIcon(shown);
 }
 
-void KestrovaGUI::centre_on_primary_screen() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr) {
-        return;
+void KestrovaGUI::place_on_screen() {
+    const WindowPlacement placement =
+        place_window(QSize(kMinimumWidth, kMinimumHeight), services_.screen_area());
+    setMinimumSize(placement.minimum);
+    if (placement.position) {
+        move(*placement.position);
     }
-    const QRect area = screen->geometry();
-    move(centred_offset(area.width(), width()), centred_offset(area.height(), height()));
 }
 
 void KestrovaGUI::setup_menu() {
@@ -201,6 +202,7 @@ RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
 SettingsTabServices KestrovaGUI::settings_tab_services() {
     SettingsTabServices tab;
     tab.dialogs = services_.dialogs;
+    tab.system_schedule = services_.system_schedule;
     tab.setup_backup_timer = [this] { setup_backup_timer(); };
     tab.show_backup_location = [this](const QString& location) {
         if (backup_tab_ != nullptr) {

@@ -18,10 +18,12 @@
 
 #include "app/command_watcher.h"
 #include "app/services/clock.h"
+#include "app/services/system_schedule.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
+#include "app/window_placement.h"
 #include "tabs/backup_control.h"
 
 class QCloseEvent;
@@ -57,11 +59,18 @@ struct WindowServices {
     FirstRunWizard first_run_wizard;
     // Ends the event loop with a status; default QCoreApplication::exit.
     std::function<void(int)> exit_application;
-    // Folder holding "icon.ico" and "kvx_icon.png"; default: the
-    // executable's folder.
+    // Folder holding "icon.ico" and "kvx_icon.png"; default:
+    // default_resource_folder().
     std::filesystem::path resource_folder;
+    // The primary screen's areas, which the window's minimum size and first
+    // place come from; default: primary_screen_area().
+    std::function<ScreenArea()> screen_area;
     // The daily scheduler's timers; default: QTimers parented to the window.
     TimerFactory make_timer;
+    // The daily backup as a task of the system's scheduler, which the
+    // Settings tab writes and the daily scheduler stands down for; default:
+    // the platform's task.
+    SystemSchedule system_schedule;
     // Where backups are started and stopped; default: the window's Backup
     // tab.
     std::shared_ptr<BackupControl> backup;
@@ -80,7 +89,9 @@ struct WindowServices {
     std::function<void(spdlog::logger&)> after_logging_set_up;
 };
 
-// The folder beside the executable that holds the program's images.
+// The folder that holds the program's images: share/kestrova of the
+// installation, or the executable's own folder in the build folder
+// (platform/resource_folder.h).
 std::filesystem::path default_resource_folder();
 
 class KestrovaGUI : public QMainWindow {
@@ -155,7 +166,7 @@ private:
     bool run_first_run_wizard_if_needed();
     void init_ui();
     void load_icons();
-    void centre_on_primary_screen();
+    void place_on_screen();
     void setup_menu();
     void setup_tabs();
     // What the tabs receive: the window's own dialogs, clock and catalogue

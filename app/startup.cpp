@@ -5,6 +5,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/services/version.h"
 #include "platform/running_instance.h"
 
 namespace kestrova {
@@ -177,8 +178,13 @@ EarlyStart start_before_application(const std::vector<std::string>& arguments,
                                     std::ostream& out, std::ostream& err) {
     EarlyStart start;
     ParsedCommandLine parsed = parse_command_line(arguments);
-    if (parsed.outcome == ParsedCommandLine::Outcome::help) {
-        out << help_text(program);
+    if (parsed.outcome == ParsedCommandLine::Outcome::help ||
+        parsed.outcome == ParsedCommandLine::Outcome::version) {
+        if (parsed.outcome == ParsedCommandLine::Outcome::help) {
+            out << help_text(program);
+        } else {
+            out << program << ' ' << VERSION << '\n';
+        }
         out.flush();
         start.exit_status = 0;
         return start;

@@ -2,9 +2,10 @@
 
 // The program's start-up, from the command line to the event loop:
 //
-//  1. -h/--help prints the usage and ends (status 0). This comes before the
-//     single-instance check, so asking for help never replaces a running
-//     instance in the middle of its backup.
+//  1. -h/--help prints the usage, --version the program's name and version,
+//     and the program ends (status 0). This comes before the single-instance
+//     check, so asking for either never starts an instance nor replaces a
+//     running one in the middle of its backup.
 //  2. Single instance. A second launch either hands a view-versions request
 //     to the running instance through the command file and ends (status 0),
 //     or terminates the running instance, takes its lock and pauses (1 s)
@@ -13,7 +14,8 @@
 //     the launch asks it to show its window (a --startup launch asks
 //     nothing) and ends (status 0).
 //  3. The rest of the command line; a rejected one ends with status 2.
-//  4. The application object, its identity and the "Fusion" style.
+//  4. The application object, its identity, the "Fusion" style and the
+//     application's light palette, whatever the desktop's palette is.
 //  5. The splash screen, painted before the window is built.
 //  6. The main window; a cancelled first-run wizard ends with status 0. Its
 //     dialogs close the splash before any box opens (app/startup_dialogs.h).
@@ -151,7 +153,7 @@ struct ApplicationServices {
     // Default: the real Qt dialogs.
     std::shared_ptr<UserDialogs> dialogs;
     std::function<int()> run_event_loop;    // default: QApplication::exec
-    std::filesystem::path resource_folder;  // default: beside the executable
+    std::filesystem::path resource_folder;  // default: default_resource_folder()
     // The window's WindowServices members of the same names.
     std::function<std::optional<std::string>(bool running)> record_backup_running;
     std::function<void(spdlog::logger&)> after_logging_set_up;
@@ -163,7 +165,7 @@ struct ApplicationServices {
 // of the comparison folders that instances ended at once left behind.
 void add_instance_services(ApplicationServices& services, EarlyStart& start);
 
-// Sets the application's names and style (step 4).
+// Sets the application's names, style and palette (step 4).
 void apply_application_identity(QApplication& application);
 
 // Steps 4 (on an existing application object) to 8.

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/main_window.h"
+#include "app/services/light_palette.h"
 #include "app/services/version.h"
 #include "app/settings/settings.h"
 #include "app/splash_screen.h"
@@ -104,6 +105,9 @@ void apply_application_identity(QApplication& application) {
     if (QStyle* style = QStyleFactory::create(to_qstring(kApplicationStyle))) {
         application.setStyle(style);
     }
+    // The style sheets' colours are chosen against a light ground: a dark
+    // desktop palette would put dark text on dark grey and white on white.
+    QApplication::setPalette(light_palette());
 }
 
 int run_application(QApplication& application, const CommandLineOptions& options,

@@ -41,7 +41,8 @@ public:
     int shown = 0;
 };
 
-// Points HOME, the XDG folders, APPDATA and TMPDIR at a new temporary folder
+// Points HOME, the XDG folders (the log's state folder among them), APPDATA
+// and TMPDIR at a new temporary folder
 // and returns it; the caller removes it at the end.
 inline std::filesystem::path isolate() {
     char folder[] = "/tmp/kestrova-bench-XXXXXX";
@@ -50,7 +51,7 @@ inline std::filesystem::path isolate() {
         std::exit(1);
     }
     for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR", "APPDATA", "TMPDIR"}) {
+                             "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "APPDATA", "TMPDIR"}) {
         setenv(name, folder, 1);
     }
     setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);

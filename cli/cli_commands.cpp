@@ -281,6 +281,7 @@ const char* usage_text() {
            "  kestrova-cli rebuild BACKUP_ROOT\n"
            "  kestrova-cli restore-folder BACKUP_ROOT SOURCE_FOLDER RELATIVE_FOLDER TARGET_DIR\n"
            "                              [--at \"YYYY-MM-DD HH:MM[:SS]\"] [--overwrite]\n"
+           "  kestrova-cli --help | --version\n"
            "\n"
            "backup    backs SOURCE up into BACKUP_ROOT (catalogue kestrova.db there);\n"
            "          --new starts a new backup set in a root without kestrova.db, which\n"
@@ -333,6 +334,10 @@ const char* usage_text() {
            "\"--\" ends the options.\n";
 }
 
+std::string version_text() {
+    return std::string("kestrova-cli ") + KESTROVA_PROJECT_VERSION + "\n";
+}
+
 ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
         return UsageError{"no command given"};
@@ -340,6 +345,9 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments) {
     const std::string& command = arguments.front();
     if (command == "--help" || command == "-h" || command == "help") {
         return HelpCommand{};
+    }
+    if (command == "--version") {
+        return VersionCommand{};
     }
     if (command == "prune") {
         auto prune = parse_prune_command({arguments.begin() + 1, arguments.end()});
@@ -541,6 +549,10 @@ int run(int argc, char** argv) {
     }
     if (std::holds_alternative<HelpCommand>(parsed)) {
         std::cout << usage_text();
+        return kExitSuccess;
+    }
+    if (std::holds_alternative<VersionCommand>(parsed)) {
+        std::cout << version_text();
         return kExitSuccess;
     }
 

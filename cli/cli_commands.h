@@ -13,6 +13,7 @@
 //   kestrova-cli rebuild BACKUP_ROOT
 //   kestrova-cli restore-folder BACKUP_ROOT SOURCE_FOLDER RELATIVE_FOLDER TARGET_DIR
 //                        [--at "YYYY-MM-DD HH:MM[:SS]"] [--overwrite]
+//   kestrova-cli --help | --version
 //
 // The engine's log lines go to standard error in the application's log
 // format; `versions` writes its table to standard output. Paths are taken
@@ -99,14 +100,15 @@ struct RestoreFolderCommand {
 };
 
 struct HelpCommand {};
+struct VersionCommand {};
 
 struct UsageError {
     std::string message;
 };
 
-using ParsedCommand =
-    std::variant<BackupCommand, RunCommand, VersionsCommand, RestoreCommand, PruneCommand,
-                 VerifyCommand, RebuildCommand, RestoreFolderCommand, HelpCommand, UsageError>;
+using ParsedCommand = std::variant<BackupCommand, RunCommand, VersionsCommand, RestoreCommand,
+                                   PruneCommand, VerifyCommand, RebuildCommand,
+                                   RestoreFolderCommand, HelpCommand, VersionCommand, UsageError>;
 
 // Parses the arguments after the program name. Options may stand anywhere
 // after the command word; "--" ends the options, so a path that begins with
@@ -115,6 +117,9 @@ ParsedCommand parse_command_line(const std::vector<std::string>& arguments);
 
 // The usage text printed for --help and after a usage error.
 const char* usage_text();
+
+// What --version prints: "kestrova-cli {version}" and a line end.
+std::string version_text();
 
 // Each command answers its exit code. Messages of the tool itself go to
 // `err`, prefixed "kestrova-cli: "; the engine logs through its loggers.

@@ -1,14 +1,16 @@
-#include "logging.h"
+#include "engine/logging.h"
 
 #include <spdlog/details/log_msg.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/dist_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <map>
 #include <mutex>
+
+#include "engine/progress_markers.h"
 
 namespace kestrova::logging {
 namespace {
@@ -45,6 +47,27 @@ private:
         }
         return "NOTSET";
     }
+};
+
+// The log file's sink, less the progress lines.
+class WithoutProgressLines final : public spdlog::sinks::sink {
+public:
+    explicit WithoutProgressLines(std::shared_ptr<spdlog::sinks::sink> file)
+        : file_(std::move(file)) {}
+
+    void log(const spdlog::details::log_msg& msg) override {
+        if (!progress::is_progress_line(std::string_view(msg.payload.data(), msg.payload.size()))) {
+            file_->log(msg);
+        }
+    }
+    void flush() override { file_->flush(); }
+    void set_pattern(const std::string& pattern) override { file_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override {
+        file_->set_formatter(std::move(formatter));
+    }
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> file_;
 };
 
 struct Registry {
@@ -100,7 +123,7 @@ std::shared_ptr<spdlog::logger> get(std::string_view name) {
     return logger;
 }
 
-void log_to_file(const std::filesystem::path& file) {
+void log_to_file(const std::filesystem::path& file, LogFileLimits limits) {
     Registry& reg = registry();
     std::lock_guard lock(reg.mutex);
     if (reg.file_sink && reg.file_path == file) {
@@ -109,7 +132,11 @@ void log_to_file(const std::filesystem::path& file) {
     if (reg.file_sink) {
         reg.process_sinks->remove_sink(reg.file_sink);
     }
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file.string(), false);
+    // spdlog counts the rotated files only.
+    const std::size_t rotated_files = limits.files > 1 ? limits.files - 1 : 0;
+    auto sink = std::make_shared<WithoutProgressLines>(
+        std::make_shared<spdlog::sinks::rotating_file_sink_mt>(file.string(), limits.max_bytes,
+                                                               rotated_files));
     sink->set_formatter(make_line_formatter());
     reg.process_sinks->add_sink(sink);
     reg.file_sink = std::move(sink);
@@ -130,14 +157,15 @@ void log_to_stderr(bool enabled) {
     }
 }
 
-std::filesystem::path application_log_file(const std::filesystem::path& appdata) {
-    return appdata / "Kestrova" / "kestrova_gui.log";
+std::filesystem::path application_log_file(const std::filesystem::path& state_folder) {
+    return state_folder / "Kestrova" / "kestrova_gui.log";
 }
 
-std::filesystem::path setup_application_logging(const std::filesystem::path& appdata) {
-    const std::filesystem::path file = application_log_file(appdata);
+std::filesystem::path setup_application_logging(const std::filesystem::path& state_folder,
+                                                LogFileLimits limits) {
+    const std::filesystem::path file = application_log_file(state_folder);
     std::filesystem::create_directories(file.parent_path());
-    log_to_file(file);
+    log_to_file(file, limits);
     log_to_stderr(true);
     return file;
 }

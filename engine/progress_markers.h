@@ -15,6 +15,12 @@ inline constexpr std::string_view kCopyMarker = "PROGRESS:";
 inline constexpr std::string_view kIndexMarker = "INDEXING:";
 inline constexpr std::string_view kStatusSeparator = "|||";
 
+// A progress line, by its message: one per file copied or recorded, which
+// the live log and standard error show but the log file leaves out.
+inline bool is_progress_line(std::string_view message) {
+    return message.starts_with(kCopyMarker) || message.starts_with(kIndexMarker);
+}
+
 // The whole percent that `done` of `total` (not zero) is, rounded down.
 inline int percent_of(std::size_t done, std::size_t total) {
     return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);

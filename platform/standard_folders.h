@@ -23,6 +23,11 @@ std::filesystem::path config_folder();
 // application-data folder on Windows).
 std::filesystem::path data_folder();
 
+// The per-user state folder, for what outlives a run but is neither
+// configuration nor data, such as the log ($XDG_STATE_HOME, else
+// ~/.local/state; the application-data folder on Windows).
+std::filesystem::path state_folder();
+
 // The user's home folder ($HOME; %USERPROFILE% on Windows).
 std::filesystem::path home_folder();
 

@@ -144,7 +144,18 @@ expect_usage() {
 expect_usage kestrova
 expect_usage kestrova-cli
 expect_usage kestrova-context-menu
-# TODO: the --version checks of the three programs go here.
+version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+expect_version() {
+    local program=$1 output
+    if ! output=$(run_installed "$usr/bin/$program" --version); then
+        fail "$program --version failed"
+    elif [[ $output != "$program $version" ]]; then
+        fail "$program --version printed \"$output\", not \"$program $version\""
+    fi
+}
+expect_version kestrova
+expect_version kestrova-cli
+expect_version kestrova-context-menu
 
 # A backup and its listing with the installed kestrova-cli.
 mkdir -p "$world/source" "$world/backup"

@@ -6,6 +6,7 @@
 //   status               whether the entry is installed; status 0
 //   anything else        the usage and the error on standard error; status 2
 //   -h, --help           the help; status 0
+//   --version            the program's name and version; status 0
 
 #include <filesystem>
 #include <iostream>
@@ -37,7 +38,8 @@ std::string help_text(const std::string& program) {
            "  " +
            kChoices + "\n              " + kActionHelp +
            "\n\noptions:\n"
-           "  -h, --help  Show this help message and exit\n";
+           "  -h, --help  Show this help message and exit\n"
+           "  --version   Show the program's version and exit\n";
 }
 
 int bad_usage(const std::string& program, const std::string& error) {
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
         const std::string argument = argv[i];
         if (argument == "-h" || argument == "--help") {
             std::cout << help_text(program);
+            return kSucceeded;
+        }
+        if (argument == "--version") {
+            std::cout << program << " " << KESTROVA_PROJECT_VERSION << "\n";
             return kSucceeded;
         }
         if (argument.size() > 1 && argument.front() == '-') {

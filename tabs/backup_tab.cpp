@@ -11,6 +11,7 @@
 
 #include "app/settings/path_text.h"
 #include "engine/catalogue/database.h"
+#include "platform/free_space.h"
 #include "platform/open_file.h"
 #include "tabs/backup_tab_styles.h"
 #include "tabs/backup_worker.h"
@@ -42,6 +43,9 @@ BackupTabServices with_defaults(BackupTabServices services) {
     if (!services.open_file) {
         services.open_file = platform::open_with_default_application;
     }
+    if (!services.free_space) {
+        services.free_space = platform::free_bytes;
+    }
     return services;
 }
 
@@ -70,6 +74,8 @@ BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
     progress_display_timer_.setSingleShot(true);
     progress_display_timer_.setInterval(LiveLog::kAppendIntervalMs);
     connect(&progress_display_timer_, &QTimer::timeout, this, &BackupTab::show_pending_progress);
+    bytes_line_timer_.setSingleShot(true);
+    connect(&bytes_line_timer_, &QTimer::timeout, this, &BackupTab::show_bytes_line);
     init_ui();
     refresh_catalogue_view();
 }
@@ -152,9 +158,11 @@ QWidget* BackupTab::make_status_group() {
     last_backup_label_ = new QLabel(QStringLiteral("Last Backup: Never"), group);
     files_label_ = new QLabel(QStringLiteral("Files: 0"), group);
     size_label_ = new QLabel(QStringLiteral("Size: 0 B"), group);
+    free_space_label_ = new QLabel(group);
     stats_row->addWidget(last_backup_label_);
     stats_row->addWidget(files_label_);
     stats_row->addWidget(size_label_);
+    stats_row->addWidget(free_space_label_);
     stats_row->addStretch();
     layout->addLayout(stats_row);
 
@@ -217,6 +225,11 @@ void BackupTab::make_progress_widgets(QVBoxLayout* layout) {
     file_progress_->setFormat(QStringLiteral("%p% - %v/%m files"));
     file_progress_->hide();
     layout->addWidget(file_progress_);
+
+    bytes_label_ = new QLabel(this);
+    bytes_label_->setStyleSheet(QLatin1String(style::kBytesLabel));
+    bytes_label_->hide();
+    layout->addWidget(bytes_label_);
 
     current_file_label_ = new QLabel(this);
     current_file_label_->setWordWrap(true);

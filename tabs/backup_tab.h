@@ -13,11 +13,13 @@
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/backup_plan/backup_location.h"
@@ -48,6 +50,11 @@ class WorkerRelay;
 using ShutdownRunner =
     std::function<std::optional<std::string>(const platform::ShutdownCommand& command)>;
 
+// The free bytes of the drive that holds a folder, as platform/free_space.h
+// reads them.
+using FreeSpaceReader = std::function<std::optional<std::uint64_t>(
+    const std::filesystem::path& folder, std::error_code& error)>;
+
 // What the tab talks to outside itself, handed in by whoever builds the tab
 // (the main window fills it with its own). Members left empty take the
 // production defaults.
@@ -56,6 +63,7 @@ struct BackupTabServices {
     std::shared_ptr<Clock> clock;
     ShutdownRunner run_shutdown;
     FileOpener open_file;
+    FreeSpaceReader free_space;
     // One tick of the shutdown countdown.
     std::chrono::milliseconds countdown_tick{1000};
     // Tests: limits and seams for every engine of every run.
@@ -68,6 +76,9 @@ class BackupTab : public QWidget {
     Q_OBJECT
 
 public:
+    // The line of bytes under the file bar changes at most this often.
+    static constexpr int kBytesLineIntervalMs = 500;
+
     explicit BackupTab(QWidget* parent = nullptr, BackupTabServices services = {});
     // A backup still running is asked to stop and left to end by itself.
     ~BackupTab() override;
@@ -107,6 +118,7 @@ public:
     QLabel* last_backup_label() const { return last_backup_label_; }
     QLabel* files_label() const { return files_label_; }
     QLabel* size_label() const { return size_label_; }
+    QLabel* free_space_label() const { return free_space_label_; }
     QPushButton* backup_button() const { return backup_button_; }
     QPushButton* shutdown_button() const { return shutdown_button_; }
     QPushButton* view_logs_button() const { return view_logs_button_; }
@@ -114,6 +126,8 @@ public:
     QProgressBar* overall_progress() const { return overall_progress_; }
     QLabel* file_progress_label() const { return file_progress_label_; }
     QProgressBar* file_progress() const { return file_progress_; }
+    // The bytes copied of the bytes to copy and the time left.
+    QLabel* bytes_label() const { return bytes_label_; }
     QLabel* current_file_label() const { return current_file_label_; }
     LiveLog* live_log() const { return live_log_; }
     QTableWidget* history_table() const { return history_table_; }
@@ -146,6 +160,8 @@ public Q_SLOTS:
     void on_backup_progress_percent(int percent, const QString& status);
     void on_overall_progress(int current, int total, const QString& name);
     void on_file_progress(const QString& path, int percent);
+    // The built-in copy's byte counts of the folder being backed up.
+    void on_bytes_progress(qint64 copied, qint64 total);
     // The bar and label updates of the last moments, shown now rather than
     // at the next short interval.
     void show_pending_progress();
@@ -183,6 +199,11 @@ private:
     void read_catalogue(bool statistics, bool history);
     void show_statistics(const BackupStatistics& stats);
     void show_history(const std::vector<BackupSession>& sessions);
+    // The free space of the backup drive, read afresh.
+    void show_free_space();
+    // The line of bytes, left out of the progress shown so far.
+    void show_bytes_line();
+    void reset_bytes_line();
     // The figures of a catalogue without sessions, and no history.
     void show_empty_catalogue();
     // The figures and the history are unknown: `notice` says why.
@@ -210,6 +231,15 @@ private:
     };
     void schedule_progress_display();
 
+    // The copying of the current folder: when it began, and its newest
+    // counts, shown at most every kBytesLineIntervalMs.
+    struct BytesLine {
+        std::optional<QDateTime> copy_began;
+        std::optional<QDateTime> shown_at;
+        qint64 copied = 0;
+        qint64 total = 0;
+    };
+
     BackupTabServices services_;
     AppSettings settings_;
     QPointer<BackupWorker> worker_;
@@ -227,6 +257,7 @@ private:
     QLabel* last_backup_label_ = nullptr;
     QLabel* files_label_ = nullptr;
     QLabel* size_label_ = nullptr;
+    QLabel* free_space_label_ = nullptr;
     QPushButton* backup_button_ = nullptr;
     QMetaObject::Connection backup_button_action_;
     QPushButton* shutdown_button_ = nullptr;
@@ -235,6 +266,7 @@ private:
     QProgressBar* overall_progress_ = nullptr;
     QLabel* file_progress_label_ = nullptr;
     QProgressBar* file_progress_ = nullptr;
+    QLabel* bytes_label_ = nullptr;
     QLabel* current_file_label_ = nullptr;
     LiveLog* live_log_ = nullptr;
     QTableWidget* history_table_ = nullptr;
@@ -244,6 +276,8 @@ private:
     std::optional<FileBarUpdate> pending_file_bar_;
     std::optional<QString> pending_current_file_;
     QTimer progress_display_timer_;
+    BytesLine bytes_line_;
+    QTimer bytes_line_timer_;
     // "HH:MM:SS" of the live log's lines, read again at most every 100 ms.
     mutable QString time_text_;
     mutable QElapsedTimer time_text_age_;

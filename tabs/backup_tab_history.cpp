@@ -40,6 +40,9 @@ void BackupTab::load_backup_history() {
 }
 
 void BackupTab::read_catalogue(bool statistics, bool history) {
+    if (statistics) {
+        show_free_space();
+    }
     if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
         if (!catalogue_notice_label_->isHidden()) {
             show_empty_catalogue();

@@ -114,6 +114,7 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     live_log_->clear_log();
     pending_file_bar_.reset();
     pending_current_file_.reset();
+    reset_bytes_line();
     add_log_line(QStringLiteral("[%1] Starting backup...").arg(time_text()));
     add_log_line(QString());
 
@@ -237,6 +238,8 @@ void BackupTab::on_overall_progress(int current, int total, const QString& name)
     overall_progress_->setMaximum(total);
     overall_progress_->setValue(current);
     overall_label_->setText(QStringLiteral("Backing up: ") + name);
+    // Each folder's copy counts its own bytes.
+    reset_bytes_line();
 }
 
 void BackupTab::on_file_progress(const QString& path, int /*percent*/) {
@@ -276,6 +279,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     add_log_line(QString());
     live_log_->flush();
     show_pending_progress();
+    reset_bytes_line();
 
     for (QWidget* widget :
          std::initializer_list<QWidget*>{overall_label_, overall_progress_, file_progress_label_,
@@ -336,8 +340,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
 }
 
 void BackupTab::view_logs() {
-    const std::filesystem::path log_file =
-        logging::application_log_file(platform::appdata_folder());
+    const std::filesystem::path log_file = logging::application_log_file(platform::state_folder());
     std::error_code error;
     if (!std::filesystem::exists(log_file, error)) {
         services_.dialogs->information(

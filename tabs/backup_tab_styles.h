@@ -33,6 +33,7 @@ inline constexpr auto kDirectoryLabel = join("color: ", palette::kInk, ";");
 inline constexpr auto kOverallLabel =
     join("font-weight: bold; font-size: 11pt; color: ", palette::kInk, ";");
 inline constexpr auto kFileProgressLabel = join("font-weight: bold; color: ", palette::kInk, ";");
+inline constexpr auto kBytesLabel = join("color: ", palette::kInk, ";");
 inline constexpr auto kCurrentFileLabel =
     join("font-size: 11px; color: ", palette::kInk,
          "; background-color: #ecf0f1; padding: 5px; border-radius: 3px;");

@@ -159,6 +159,9 @@ void BackupWorker::run_per_folder(const BackupPlan& plan) {
 FolderRunEnd BackupWorker::run_engine(const QString& source, const BackupPlan& plan) {
     BackupRunOptions options = run_options_;
     options.cancel = cancel_flag_;
+    options.byte_progress = [this](std::uint64_t copied, std::uint64_t total) {
+        Q_EMIT bytes_progress(static_cast<qint64>(copied), static_cast<qint64>(total));
+    };
     const BridgeAttachment attached(std::make_shared<SignalHandler>(
         [this](const QString& line) { Q_EMIT progress(line); },
         [this](int percent, const QString& status) { Q_EMIT progress_percent(percent, status); }));

@@ -4,7 +4,7 @@
 // selection and the exclusion settings (app/backup_plan/backup_plan.h), runs
 // one backup engine per selected folder in turn, each leaving out the
 // excluded folders and keeping the minimum free space, and reports to the
-// Backup tab through five signals, delivered queued in the order they were
+// Backup tab through six signals, delivered queued in the order they were
 // emitted. With no folder selected it backs up nothing and says so; a
 // stored entry that is not a full path is skipped with a line of its own.
 // Its own lines (not the engine's, which the engine logs itself) also go to
@@ -41,6 +41,9 @@ Q_SIGNALS:
     void progress_percent(int percent, const QString& status);
     void overall_progress(int current_folder, int total_folders, const QString& folder_name);
     void file_progress(const QString& path, int percent);
+    // The built-in copy's bytes copied of its bytes to copy, for the folder
+    // being backed up, a few times a second.
+    void bytes_progress(qint64 copied, qint64 total);
     // The end of the run; hides QThread's own end-of-thread notification,
     // which stays reachable as QThread::finished. `success`: every engine
     // run reached its end; `failed_files`: what those runs could not back

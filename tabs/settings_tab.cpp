@@ -76,6 +76,9 @@ SettingsTabServices with_defaults(SettingsTabServices services) {
     if (!services.open_address) {
         services.open_address = system_address_opener();
     }
+    if (!services.system_schedule.complete()) {
+        services.system_schedule = system_schedule();
+    }
     return services;
 }
 
@@ -115,6 +118,7 @@ void SettingsTab::init_ui() {
 
     layout->addWidget(create_directories_section());
     layout->addWidget(create_schedule_section());
+    layout->addWidget(create_retention_section());
     layout->addWidget(create_startup_section());
     layout->addWidget(create_exclusion_section());
     layout->addWidget(create_integration_section());
@@ -207,6 +211,15 @@ QWidget* SettingsTab::create_schedule_section() {
         new QCheckBox(QStringLiteral("Run a missed backup when Kestrova starts"), group);
     layout->addWidget(catch_up_missed_backup_);
 
+    // The system's scheduler starts `kestrova-cli run` at the backup time;
+    // Kestrova's own schedule then stands down.
+    run_without_app_ = new QCheckBox(
+        QStringLiteral("Run scheduled backups even when Kestrova is not running"), group);
+    run_without_app_->setToolTip(
+        QStringLiteral("The system starts the daily backup at the backup time, also while "
+                       "Kestrova is closed."));
+    layout->addWidget(run_without_app_);
+
     backup_on_shutdown_ =
         new QCheckBox(QStringLiteral("Ask to run backup when closing Kestrova"), group);
     layout->addWidget(backup_on_shutdown_);
@@ -245,6 +258,8 @@ void SettingsTab::load_settings() {
     schedule_time_->setTime(QTime(settings_.schedule_hour(), settings_.schedule_minute()));
     backup_on_shutdown_->setChecked(settings_.backup_on_shutdown());
     catch_up_missed_backup_->setChecked(settings_.catch_up_missed_backup());
+    run_without_app_->setChecked(settings_.scheduled_backup_without_app());
+    load_retention();
     auto_start_->setChecked(settings_.auto_start());
     start_minimized_->setChecked(settings_.start_minimized());
     show_notifications_->setChecked(settings_.show_tray_notification());
@@ -260,6 +275,8 @@ void SettingsTab::save_settings() {
     settings_.set_schedule_time(time.hour(), time.minute());
     settings_.set_backup_on_shutdown(backup_on_shutdown_->isChecked());
     settings_.set_catch_up_missed_backup(catch_up_missed_backup_->isChecked());
+    save_retention();
+    apply_system_schedule();
     settings_.set_auto_start(auto_start_->isChecked());
     settings_.set_start_minimized(start_minimized_->isChecked());
     settings_.set_show_tray_notification(show_notifications_->isChecked());
@@ -279,6 +296,7 @@ void SettingsTab::save_settings() {
 
 void SettingsTab::schedule_toggled(bool checked) {
     schedule_time_->setEnabled(checked);
+    run_without_app_->setEnabled(checked);
 }
 
 void SettingsTab::enable_auto_start() {

@@ -3,9 +3,10 @@
 // SettingsTab, the third tab of the main window: the configuration the
 // first-run wizard stored, and the means to change it afterwards. The
 // folders to back up and the backup location are stored at once, each
-// behind a warning; the schedule and start-up options are stored by "Save
-// Settings"; the user's exclusion patterns are stored as they are added or
-// removed. The tab also hosts the desktop-integration panel and the about
+// behind a warning; the schedule, retention and start-up options are stored
+// by "Save Settings", which also writes or removes the system's task for
+// the daily backup; the user's exclusion patterns are stored as they are
+// added or removed. The tab also hosts the desktop-integration panel and the about
 // panel with the update check.
 
 #include <QString>
@@ -19,6 +20,7 @@
 
 #include "app/services/auto_start.h"
 #include "app/services/product_site.h"
+#include "app/services/system_schedule.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
 #include "shell/context_menu_installer.h"
@@ -31,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTimeEdit;
 
 namespace kestrova {
@@ -41,6 +44,8 @@ namespace kestrova {
 struct SettingsTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     AutoStartEntry auto_start;
+    // The daily backup as a task of the system's scheduler.
+    SystemSchedule system_schedule;
     // The folder dialog's page (its tree's root, its browser).
     FolderPageServices folder_page;
     // The shell entries' installer; default: one for the Kestrova executable.
@@ -81,6 +86,9 @@ public:
     QTimeEdit* schedule_time() const { return schedule_time_; }
     QCheckBox* backup_on_shutdown() const { return backup_on_shutdown_; }
     QCheckBox* catch_up_missed_backup() const { return catch_up_missed_backup_; }
+    QCheckBox* run_without_app() const { return run_without_app_; }
+    QCheckBox* remove_old_versions() const { return remove_old_versions_; }
+    QSpinBox* keep_versions_days() const { return keep_versions_days_; }
     QCheckBox* auto_start() const { return auto_start_; }
     QCheckBox* start_minimized() const { return start_minimized_; }
     QCheckBox* show_notifications() const { return show_notifications_; }
@@ -138,6 +146,7 @@ private:
     void init_ui();
     QWidget* create_directories_section();
     QWidget* create_schedule_section();
+    QWidget* create_retention_section();
     QWidget* create_startup_section();
     QWidget* create_exclusion_section();
     QGroupBox* create_integration_section();
@@ -145,6 +154,11 @@ private:
     QWidget* create_shutdown_block();
     QWidget* create_about_section();
 
+    void load_retention();
+    void save_retention();
+    // Writes the system's task while the option is on (and daily backups
+    // are), else removes it; stores the option as it now is.
+    void apply_system_schedule();
     void load_exclusion_patterns();
     void update_remove_pattern_button();
     void store_user_patterns(const QStringList& patterns);
@@ -164,6 +178,9 @@ private:
     QTimeEdit* schedule_time_ = nullptr;
     QCheckBox* backup_on_shutdown_ = nullptr;
     QCheckBox* catch_up_missed_backup_ = nullptr;
+    QCheckBox* run_without_app_ = nullptr;
+    QCheckBox* remove_old_versions_ = nullptr;
+    QSpinBox* keep_versions_days_ = nullptr;
     QCheckBox* auto_start_ = nullptr;
     QCheckBox* start_minimized_ = nullptr;
     QCheckBox* show_notifications_ = nullptr;

@@ -39,6 +39,9 @@ constexpr auto wide_button(const char (&colour)[ColourSize], const char (&hover)
 
 inline constexpr auto kSaveButton = wide_button(palette::kGreen, palette::kGreenHover);
 
+// A line that says what an option keeps or does.
+inline constexpr auto kHint = join("QLabel { color: ", palette::kDarkGrey, "; }");
+
 // The integration panel.
 inline constexpr auto kInstalledStatus =
     join("QLabel { color: ", palette::kGreen, "; font-weight: bold; }");

@@ -44,6 +44,12 @@ std::shared_ptr<WorkerRelay> WorkerRelay::connect(BackupWorker* worker, BackupTa
         },
         direct);
     QObject::connect(
+        worker, &BackupWorker::bytes_progress, worker,
+        [relay](qint64 copied, qint64 total) {
+            relay->push([copied, total](BackupTab& t) { t.on_bytes_progress(copied, total); });
+        },
+        direct);
+    QObject::connect(
         worker, &BackupWorker::finished, worker,
         [relay](bool success, const QString& message, int failed_files) {
             relay->push([success, message, failed_files](BackupTab& t) {

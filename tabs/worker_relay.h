@@ -1,6 +1,6 @@
 #pragma once
 
-// Carries a worker's five signals to the Backup tab's handlers on the GUI
+// Carries a worker's six signals to the Backup tab's handlers on the GUI
 // thread, in the order they were emitted, in batches. Qt's own queued
 // delivery posts one event per signal, and the GUI thread works through
 // everything posted in one go: a run that sends lines faster than the tab

@@ -6,22 +6,24 @@
 namespace kestrova {
 namespace {
 
-enum class OptionId { help, view_versions, backup_and_shutdown, startup };
+enum class OptionId { help, view_versions, backup_and_shutdown, startup, version };
 
 struct LongOption {
     OptionId id;
     std::string_view name;  // without the leading "--"
     std::string_view value_name;
     std::string_view help;
+    bool takes_prefix = true;  // an unambiguous prefix names it
 };
 
-constexpr std::array<LongOption, 4> kOptions{{
+constexpr std::array<LongOption, 5> kOptions{{
     {OptionId::help, "help", "", "Show this help message and exit"},
     {OptionId::view_versions, kViewVersionsOption.substr(2), "FILE",
      "Open file version history directly"},
     {OptionId::backup_and_shutdown, kBackupAndShutdownOption.substr(2), "",
      "Run backup and shutdown computer"},
     {OptionId::startup, "startup", "", "Application started from Windows startup (internal use)"},
+    {OptionId::version, "version", "", "Show the program's version and exit", false},
 }};
 
 // The option `name` names exactly or as an unambiguous prefix.
@@ -32,7 +34,7 @@ const LongOption* find_option(std::string_view name) {
         if (option.name == name) {
             return &option;
         }
-        if (!name.empty() && option.name.starts_with(name)) {
+        if (option.takes_prefix && !name.empty() && option.name.starts_with(name)) {
             found = &option;
             ++matches;
         }
@@ -82,6 +84,9 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments) 
         switch (option->id) {
             case OptionId::help:
                 parsed.outcome = ParsedCommandLine::Outcome::help;
+                return parsed;
+            case OptionId::version:
+                parsed.outcome = ParsedCommandLine::Outcome::version;
                 return parsed;
             case OptionId::view_versions:
                 if (joined) {

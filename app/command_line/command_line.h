@@ -2,8 +2,10 @@
 
 // Kestrova's command line: three long options, the usual long-option
 // conventions (a value as the next argument or joined with "=", any
-// unambiguous prefix of a long option), -h/--help, and every other argument
-// ignored, so that arguments meant for Qt never cause an error.
+// unambiguous prefix of a long option), -h/--help, --version (spelled out:
+// no prefix of it counts, so that every abbreviation of the other options
+// keeps its meaning), and every other argument ignored, so that arguments
+// meant for Qt never cause an error.
 
 #include <optional>
 #include <string>
@@ -30,7 +32,7 @@ struct CommandLineOptions {
 };
 
 struct ParsedCommandLine {
-    enum class Outcome { run, help, error };
+    enum class Outcome { run, help, version, error };
     Outcome outcome = Outcome::run;
     CommandLineOptions options;
     std::string error;  // for Outcome::error

@@ -68,8 +68,11 @@ inline constexpr BoolKey catch_up_missed_backup{"catch_up_missed_backup", false}
 // The megabytes a backup leaves free on the backup drive: a folder whose
 // copies would leave less is not copied.
 inline constexpr IntKey min_free_space_mb{"min_free_space_mb", 1024};
-// Retention: versions older than this many days may be removed; 0 keeps
-// every version.
+// The daily backup runs from the system's scheduler (`kestrova-cli run`),
+// also while the program is not running.
+inline constexpr BoolKey scheduled_backup_without_app{"scheduled_backup_without_app", false};
+// Versions whose session started more than this many days ago are removed;
+// 0 keeps every version.
 inline constexpr IntKey keep_versions_days{"keep_versions_days", 0};
 
 // The widths of the eight columns of the backup history table, stored as
@@ -204,11 +207,23 @@ public:
         set_value(settings_keys::catch_up_missed_backup, on);
     }
 
-    // Both read a negative value as 0: no minimum, and retention off.
+    // A negative value (written by hand) reads as 0: no minimum.
     int min_free_space_mb() const;
     void set_min_free_space_mb(int megabytes) {
         set_value(settings_keys::min_free_space_mb, megabytes);
     }
+
+    // While set, the system's scheduler starts the daily backup, and the
+    // program's own scheduler stands down so that no day has two.
+    bool scheduled_backup_without_app() const {
+        return value(settings_keys::scheduled_backup_without_app);
+    }
+    void set_scheduled_backup_without_app(bool on) {
+        set_value(settings_keys::scheduled_backup_without_app, on);
+    }
+
+    // The age in days beyond which versions are removed; 0 (also for a
+    // negative value written by hand) keeps every version.
     int keep_versions_days() const;
     void set_keep_versions_days(int days) { set_value(settings_keys::keep_versions_days, days); }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <numeric>
 #include <system_error>
 #include <utility>
 
+#include "engine/copy/byte_progress.h"
 #include "engine/copy/copy_crew.h"
 #include "engine/progress_markers.h"
 #include "platform/path_text.h"
@@ -29,6 +31,17 @@ std::string failure_reason(const CopyResult& result) {
         return "Cannot copy";
     }
     return (result.source_unreadable ? "Cannot read: " : "Cannot copy: ") + result.error;
+}
+
+// The byte counts of the request, or none when its sizes are missing.
+ByteProgress byte_progress_of(const BuiltinCopyRequest& request, const BackupRunOptions& options) {
+    if (request.file_sizes.size() != request.relative_paths.size()) {
+        return ByteProgress({}, 0, options.byte_progress_interval);
+    }
+    return ByteProgress(
+        options.byte_progress,
+        std::accumulate(request.file_sizes.begin(), request.file_sizes.end(), std::uint64_t{0}),
+        options.byte_progress_interval);
 }
 
 }  // namespace
@@ -63,8 +76,14 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
     copy_options.create_folders_below =
         request.folders_made_below.empty() ? request.copy_folder : request.folders_made_below;
 
+    ByteProgress bytes = byte_progress_of(request, options);
+    bytes.begin();
+
     // A report for each file, in the order of the request.
     const auto report = [&](const std::string& relative_path, const CopyResult& result) {
+        if (!result.copied && !result.cancelled) {
+            bytes.file_not_copied();
+        }
         if (result.cancelled) {
             outcome.cancelled = true;
             outcome.unfinished.push_back(relative_path);
@@ -89,36 +108,43 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
             return;
         }
         ++copied;
+        bytes.file_copied();
         if (request.on_copied) {
             request.on_copied(relative_path, copy_destination(request, relative_path));
         }
         logger.info("{}{}/{}:{}", progress::kCopyMarker, copied, total,
                     progress::percent_of(copied, total));
     };
-    // The copy options for watching one file, with its progress callback.
-    const auto watch_with_progress = [&](const std::string& relative_path) -> const CopyOptions& {
-        if (request.file_progress) {
-            copy_options.progress_callback = [&request, &relative_path](
-                                                 std::uint64_t, std::uint64_t, int percent) {
-                request.file_progress(relative_path, percent);
-            };
+    // The copy options for watching the file at `index`, with its progress
+    // callback.
+    const auto watch_with_progress = [&](std::size_t index) -> const CopyOptions& {
+        if (request.file_sizes.size() == paths.size()) {
+            bytes.file_started(request.file_sizes[index]);
         }
+        copy_options.progress_callback = [&request, &bytes, &relative_path = paths[index]](
+                                             std::uint64_t written, std::uint64_t, int percent) {
+            if (request.file_progress) {
+                request.file_progress(relative_path, percent);
+            }
+            bytes.file_growing(written);
+        };
         return copy_options;
     };
 
     if (debug_enabled) {
         // The debug log names each file as its copy starts, so there the
         // files go strictly one after the other.
-        for (const std::string& relative_path : paths) {
+        for (std::size_t index = 0; index < paths.size(); ++index) {
             if (options.cancel.requested()) {
                 outcome.cancelled = true;
                 break;
             }
+            const std::string& relative_path = paths[index];
             logger.debug("Starting copy: {}", relative_path);
             const std::filesystem::path relative = platform::path_from_utf8(relative_path);
             report(relative_path, copy_file_guarded(request.source_folder / relative,
                                                     copy_destination(request, relative_path),
-                                                    watch_with_progress(relative_path)));
+                                                    watch_with_progress(index)));
         }
     } else {
         // A small file costs more in system calls than in bytes, and the two
@@ -133,7 +159,7 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
             if (outcome.cancelled && index >= crew.started()) {
                 break;
             }
-            report(paths[index], crew.take_next(watch_with_progress(paths[index])));
+            report(paths[index], crew.take_next(watch_with_progress(index)));
         }
         if (outcome.cancelled) {
             crew.stop();
@@ -141,6 +167,7 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
         }
     }
 
+    bytes.end();
     if (outcome.cancelled) {
         logger.warn("Builtin copy cancelled: {}/{} files copied", copied, total);
         return outcome;

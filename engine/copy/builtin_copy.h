@@ -2,10 +2,12 @@
 
 // The run's built-in copy: each new or modified file is copied into the
 // source copy folder with the stall-guarded copy, with a progress line
-// after every file copied, in the order of the request.
+// after every file copied, in the order of the request, and the bytes
+// copied so far for the run's byte progress (engine/copy/byte_progress.h).
 
 #include <spdlog/logger.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +28,9 @@ struct BuiltinCopyRequest {
     std::filesystem::path source_folder;
     std::filesystem::path copy_folder;        // the source copy folder of the run
     std::vector<std::string> relative_paths;  // each once
+    // The scanned size of each file, in the same order; without them (or
+    // without a byte progress callback) no byte counts are handed on.
+    std::vector<std::uint64_t> file_sizes;
     // Files whose copy cannot go to its usual place below `copy_folder`
     // (another copy lies there) and goes below a folder of its own.
     CopyFolderOverrides copy_folder_overrides;

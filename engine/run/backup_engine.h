@@ -173,7 +173,7 @@ private:
                                  const StoredFolders& stored_folders, DigestPipeline& digests);
     void copy_with_mirror_tool(const RunSession& session, bool earlier_copies_apart,
                                std::size_t to_copy, RunCopies& copies);
-    void copy_with_builtin_copy(const RunSession& session, RunCopies& copies,
+    void copy_with_builtin_copy(const RunSession& session, const ScanMap& scan, RunCopies& copies,
                                 DigestPipeline& digests);
     std::vector<std::string> files_to_record(const RunSession& session, const SortedScan& sorted,
                                              RunCopies& copies, DigestPipeline& digests);

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -165,7 +166,7 @@ RunCopies BackupEngine::copy_changed_files(const RunSession& session, const Sort
         copy_with_mirror_tool(session, kept.not_kept.empty() && !kept.shared_names_left, to_copy,
                               copies);
         if (!copies.mirror_tool_completed && !copies.mirror_tool_cancelled) {
-            copy_with_builtin_copy(session, copies, digests);
+            copy_with_builtin_copy(session, sorted.scan, copies, digests);
         }
     }
     copies.cancelled =
@@ -204,13 +205,18 @@ void BackupEngine::copy_with_mirror_tool(const RunSession& session, bool earlier
     copies.mirror_tool_cancelled = outcome == MirrorToolOutcome::cancelled;
 }
 
-// The built-in copy, which hands each copy in place to the digests.
-void BackupEngine::copy_with_builtin_copy(const RunSession& session, RunCopies& copies,
-                                          DigestPipeline& digests) {
+// The built-in copy, which hands each copy in place to the digests and
+// counts the bytes by the sizes the scan found.
+void BackupEngine::copy_with_builtin_copy(const RunSession& session, const ScanMap& scan,
+                                          RunCopies& copies, DigestPipeline& digests) {
     BuiltinCopyRequest request;
     request.source_folder = source_dir_;
     request.copy_folder = session.copy_folder;
     request.relative_paths = copies.copied_paths;
+    request.file_sizes.reserve(copies.copied_paths.size());
+    for (const std::string& path : copies.copied_paths) {
+        request.file_sizes.push_back(static_cast<std::uint64_t>(scan.find(path)->size));
+    }
     request.copy_folder_overrides = copies.copy_folder_overrides;
     if (!copies.copy_folder_overrides.empty()) {
         // The folders put apart lie beside the copy folder.

@@ -3,6 +3,7 @@
 // The limits and seams of one backup run. The defaults are the product's;
 // tests shorten the limits or put in a copy primitive that fails on demand.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <system_error>
 
 #include "engine/cancel_flag.h"
+#include "engine/copy/byte_progress.h"
 #include "engine/copy/content_digest.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/copy/stall_guarded_copy.h"
@@ -48,6 +50,10 @@ struct BackupRunOptions {
     std::int64_t keep_versions_days = 0;
     // Raised by the front end to stop the run (see backup_engine.h).
     CancelFlag cancel{};
+    // The front end's byte counts of the built-in copy (may be empty), at
+    // most once per interval while it copies.
+    ByteProgressCallback byte_progress;
+    std::chrono::milliseconds byte_progress_interval = kByteProgressInterval;
 };
 
 }  // namespace kestrova

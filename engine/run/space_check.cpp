@@ -9,7 +9,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_run_steps.h"
 #include "engine/run/prune.h"
-#include "platform/drive_space.h"
+#include "platform/free_space.h"
 #include "platform/path_text.h"
 
 namespace kestrova {
@@ -54,12 +54,11 @@ std::uint64_t bytes_to_copy(const SortedScan& sorted) {
 std::optional<SpaceCheck> check_drive_space(const std::filesystem::path& backup_root,
                                             std::uint64_t copy_bytes, std::int64_t keep_free_mb,
                                             std::error_code& error) {
-    const auto space = platform::drive_space(backup_root, error);
-    if (!space) {
+    const auto free = platform::free_bytes(backup_root, error);
+    if (!free) {
         return std::nullopt;
     }
-    return SpaceCheck{saturating_sum(copy_bytes, megabytes_in_bytes(keep_free_mb)),
-                      space->available};
+    return SpaceCheck{saturating_sum(copy_bytes, megabytes_in_bytes(keep_free_mb)), *free};
 }
 
 std::string not_enough_space_message(const SpaceCheck& check) {

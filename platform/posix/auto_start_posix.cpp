@@ -11,6 +11,7 @@
 #include "platform/auto_start.h"
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/replace_file.h"
+#include "platform/resource_folder.h"
 #include "platform/standard_folders.h"
 
 namespace kestrova::platform {
@@ -55,7 +56,7 @@ std::optional<std::string> write_auto_start_entry(const std::filesystem::path& e
         desktop_exec_argument(executable.native()) +
         "\n"
         "Icon=" +
-        desktop_string_value(entry_icon(executable).native()) +
+        desktop_string_value(desktop_icon_of(executable)) +
         "\n"
         "Terminal=false\n"
         "X-GNOME-Autostart-enabled=true\n";

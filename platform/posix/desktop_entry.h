@@ -10,12 +10,7 @@
 
 namespace kestrova::platform {
 
-// The image every entry of ours names as its icon; it is installed beside
-// the executable.
-inline constexpr const char* kEntryIconFileName = "kvx_icon.png";
-
-// The icon of the entries that start `executable`: the image beside it.
-std::filesystem::path entry_icon(const std::filesystem::path& executable);
+// The icon of the entries is platform::desktop_icon_of (resource_folder.h).
 
 // One argument of an Exec key, quoted: in double quotes, with '"', '`', '$'
 // and '\' escaped by a backslash as the quoting rule asks, then encoded as a

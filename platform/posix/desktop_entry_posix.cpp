@@ -44,10 +44,6 @@ bool is_plain_command_word(std::string_view word) {
     });
 }
 
-std::filesystem::path entry_icon(const std::filesystem::path& executable) {
-    return executable.parent_path() / kEntryIconFileName;
-}
-
 std::string desktop_exec_argument(std::string_view argument) {
     // The quoting rule first ...
     std::string quoted = "\"";

@@ -25,6 +25,7 @@
 
 #include "platform/posix/desktop_entry.h"
 #include "platform/posix/shell_entry_files.h"
+#include "platform/resource_folder.h"
 #include "platform/standard_folders.h"
 
 namespace kestrova::platform::posix {
@@ -118,8 +119,7 @@ std::string dolphin_service_menu(ShellEntry entry, const ShellCommand& command) 
     const std::string text = entry_text(entry);
     const std::string action = with_file ? "viewVersions" : "backupAndShutdown";
     const std::string exec = "Exec=" + desktop_exec(command, with_file);
-    const std::string icon =
-        "Icon=" + desktop_string_value(entry_icon(command.executable).native());
+    const std::string icon = "Icon=" + desktop_string_value(desktop_icon_of(command.executable));
     std::vector<std::string> menu = {
         "[Desktop Entry]", "Type=Application", "Name=" + text, exec, icon, "NoDisplay=true"};
     if (with_file) {
@@ -164,7 +164,7 @@ std::string nemo_action(ShellEntry entry, const ShellCommand& command) {
         "[Nemo Action]",
         "Name=" + std::string(entry_text(entry)),
         "Exec=" + nemo_exec(command, entry == ShellEntry::file_versions),
-        "Icon-Name=" + desktop_string_value(entry_icon(command.executable).native()),
+        "Icon-Name=" + desktop_string_value(desktop_icon_of(command.executable)),
     };
     switch (entry) {
         case ShellEntry::file_versions:
@@ -188,7 +188,7 @@ std::string application_entry(const ShellCommand& command) {
         "Comment=" + std::string(kMenuShortcutDescription),
         "Exec=" + desktop_exec(command, false),
         "Path=" + desktop_string_value(command.executable.parent_path().native()),
-        "Icon=" + desktop_string_value(entry_icon(command.executable).native()),
+        "Icon=" + desktop_string_value(desktop_icon_of(command.executable)),
         "Terminal=false",
         "Categories=Utility;Archiving;",
     });

@@ -46,6 +46,13 @@ std::filesystem::path data_folder() {
     return home_folder() / ".local" / "share";
 }
 
+std::filesystem::path state_folder() {
+    if (auto value = environment_value("XDG_STATE_HOME")) {
+        return *value;
+    }
+    return home_folder() / ".local" / "state";
+}
+
 std::filesystem::path appdata_folder() {
     if (auto value = environment_value("APPDATA")) {
         return *value;

@@ -74,6 +74,10 @@ std::filesystem::path data_folder() {
     return appdata_folder();
 }
 
+std::filesystem::path state_folder() {
+    return appdata_folder();
+}
+
 std::filesystem::path temp_folder() {
     // GetTempPathW reads %TMP%, then %TEMP%, then the profile folder.
     DWORD size = MAX_PATH + 1;

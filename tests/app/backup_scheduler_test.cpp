@@ -237,6 +237,47 @@ TEST_F(BackupSchedulerTest, TimeSavedAMinuteAheadIsMet) {
     EXPECT_EQ(run_times_[0], QDateTime(day(), QTime(10, 16, 30)));
 }
 
+// While the system's scheduler runs the daily backup (the option set and
+// its task there), this one runs none: no day has two. Clearing the option
+// and saving brings it back.
+TEST_F(BackupSchedulerTest, WhileTheSystemRunsTheDailyBackupTheSchedulerStandsDown) {
+    settings_store().setValue("scheduled_backup_without_app", true);
+    settings_store().sync();
+    system_task_exists_ = true;
+    record_runs();
+    const auto window = make_window(QTime(1, 0));
+    EXPECT_EQ(timers_.started(), 0u);
+    EXPECT_TRUE(logged(
+        " - KestrovaGUI - INFO - Backup scheduler stood down - the system's scheduler runs the "
+        "daily backup at 02:00 (kestrova-cli run)"));
+    timers_.advance_to(QTime(23, 0));
+    timers_.advance_to(QTime(3, 0));
+    EXPECT_TRUE(run_times_.empty());
+
+    settings_store().setValue("scheduled_backup_without_app", false);
+    settings_store().sync();
+    window->setup_backup_timer();
+    timers_.advance_to(QTime(2, 1));
+    ASSERT_EQ(run_times_.size(), 1u);
+    EXPECT_EQ(run_times_[0], QDateTime(day().addDays(2), QTime(2, 0)));
+}
+
+// A task removed by hand while the option is still set must not leave the
+// days without a backup.
+TEST_F(BackupSchedulerTest, WithTheSystemsTaskMissingTheSchedulerRunsTheBackupItself) {
+    settings_store().setValue("scheduled_backup_without_app", true);
+    settings_store().sync();
+    system_task_exists_ = false;
+    record_runs();
+    const auto window = make_window(QTime(1, 0));
+    EXPECT_TRUE(logged(
+        " - KestrovaGUI - WARNING - Scheduled backups are set to run from the system's scheduler, "
+        "but its task is missing; Kestrova runs them itself while it is running"));
+    timers_.advance_to(QTime(2, 1));
+    ASSERT_EQ(run_times_.size(), 1u);
+    EXPECT_EQ(run_times_[0], QDateTime(day(), QTime(2, 0)));
+}
+
 TEST_F(BackupSchedulerTest, DisabledScheduleStartsNoTimerAtAll) {
     set_enabled(false);
     record_runs();

@@ -41,7 +41,7 @@ using test::FakeTrayFactory;
 using test::ScriptedDialogs;
 
 std::filesystem::path log_file() {
-    return platform::appdata_folder() / "Kestrova" / "kestrova_gui.log";
+    return platform::state_folder() / "Kestrova" / "kestrova_gui.log";
 }
 
 std::string log_text() {
@@ -87,16 +87,18 @@ protected:
 };
 
 TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
-    KestrovaGUI window(services());
+    WindowServices on_a_large_screen = services();
+    on_a_large_screen.screen_area = [] {
+        return ScreenArea{QRect(0, 0, 1920, 1080), QRect(0, 32, 1920, 1048)};
+    };
+    KestrovaGUI window(std::move(on_a_large_screen));
     ASSERT_FALSE(window.setup_cancelled());
 
     EXPECT_EQ(window.windowTitle(),
               "Kestrova v" KESTROVA_EXPECTED_VERSION " - Intelligent Backup Solution");
     EXPECT_EQ(window.minimumSize(), QSize(1000, 700));
     EXPECT_EQ(window.size(), QSize(1000, 700));
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    EXPECT_EQ(window.pos().x(), static_cast<int>(std::floor((screen.width() - 1000) / 2.0)));
-    EXPECT_EQ(window.pos().y(), static_cast<int>(std::floor((screen.height() - 700) / 2.0)));
+    EXPECT_EQ(window.pos(), QPoint((1920 - 1000) / 2, (1080 - 700) / 2));
 
     const QList<QAction*> menus = window.menuBar()->actions();
     ASSERT_EQ(menus.size(), 1);
@@ -122,6 +124,18 @@ TEST_F(MainWindowTest, BuildsTitleMenuTabsAndCentredMinimumSize) {
     EXPECT_EQ(tray().menu_texts(),
               (QStringList{"Show Kestrova", "Run Backup Now", "Backup and Shutdown", "", "Exit"}));
     EXPECT_EQ(dialogs_->requests().size(), 0u);
+}
+
+// A 1280 x 900 screen at QT_SCALE_FACTOR=1.5 is 853 x 600 to the window:
+// its minimum size gives way, and the whole window is on the screen.
+TEST_F(MainWindowTest, TheWindowFitsOnAScreenSmallerThanItsMinimumSize) {
+    WindowServices on_a_small_screen = services();
+    on_a_small_screen.screen_area = [] {
+        return ScreenArea{QRect(0, 0, 853, 600), QRect(0, 0, 853, 600)};
+    };
+    KestrovaGUI window(std::move(on_a_small_screen));
+    EXPECT_EQ(window.minimumSize(), QSize(853, 600));
+    EXPECT_EQ(window.geometry(), QRect(0, 0, 853, 600));
 }
 
 TEST_F(MainWindowTest, LogFileHoldsTheWindowsAndTheRootLoggersLinesInTheLineLayout) {

@@ -105,15 +105,23 @@ TEST(StartupInstance, FirstLaunchParsesAndKeepsTheLock) {
     EXPECT_TRUE(run.err.empty()) << run.err;
 }
 
-TEST(StartupInstance, HelpIsAnsweredBeforeAnyInstanceIsTouched) {
-    for (const auto state : {InstanceState::first, InstanceState::another_running}) {
-        FakeSystem system;
-        system.state = state;
-        const LaunchResult run = start(system, {"--startup", "--help"});
-        EXPECT_EQ(run.start.exit_status, 0);
-        EXPECT_NE(run.out.find("Kestrova - Professional Backup Application"), std::string::npos);
-        EXPECT_EQ(system.claims, 0);
-        EXPECT_EQ(system.replace_calls, 0);
+TEST(StartupInstance, HelpAndVersionAreAnsweredBeforeAnyInstanceIsTouched) {
+    const std::pair<Args, std::string> cases[] = {
+        {{"--startup", "--help"}, "Kestrova - Professional Backup Application"},
+        {{"--backup-and-shutdown", "--version"}, "kestrova " KESTROVA_EXPECTED_VERSION "\n"},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        for (const auto state : {InstanceState::first, InstanceState::another_running}) {
+            SCOPED_TRACE(arguments.back());
+            FakeSystem system;
+            system.state = state;
+            const LaunchResult run = start(system, arguments);
+            EXPECT_EQ(run.start.exit_status, 0);
+            EXPECT_NE(run.out.find(expected), std::string::npos) << run.out;
+            EXPECT_TRUE(run.err.empty()) << run.err;
+            EXPECT_EQ(system.claims, 0);
+            EXPECT_EQ(system.replace_calls, 0);
+        }
     }
 }
 

@@ -162,6 +162,29 @@ TEST_F(StartupProcessTest, HelpLeavesTheRunningInstanceAlone) {
     EXPECT_TRUE(becomes_instance(first));
 }
 
+// The version is answered before the single-instance step: alone, it
+// leaves no instance lock behind; beside a running instance, it neither
+// replaces nor asks anything of it.
+TEST_F(StartupProcessTest, VersionNeitherStartsNorEndsAnInstance) {
+    const auto lock_file = runtime() / platform::kInstanceLockFileName;
+    const auto expect_version = [](QProcess& version) {
+        EXPECT_EQ(version.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(version.exitCode(), 0);
+        EXPECT_EQ(version.readAllStandardOutput().toStdString(),
+                  "kestrova " KESTROVA_EXPECTED_VERSION "\n");
+        EXPECT_EQ(version.readAllStandardError().toStdString(), "");
+    };
+    expect_version(run_to_end({"--version"}));
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+
+    QProcess& first = launch({});
+    ASSERT_TRUE(becomes_instance(first));
+    expect_version(run_to_end({"--version", "--view-versions", "/x"}));
+    EXPECT_EQ(first.state(), QProcess::Running);
+    EXPECT_TRUE(becomes_instance(first));
+    EXPECT_FALSE(std::filesystem::exists(runtime() / platform::kCommandFileName));
+}
+
 TEST_F(StartupProcessTest, FirstLaunchWithoutAValueEndsWithStatusTwo) {
     QProcess& launch = run_to_end({"--view-versions"});
     EXPECT_EQ(launch.exitStatus(), QProcess::NormalExit);

@@ -156,6 +156,14 @@ TEST(CliExecutable, BadUsageExitsTwoWithTheUsageText) {
         << help.out;
 }
 
+TEST(CliExecutable, VersionNamesTheToolAndItsVersion) {
+    EXPECT_TRUE(std::holds_alternative<VersionCommand>(parse_command_line({"--version"})));
+    const CliResult version = run_cli({"--version"});
+    EXPECT_EQ(version.exit_code, 0);
+    EXPECT_EQ(version.out, "kestrova-cli " KESTROVA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
 // ---- The backup-root lock ----------------------------------------------
 
 TEST(CliExecutable, LeavesABackupRootAloneWhileAnotherRunHoldsIt) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/sinks/base_sink.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <regex>
@@ -48,9 +49,9 @@ protected:
 };
 
 TEST_F(LoggingTest, SetupWritesTheProductLineLayoutToTheLogFile) {
-    const auto appdata = test::make_scratch_dir("appdata") / "roaming";
-    const auto file = setup_application_logging(appdata);
-    EXPECT_EQ(file, appdata / "Kestrova" / "kestrova_gui.log");
+    const auto state = test::make_scratch_dir("state") / "nested";
+    const auto file = setup_application_logging(state);
+    EXPECT_EQ(file, state / "Kestrova" / "kestrova_gui.log");
 
     get(kGuiLogger)->info("Logging to: {}", file.string());
     get(kEngineLogger)->warn("careful");
@@ -90,6 +91,73 @@ TEST_F(LoggingTest, AnAttachedSinkHearsOnlyItsOwnLoggerUntilDetached) {
     detach_sink(kEngineLogger, sink);
     get(kEngineLogger)->info("after detach");
     EXPECT_EQ(sink->messages(), std::vector<std::string>{"PROGRESS:1/3:33"});
+}
+
+// The progress lines of a run reach the live log's bridge and standard
+// error, but not the file; every other line reaches all three.
+TEST_F(LoggingTest, ProgressLinesStayOutOfTheLogFileOnly) {
+    const auto file = setup_application_logging(test::make_scratch_dir("progress"));
+    auto bridge = std::make_shared<CollectingSink>();
+    attach_sink(kEngineLogger, bridge);
+    const std::vector<std::string> messages = {"Found 2 files in source", "PROGRESS:1/2:50",
+                                               "PROGRESS:2/2:100",        "Updating file index...",
+                                               "INDEXING:2/2:100",        "Backup completed"};
+    testing::internal::CaptureStderr();
+    for (const std::string& message : messages) {
+        get(kEngineLogger)->info("{}", message);
+    }
+    const std::string standard_error = testing::internal::GetCapturedStderr();
+    detach_sink(kEngineLogger, bridge);
+
+    EXPECT_EQ(bridge->messages(), messages);
+    const auto file_lines = lines_of(test::read_file(file));
+    const auto stderr_lines = lines_of(standard_error);
+    ASSERT_EQ(file_lines.size(), 3u);
+    ASSERT_EQ(stderr_lines.size(), messages.size());
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        EXPECT_TRUE(stderr_lines[i].ends_with("BackupEngine - INFO - " + messages[i]));
+    }
+    EXPECT_TRUE(file_lines[0].ends_with(" - Found 2 files in source"));
+    EXPECT_TRUE(file_lines[1].ends_with(" - Updating file index..."));
+    EXPECT_TRUE(file_lines[2].ends_with(" - Backup completed"));
+}
+
+// With small limits: the file rotates before it would pass its size, the
+// rotated files are numbered from the newest, and only `files` are kept.
+TEST_F(LoggingTest, TheLogFileRotatesBySizeAndKeepsItsCount) {
+    const LogFileLimits defaults;
+    EXPECT_EQ(defaults.max_bytes, 5u * 1024 * 1024);
+    EXPECT_EQ(defaults.files, 5u);
+
+    const auto folder = test::make_scratch_dir("rotation");
+    const auto file = setup_application_logging(folder, {.max_bytes = 1000, .files = 3});
+    log_to_stderr(false);
+    constexpr int kLines = 100;  // about 100 bytes each: ten files' worth
+    for (int i = 0; i < kLines; ++i) {
+        get(kRootLogger)->info("line {:03} {}", i, std::string(50, 'x'));
+    }
+    reset_process_sinks();
+
+    const auto logs = file.parent_path();
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_LE(entry.file_size(), 1000u) << names.back();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"kestrova_gui.1.log", "kestrova_gui.2.log",
+                                               "kestrova_gui.log"}));
+    // The current file ends with the last line, the first rotated one
+    // holds the lines just before the current file's first.
+    const auto current = lines_of(test::read_file(file));
+    const auto previous = lines_of(test::read_file(logs / "kestrova_gui.1.log"));
+    ASSERT_FALSE(current.empty());
+    ASSERT_FALSE(previous.empty());
+    const auto number = [](const std::string& line) {
+        return std::stoi(line.substr(line.find(" - line ") + 8, 3));
+    };
+    EXPECT_EQ(number(current.back()), kLines - 1);
+    EXPECT_EQ(number(previous.back()), number(current.front()) - 1);
 }
 
 // Many threads log while the bridge is attached and detached over and over:

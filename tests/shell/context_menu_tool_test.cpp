@@ -36,9 +36,13 @@ protected:
     }
 
     ToolRun run(const QStringList& arguments) const {
+        return run(KESTROVA_CONTEXT_MENU_PATH, arguments);
+    }
+
+    ToolRun run(const fs::path& tool, const QStringList& arguments) const {
         QProcess process;
         process.setProcessEnvironment(environment_);
-        process.start(QStringLiteral(KESTROVA_CONTEXT_MENU_PATH), arguments);
+        process.start(QString::fromStdString(tool.native()), arguments);
         EXPECT_TRUE(process.waitForFinished(kRunLimitMs));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         return {process.exitCode(), process.readAllStandardOutput().toStdString(),
@@ -84,6 +88,31 @@ TEST_F(ContextMenuToolTest, InstallStatusAndUninstall) {
     }
 }
 
+// The command copied into an installed layout ({prefix}/bin, the images in
+// {prefix}/share/kestrova) writes entries that name the icon by the icon
+// theme's name; the build folder's names the image beside it by its path.
+TEST_F(ContextMenuToolTest, TheEntrysIconFollowsWhereTheCommandIsInstalled) {
+    const fs::path prefix = test::make_scratch_dir("prefix") / "usr";
+    const fs::path tool = prefix / "bin" / "kestrova-context-menu";
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(KESTROVA_CONTEXT_MENU_PATH, tool);
+    fs::permissions(tool, fs::perms::owner_all, fs::perm_options::add);
+    test::write_file(prefix / "share" / "kestrova" / "kvx_icon.png", "image");
+    const fs::path entry =
+        platform::posix::shell_entry_files(platform::ShellEntry::file_versions)[0];
+    const char* const action = "Desktop Action viewVersions";
+
+    ASSERT_EQ(run(tool, {"install"}).exit_code, 0);
+    const test::KeyFile installed(entry);
+    EXPECT_EQ(installed.value(action, "Icon"), "app.kestrova.Kestrova");
+    EXPECT_EQ(installed.value(action, "Exec"),
+              "\"" + (prefix / "bin" / "kestrova").native() + "\" --view-versions %f");
+
+    ASSERT_EQ(run({"install"}).exit_code, 0);
+    const fs::path build_folder = fs::path(KESTROVA_CONTEXT_MENU_PATH).parent_path();
+    EXPECT_EQ(test::KeyFile(entry).value(action, "Icon"), (build_folder / "kvx_icon.png").native());
+}
+
 TEST_F(ContextMenuToolTest, AFailedInstallEndsWithStatusOne) {
     const fs::path not_a_folder = data_ / "a-file";
     test::write_file(not_a_folder, "not a folder");
@@ -124,11 +153,21 @@ TEST_F(ContextMenuToolTest, HelpDescribesTheAction) {
         const ToolRun result = run({QString::fromUtf8(option)});
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(result.err, "");
-        for (const char* text : {"usage: kestrova-context-menu [-h] {install,uninstall,status}",
-                                 "Install/uninstall Kestrova context menu", "Action to perform"}) {
+        for (const char* text :
+             {"usage: kestrova-context-menu [-h] {install,uninstall,status}",
+              "Install/uninstall Kestrova context menu", "Action to perform", "--version"}) {
             EXPECT_NE(result.out.find(text), std::string::npos) << text << "\n" << result.out;
         }
     }
+}
+
+// Answered before any action, and with nothing done.
+TEST_F(ContextMenuToolTest, VersionNamesTheCommandAndItsVersion) {
+    const ToolRun result = run({"--version", "install"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "kestrova-context-menu " KESTROVA_EXPECTED_VERSION "\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(fs::is_empty(data_));
 }
 
 }  // namespace

@@ -783,9 +783,10 @@ TEST_F(BackupTabTest, ResizingOneColumnStoresAllEightWidthsWhichTheNextTabRestor
     EXPECT_EQ(again.history_table()->columnWidth(2), 123);
 }
 
+// The current log file, in the state folder; never a rotated one.
 TEST_F(BackupTabTest, ViewLogsOpensTheLogFileOrSaysWhereItIs) {
     const std::filesystem::path log_file =
-        qstring_to_path(qEnvironmentVariable("APPDATA")) / "Kestrova" / "kestrova_gui.log";
+        qstring_to_path(qEnvironmentVariable("XDG_STATE_HOME")) / "Kestrova" / "kestrova_gui.log";
     std::filesystem::remove(log_file);
     BackupTab tab(nullptr, services());
 
@@ -796,6 +797,7 @@ TEST_F(BackupTabTest, ViewLogsOpensTheLogFileOrSaysWhereItIs) {
     EXPECT_TRUE(opened_.empty());
 
     test::write_file(log_file, "a line\n");
+    test::write_file(log_file.parent_path() / "kestrova_gui.1.log", "an older line\n");
     dialogs_->reset();
     tab.view_logs();
     EXPECT_EQ(opened_, std::vector<std::filesystem::path>{log_file});

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QStringList>
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <tuple>
 #include <vector>
@@ -89,6 +90,8 @@ struct Recorder {
     std::vector<std::tuple<int, int, QString>> folders;
     QStringList files;
     int percents = 0;
+    // (folder number, bytes copied, bytes to copy).
+    std::vector<std::tuple<int, qint64, qint64>> bytes;
     std::vector<std::pair<bool, QString>> finished;
 
     void listen(BackupWorker& worker, QObject* context) {
@@ -101,6 +104,10 @@ struct Recorder {
                          [this](const QString& path, int) { files.append(path); });
         QObject::connect(&worker, &BackupWorker::progress_percent, context,
                          [this](int, const QString&) { ++percents; });
+        QObject::connect(&worker, &BackupWorker::bytes_progress, context,
+                         [this](qint64 copied, qint64 total) {
+                             bytes.emplace_back(static_cast<int>(folders.size()), copied, total);
+                         });
         QObject::connect(
             &worker, &BackupWorker::finished, context,
             [this](bool ok, const QString& message) { finished.emplace_back(ok, message); });
@@ -166,6 +173,46 @@ TEST(BackupWorkerTest, ACancelDuringTheSecondOfThreeFoldersStopsItsRunAndStartsN
     // Its files copied before the held one are kept.
     EXPECT_TRUE(db.get_file_by_path("a2.txt").has_value());
     EXPECT_FALSE(db.get_file_by_path("held.bin").has_value());
+}
+
+qint64 bytes_in(const QString& folder) {
+    qint64 total = 0;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(qstring_to_path(folder))) {
+        if (entry.is_regular_file()) {
+            total += static_cast<qint64>(entry.file_size());
+        }
+    }
+    return total;
+}
+
+// The time remaining counts each folder's copy on its own: from nothing of
+// the folder's bytes to all of them.
+TEST(BackupWorkerTest, EachFolderCountsTheBytesOfItsOwnCopy) {
+    const test::BackupWorld world = test::make_backup_world(2);
+    test::write_file(qstring_to_path(world.folders[1]) / "large.bin", std::string(300'000, 'x'));
+    test::configure_settings("/", path_to_qstring(world.backup), world.folders);
+
+    QObject context;
+    Recorder recorder;
+    BackupWorker worker(path_to_qstring(world.backup), path_to_qstring(world.catalogue()), true);
+    recorder.listen(worker, &context);
+    worker.start();
+    ASSERT_TRUE(run_to_end(worker, recorder));
+
+    for (int folder = 1; folder <= 2; ++folder) {
+        SCOPED_TRACE(folder);
+        const qint64 total = bytes_in(world.folders[folder - 1]);
+        std::vector<std::pair<qint64, qint64>> counts;
+        for (const auto& [number, copied, to_copy] : recorder.bytes) {
+            if (number == folder) {
+                counts.emplace_back(copied, to_copy);
+            }
+        }
+        ASSERT_GE(counts.size(), 2u);
+        EXPECT_EQ(counts.front(), std::pair(qint64{0}, total));
+        EXPECT_EQ(counts.back(), std::pair(total, total));
+    }
 }
 
 // The log file keeps what the live log showed of the worker's own lines,

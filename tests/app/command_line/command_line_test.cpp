@@ -43,6 +43,9 @@ TEST(CommandLine, ParsesOptionsByTheLongOptionConventions) {
         {"-h", {"--startup", "-h"}, Outcome::help, std::nullopt, false, false},
         {"--help", {"--help", "--view-versions"}, Outcome::help, std::nullopt, false, false},
         {"help prefix", {"--he"}, Outcome::help, std::nullopt, false, false},
+        {"--version", {"--startup", "--version", "--help"}, Outcome::version, std::nullopt, false, false},
+        {"no prefix of --version", {"--vers", "--ve"}, Outcome::run, std::nullopt, false, false},
+        {"--v stays --view-versions", {"--v", "/x"}, Outcome::run, "/x", false, false},
         {"missing value", {"--startup", "--view-versions"}, Outcome::error, std::nullopt, false, false},
         {"missing value, prefix", {"--view"}, Outcome::error, std::nullopt, false, false},
     };
@@ -65,12 +68,13 @@ TEST(CommandLine, HelpNamesEveryOptionWithItsText) {
     const std::string help = help_text("kestrova");
     EXPECT_TRUE(
         help.starts_with("usage: kestrova [-h] [--view-versions FILE] "
-                         "[--backup-and-shutdown] [--startup]\n"))
+                         "[--backup-and-shutdown] [--startup] [--version]\n"))
         << help;
     for (const char* text :
          {"Kestrova - Professional Backup Application", "Open file version history directly",
           "Run backup and shutdown computer",
-          "Application started from Windows startup (internal use)", "-h, --help"}) {
+          "Application started from Windows startup (internal use)", "-h, --help", "--version",
+          "[--version]"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text;
     }
     const std::string error = error_text("kestrova", parse_command_line({"--view-versions"}).error);

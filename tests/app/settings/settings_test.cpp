@@ -51,6 +51,7 @@ TEST_F(SettingsTest, EmptyStoreYieldsEveryDefault) {
     EXPECT_FALSE(settings.backup_on_shutdown());
     EXPECT_FALSE(settings.start_minimized());
     EXPECT_EQ(settings.min_free_space_mb(), 1024);
+    EXPECT_FALSE(settings.scheduled_backup_without_app());
     EXPECT_EQ(settings.keep_versions_days(), 0);
     EXPECT_EQ(settings.history_column_widths(),
               (std::array<int, 8>{150, 300, 70, 80, 70, 70, 90, 90}));
@@ -116,21 +117,41 @@ TEST_F(SettingsTest, TypedWritesLandInTheFileAsTextAndReadBackThroughAnotherHand
     EXPECT_EQ(settings.schedule_minute(), 59);
 }
 
-TEST_F(SettingsTest, ANegativeSpaceMinimumOrRetentionReadsAsNone) {
+TEST_F(SettingsTest, ANegativeSpaceMinimumReadsAsNoMinimum) {
     struct Case {
         const char* stored;
         int min_free_space_mb;
-        int keep_versions_days;
     };
-    const Case cases[] = {{"-1", 0, 0}, {"0", 0, 0}, {"250", 250, 250}, {"lots", 1024, 0}};
+    const Case cases[] = {{"-1", 0}, {"0", 0}, {"250", 250}, {"lots", 1024}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         raw_store().setValue("min_free_space_mb", QString::fromLatin1(c.stored));
-        raw_store().setValue("keep_versions_days", QString::fromLatin1(c.stored));
-        const AppSettings settings;
-        EXPECT_EQ(settings.min_free_space_mb(), c.min_free_space_mb);
-        EXPECT_EQ(settings.keep_versions_days(), c.keep_versions_days);
+        EXPECT_EQ(AppSettings().min_free_space_mb(), c.min_free_space_mb);
     }
+}
+
+// The command-line run reads the same key, so the text in the file is what
+// counts; a negative age would otherwise remove every older version.
+TEST_F(SettingsTest, RetentionDaysAreStoredAsTextAndNothingBelowZeroRemovesAnything) {
+    struct Case {
+        const char* stored;
+        int days;
+    };
+    const Case cases[] = {{"30", 30}, {"0", 0}, {"-7", 0}, {"many", 0}, {"3650", 3650}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        raw_store().setValue("keep_versions_days", QString::fromLatin1(c.stored));
+        EXPECT_EQ(AppSettings().keep_versions_days(), c.days);
+    }
+    {
+        AppSettings writer;
+        writer.set_keep_versions_days(90);
+        writer.set_scheduled_backup_without_app(true);
+        writer.sync();
+    }
+    const std::string text = test::read_file(raw_store().fileName().toStdString());
+    EXPECT_NE(text.find("keep_versions_days=90"), std::string::npos) << text;
+    EXPECT_NE(text.find("scheduled_backup_without_app=true"), std::string::npos) << text;
 }
 
 TEST_F(SettingsTest, SizeLimitAppliesOnlyWhenLargeFilesAreExcluded) {

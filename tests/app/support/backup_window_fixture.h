@@ -50,6 +50,7 @@ protected:
         services.make_timer = timers_.factory();
         services.backup = backup_;
         services.record_backup_running = record_backup_running_;
+        services.system_schedule = system_schedule_;
         return std::make_unique<KestrovaGUI>(std::move(services));
     }
 
@@ -57,7 +58,7 @@ protected:
 
     static std::string log_text() {
         const std::filesystem::path file =
-            platform::appdata_folder() / "Kestrova" / "kestrova_gui.log";
+            platform::state_folder() / "Kestrova" / "kestrova_gui.log";
         std::error_code error;
         return std::filesystem::exists(file, error) ? read_file(file) : std::string();
     }
@@ -75,6 +76,11 @@ protected:
     std::shared_ptr<FakeBackupControl> backup_ = std::make_shared<FakeBackupControl>();
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     FakeTrayFactory tray_factory_;
+    // The system's task for the daily backup: none unless a test says so.
+    bool system_task_exists_ = false;
+    SystemSchedule system_schedule_{[](int, int, bool) { return std::optional<std::string>(); },
+                                    [] { return std::optional<std::string>(); },
+                                    [this] { return system_task_exists_; }};
     // The window's record of a running backup; empty: none.
     std::function<std::optional<std::string>(bool)> record_backup_running_;
     size_t log_offset_ = 0;

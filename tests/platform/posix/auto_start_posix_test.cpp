@@ -128,6 +128,17 @@ TEST(AutoStartEntry, WritesReplacesAndRemovesTheDesktopsEntry) {
     EXPECT_EQ(remove_auto_start_entry(), std::nullopt);
 }
 
+// Installed, with its images in {prefix}/share/kestrova, the entry names the
+// program's icon by the icon theme's name instead of a path.
+TEST(AutoStartEntry, AnInstalledProgramsEntryNamesItsIconByName) {
+    const fs::path prefix = test::make_scratch_dir("installed") / "usr";
+    test::write_file(prefix / "share" / "kestrova" / "kvx_icon.png", "image");
+    ASSERT_EQ(write_auto_start_entry(prefix / "bin" / "kestrova"), std::nullopt);
+    EXPECT_NE(test::read_file(entry_file()).find("\nIcon=app.kestrova.Kestrova\n"),
+              std::string::npos);
+    EXPECT_EQ(remove_auto_start_entry(), std::nullopt);
+}
+
 TEST(AutoStartEntry, FailuresCarryTheSystemsDescription) {
     // The autostart folder is a file: the entry cannot be written, and is
     // not there to be removed.

@@ -175,6 +175,37 @@ TEST_F(ShellEntriesTest, TheShutdownEntriesAndTheApplicationMenuEntry) {
                                                   {"Categories", "Utility;Archiving;"}}));
 }
 
+// Installed, with its images in {prefix}/share/kestrova, the program's
+// entries name its icon by the icon theme's name instead of a path.
+TEST_F(ShellEntriesTest, AnInstalledProgramsEntriesNameItsIconByName) {
+    const fs::path prefix = test::make_scratch_dir("installed") / "usr";
+    test::write_file(prefix / "share" / "kestrova" / "kvx_icon.png", "image");
+    const fs::path executable = prefix / "bin" / "kestrova";
+    for (const ShellEntry entry : kAllEntries) {
+        ASSERT_EQ(install_shell_entry(entry, command_for(entry, executable)), std::nullopt);
+    }
+    struct Icon {
+        ShellEntry entry;
+        std::size_t file;
+        const char* group;
+        const char* key;
+    };
+    const Icon icons[] = {
+        {ShellEntry::file_versions, 0, "Desktop Entry", "Icon"},
+        {ShellEntry::file_versions, 0, "Desktop Action viewVersions", "Icon"},
+        {ShellEntry::file_versions, 2, "Nemo Action", "Icon-Name"},
+        {ShellEntry::desktop_shutdown, 0, "Nemo Action", "Icon-Name"},
+        {ShellEntry::folder_shutdown, 0, "Desktop Action backupAndShutdown", "Icon"},
+        {ShellEntry::folder_shutdown, 1, "Nemo Action", "Icon-Name"},
+        {ShellEntry::menu_shortcut, 0, "Desktop Entry", "Icon"},
+    };
+    for (const Icon& icon : icons) {
+        const fs::path file = posix::shell_entry_files(icon.entry)[icon.file];
+        SCOPED_TRACE(file.string() + " " + icon.group);
+        EXPECT_EQ(test::KeyFile(file).value(icon.group, icon.key), "app.kestrova.Kestrova");
+    }
+}
+
 TEST_F(ShellEntriesTest, InstallingAgainLeavesOneEntryThatNamesTheNewExecutable) {
     for (const ShellEntry entry : kAllEntries) {
         SCOPED_TRACE(static_cast<int>(entry));

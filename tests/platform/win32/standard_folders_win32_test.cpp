@@ -13,9 +13,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(StandardFolders, ConfigAndDataLiveInTheApplicationDataFolder) {
+TEST(StandardFolders, ConfigDataAndStateLiveInTheApplicationDataFolder) {
     EXPECT_EQ(config_folder(), test::isolated_root() / "appdata");
     EXPECT_EQ(data_folder(), test::isolated_root() / "appdata");
+    EXPECT_EQ(state_folder(), test::isolated_root() / "appdata");
 }
 
 TEST(StandardFolders, AppdataFallsBackToTheProfilesRoamingFolder) {

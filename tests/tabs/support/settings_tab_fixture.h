@@ -2,8 +2,9 @@
 
 // What the Settings tab's tests share: an empty settings store, scripted
 // dialogs, a folder tree of the test's own for the folder dialog, and every
-// outside call of the tab (auto-start entry, scheduler, Backup tab label,
-// elevation, quit, update check, browser) recorded.
+// outside call of the tab (auto-start entry, the system's task for the daily
+// backup, scheduler, Backup tab label, elevation, quit, update check,
+// browser) recorded.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,19 @@ protected:
             ++auto_start_removals_;
             return auto_start_error_;
         };
+        result.system_schedule.write = [this](int hour, int minute, bool catch_up) {
+            schedule_calls_.push_back(
+                QStringLiteral("write %1:%2%3")
+                    .arg(hour, 2, 10, QLatin1Char('0'))
+                    .arg(minute, 2, 10, QLatin1Char('0'))
+                    .arg(catch_up ? QStringLiteral(" catching up") : QString()));
+            return schedule_write_error_;
+        };
+        result.system_schedule.remove = [this] {
+            schedule_calls_.push_back(QStringLiteral("remove"));
+            return schedule_remove_error_;
+        };
+        result.system_schedule.exists = [] { return false; };
         result.folder_page.root = drive_;
         result.folder_page.open_address = recording_opener();
         result.make_installer = [this] { return ContextMenuInstaller(executable_); };
@@ -126,6 +140,9 @@ protected:
     std::vector<std::string> arguments_;
     int quits_ = 0;
     int timer_setups_ = 0;
+    QStringList schedule_calls_;
+    std::optional<std::string> schedule_write_error_;
+    std::optional<std::string> schedule_remove_error_;
     QStringList shown_locations_;
     FetchResult update_document_ = QByteArray(R"({"version": "1.15.92"})");
     QList<QUrl> fetched_;
