@@ -274,6 +274,8 @@ void BackupTab::tell_verify_result(const VerifyReport& report) {
 
 bool BackupTab::offer_rebuild_of(const LostCatalogue& lost, const QString& consequence) {
     if (!offer_rebuild(*services_.dialogs, this, lost, settings_.backup_directory(), consequence)) {
+        // The offer stays, beside the notice.
+        show_lost_catalogue();
         return false;
     }
     rebuild_catalogue();

@@ -39,9 +39,9 @@ void adopt_new_identity(UserDialogs& dialogs, QWidget* window, const RebuildRepo
     const QMessageBox::StandardButton answer = dialogs.question(
         window, QStringLiteral("Use the Rebuilt Catalogue"),
         QStringLiteral(
-            "The old catalogue could not be read, so the rebuilt one could not keep its "
-            "identity: to Kestrova it is a new backup set, and backups into this folder are "
-            "refused until it is used.\n\n"
+            "The old catalogue was missing or could not be read, so the rebuilt one could not "
+            "keep its identity: to Kestrova it is a new backup set, and backups into this "
+            "folder are refused until it is used.\n\n"
             "Use the rebuilt catalogue for the backups of this computer from now on?\n\n"
             "Yes - Back up into it from now on\n"
             "No - Leave the settings as they are (choosing the folder again in the Settings "

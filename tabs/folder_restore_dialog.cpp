@@ -58,8 +58,7 @@ FolderRestoreDialog::FolderRestoreDialog(const QString& folder,
     }
     form->addRow(QStringLiteral("From the backups of:"), source_box_);
     // One source folder needs no choice.
-    source_box_->setVisible(sources_.size() > 1);
-    form->labelForField(source_box_)->setVisible(sources_.size() > 1);
+    form->setRowVisible(source_box_, sources_.size() > 1);
     layout->addLayout(form);
 
     auto* target_group = new QGroupBox(QStringLiteral("Restore To"), this);

@@ -40,8 +40,11 @@ fs::path path_of(const std::vector<std::string>& components) {
 }
 
 fs::path folder_in(const FolderInSource& folder) {
-    return platform::path_from_utf8(folder.source_directory) /
-           platform::path_from_utf8(folder.relative_folder);
+    const fs::path source = platform::path_from_utf8(folder.source_directory);
+    // Joined with an empty folder, the path would end in a separator.
+    return folder.relative_folder.empty()
+               ? source
+               : source / platform::path_from_utf8(folder.relative_folder);
 }
 
 QString restore_report(const FolderRestoreReport& report, const fs::path& target) {
@@ -72,6 +75,27 @@ QString failed_files_text(const FolderRestoreReport& report) {
                 QString::fromStdString(failure.reason) + QLatin1Char('\n');
     }
     return text;
+}
+
+// The question before files already in the target are replaced, which
+// names how many of them there are.
+QString replace_question(std::size_t existing, std::size_t total, const fs::path& target,
+                         const QString& moment) {
+    const QString text = existing == 1
+                             ? QStringLiteral(
+                                   "1 of the %1 files to restore already exists below:\n%2\n\n"
+                                   "Replace it with the backed-up version as of %3?\n\n"
+                                   "Yes - Replace it\n"
+                                   "No - Keep it and restore the others\n"
+                                   "Cancel - Restore nothing")
+                             : QStringLiteral(
+                                   "%1 of the %2 files to restore already exist below:\n%3\n\n"
+                                   "Replace them with the backed-up versions as of %4?\n\n"
+                                   "Yes - Replace them\n"
+                                   "No - Keep them and restore the others\n"
+                                   "Cancel - Restore nothing")
+                                   .arg(existing);
+    return text.arg(total).arg(path_to_qstring(target), moment);
 }
 
 }  // namespace
@@ -128,15 +152,7 @@ void RecoveryTab::restore_folder() {
         MessageRequest request;
         request.kind = MessageKind::question;
         request.title = QStringLiteral("Replace Existing Files");
-        request.text = QStringLiteral(
-                           "%1 of the %2 files to restore already exist below:\n%3\n\n"
-                           "Replace them with the backed-up versions as of %4?\n\n"
-                           "Yes - Replace them\n"
-                           "No - Keep them and restore the others\n"
-                           "Cancel - Restore nothing")
-                           .arg(existing)
-                           .arg(chosen.size())
-                           .arg(path_to_qstring(target), moment_text);
+        request.text = replace_question(existing, chosen.size(), target, moment_text);
         request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         request.default_button = QMessageBox::No;
         request.escape_button = QMessageBox::Cancel;

@@ -214,9 +214,11 @@ TEST_F(FolderRestoreFormTest, AsksBeforeReplacingFilesAndListsTheFileItCouldNotR
 }
 
 // The original location takes each file back to where it was backed up
-// from: a file deleted there since comes back, the others stay.
+// from: the files deleted there since come back, the one still there stays,
+// and the question names it as one.
 TEST_F(FolderRestoreFormTest, TheOriginalLocationGetsBackWhatWasDeletedThere) {
     fs::remove(docs_ / "a.txt");
+    fs::remove(docs_ / "sub" / "new.txt");
     test::write_file(docs_ / "sub" / "b.txt", "changed since");
     const auto tab = make_tab();
     click(*tab, item_at(*tab, docs_));
@@ -224,9 +226,13 @@ TEST_F(FolderRestoreFormTest, TheOriginalLocationGetsBackWhatWasDeletedThere) {
     dialogs_->answer_message(QMessageBox::No);
     tab->restore_folder_button()->click();
     ASSERT_TRUE(wait_for("Folder Restored"));
+    EXPECT_THAT(test::box_titled(*dialogs_, "Replace Existing Files").text.toStdString(),
+                StartsWith("1 of the 3 files to restore already exists below:\n" +
+                           platform::path_to_utf8(docs_) + "\n\nReplace it with"));
     EXPECT_THAT(dialogs_->last_request().message.text.toStdString(),
-                StartsWith("Restored 1 of 3 files (8.00 B); 2 skipped (already there)"));
+                StartsWith("Restored 2 of 3 files (23.00 B); 1 skipped (already there)"));
     EXPECT_EQ(test::read_file(docs_ / "a.txt"), "a, third");
+    EXPECT_EQ(test::read_file(docs_ / "sub" / "new.txt"), "new in February");
     EXPECT_EQ(test::read_file(docs_ / "sub" / "b.txt"), "changed since");
 }
 
