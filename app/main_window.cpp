@@ -182,6 +182,18 @@ void KestrovaGUI::setup_tabs() {
     connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
     // A catalogue that another process held is read again after a backup.
     connect(backup_tab_, &BackupTab::backup_ended, recovery_tab_, &RecoveryTab::reload_if_unread);
+    // A rebuilt catalogue is shown where its files are, on the Recovery tab;
+    // the switch to the tab reads it.
+    const auto show_rebuilt_catalogue = [this] {
+        backup_tab_->refresh_catalogue_view();
+        if (tab_widget_->currentIndex() == tab_position(TabIndex::recovery)) {
+            recovery_tab_->load_file_tree();
+        } else {
+            tab_widget_->setCurrentIndex(tab_position(TabIndex::recovery));
+        }
+    };
+    connect(backup_tab_, &BackupTab::catalogue_rebuilt, this, show_rebuilt_catalogue);
+    connect(recovery_tab_, &RecoveryTab::catalogue_rebuilt, this, show_rebuilt_catalogue);
 }
 
 BackupTabServices KestrovaGUI::backup_tab_services() const {
@@ -196,6 +208,7 @@ RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
     RecoveryTabServices tab;
     tab.dialogs = services_.dialogs;
     tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
+    tab.clock = services_.clock;
     return tab;
 }
 

@@ -2,9 +2,6 @@
 
 #include <spdlog/sinks/base_sink.h>
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/catalogue/format_bytes.h"
 #include "engine/logging.h"
 
@@ -38,19 +35,6 @@ private:
 };
 
 }  // namespace
-
-std::string remaining_text(double seconds) {
-    const auto whole = static_cast<long long>(std::ceil(seconds));
-    if (whole < 60) {
-        return "about " + std::to_string(std::max(whole, 1LL)) + " s left";
-    }
-    const long long minutes = (whole + 30) / 60;
-    if (minutes < 60) {
-        return "about " + std::to_string(minutes) + " min left";
-    }
-    return "about " + std::to_string(minutes / 60) + " h " + std::to_string(minutes % 60) +
-           " min left";
-}
 
 std::string progress_line(std::string_view activity, const TaskProgress& progress,
                           std::optional<double> seconds_left) {

@@ -22,9 +22,6 @@ class sink;
 
 namespace kestrova::cli {
 
-// "about 2 min left" and the like.
-std::string remaining_text(double seconds);
-
 // "Verifying: 120/5000 files, 1.20 GB of 3.40 GB, about 2 min left".
 std::string progress_line(std::string_view activity, const TaskProgress& progress,
                           std::optional<double> seconds_left);

@@ -17,6 +17,8 @@
 #include "tabs/backup_worker.h"
 #include "tabs/history_rows.h"
 #include "tabs/live_log.h"
+#include "tabs/rebuild_offer.h"
+#include "tabs/task_worker.h"
 #include "tabs/worker_relay.h"
 
 namespace kestrova {
@@ -107,6 +109,8 @@ void BackupTab::showEvent(QShowEvent* event) {
 
 BackupTab::~BackupTab() {
     cancel_for_quit();
+    // A check only reads: it is stopped and waited for.
+    delete verify_worker_;
     // A finished run's last signals may still wait in the relay.
     if (relay_) {
         relay_->close();
@@ -171,13 +175,17 @@ QWidget* BackupTab::make_status_group() {
     catalogue_notice_label_->setWordWrap(true);
     catalogue_notice_label_->setStyleSheet(QLatin1String(style::kCatalogueNotice));
     catalogue_refresh_button_ = new QPushButton(QStringLiteral("Refresh"), group);
+    catalogue_rebuild_button_ = new QPushButton(rebuild_button_text(), group);
     notice_row->addWidget(catalogue_notice_label_, 1);
+    notice_row->addWidget(catalogue_rebuild_button_);
     notice_row->addWidget(catalogue_refresh_button_);
     layout->addLayout(notice_row);
     catalogue_notice_label_->hide();
     catalogue_refresh_button_->hide();
+    catalogue_rebuild_button_->hide();
     connect(catalogue_refresh_button_, &QPushButton::clicked, this,
             &BackupTab::refresh_catalogue_view);
+    connect(catalogue_rebuild_button_, &QPushButton::clicked, this, &BackupTab::rebuild_catalogue);
     return group;
 }
 
@@ -188,15 +196,25 @@ void BackupTab::make_buttons(QVBoxLayout* layout) {
     shutdown_button_ = new QPushButton(QStringLiteral("Backup && Shutdown"), this);
     shutdown_button_->setStyleSheet(QLatin1String(style::kShutdownButton));
     view_logs_button_ = new QPushButton(QStringLiteral("View Logs"), this);
-    for (QPushButton* button : {backup_button_, shutdown_button_, view_logs_button_}) {
+    verify_button_ = new QPushButton(this);
+    for (QPushButton* button :
+         {backup_button_, shutdown_button_, view_logs_button_, verify_button_}) {
         button->setMinimumHeight(style::kButtonMinimumHeight);
         row->addWidget(button);
     }
     layout->addLayout(row);
 
     set_running_look(false);
+    set_verifying_look(false);
     connect(shutdown_button_, &QPushButton::clicked, this, &BackupTab::run_backup_and_shutdown);
     connect(view_logs_button_, &QPushButton::clicked, this, &BackupTab::view_logs);
+    connect(verify_button_, &QPushButton::clicked, this, [this] {
+        if (is_verify_running()) {
+            cancel_verify();
+        } else {
+            verify_backup();
+        }
+    });
 }
 
 void BackupTab::make_progress_widgets(QVBoxLayout* layout) {
@@ -276,6 +294,7 @@ void BackupTab::set_running_look(bool running) {
     }
     backup_button_->setEnabled(true);
     shutdown_button_->setEnabled(!running);
+    verify_button_->setEnabled(!running);
 }
 
 void BackupTab::restore_column_widths() {

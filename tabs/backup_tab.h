@@ -5,7 +5,10 @@
 // and the last twenty sessions. Every way of starting a backup ends in its
 // `run_backup`, which runs a BackupWorker. Its reads of the catalogue wait
 // for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
-// it could not read is said to be so, with a button to read it again.
+// it could not read is said to be so, with a button to read it again, and a
+// lost one beside its backups with the offer to rebuild it. "Verify Backup"
+// checks the stored copies against the catalogue on a worker of its own
+// (tabs/backup_tab_verify.cpp); a backup and a check never run together.
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -29,6 +32,7 @@
 #include "app/settings/settings.h"
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"
+#include "engine/run/task_progress.h"
 #include "platform/shutdown.h"
 #include "tabs/backup_control.h"
 #include "tabs/backup_worker.h"
@@ -43,7 +47,10 @@ class QVBoxLayout;
 namespace kestrova {
 
 class LiveLog;
+class TaskWorker;
 class WorkerRelay;
+struct LostCatalogue;
+struct VerifyReport;
 
 // Runs the shutdown command and waits for it: nothing on success, else why
 // it failed.
@@ -122,6 +129,7 @@ public:
     QPushButton* backup_button() const { return backup_button_; }
     QPushButton* shutdown_button() const { return shutdown_button_; }
     QPushButton* view_logs_button() const { return view_logs_button_; }
+    QPushButton* verify_button() const { return verify_button_; }
     QLabel* overall_label() const { return overall_label_; }
     QProgressBar* overall_progress() const { return overall_progress_; }
     QLabel* file_progress_label() const { return file_progress_label_; }
@@ -135,7 +143,11 @@ public:
     // catalogue was read.
     QLabel* catalogue_notice_label() const { return catalogue_notice_label_; }
     QPushButton* catalogue_refresh_button() const { return catalogue_refresh_button_; }
+    // Shown with the notice when the catalogue is lost beside its backups.
+    QPushButton* catalogue_rebuild_button() const { return catalogue_rebuild_button_; }
     BackupWorker* worker() const { return worker_; }
+    // True while the stored copies are being verified.
+    bool is_verify_running() const;
 
 Q_SIGNALS:
     // True just before a backup's worker starts; false once its thread has
@@ -179,9 +191,19 @@ public Q_SLOTS:
     void show_shutdown_countdown(int failed_files = 0);
     void perform_shutdown();
 
+    // Verifies the stored copies of the current versions, unless a backup
+    // runs; the result is told in a box or in a list of the problems.
+    void verify_backup();
+    void cancel_verify();
+    // Rebuilds the lost catalogue of the backup directory, without a box
+    // first (the notice's button says what it does).
+    void rebuild_catalogue();
+
 Q_SIGNALS:
     // A run has ended and the tab shows its result; the catalogue changed.
     void backup_ended();
+    // The backup directory holds a readable catalogue again after a rebuild.
+    void catalogue_rebuilt();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -208,6 +230,16 @@ private:
     void show_empty_catalogue();
     // The figures and the history are unknown: `notice` says why.
     void show_unread_catalogue(const QString& notice);
+    // The lost catalogue of the backup directory, offered a rebuild in a
+    // box: true when the user took the offer (the rebuild has started).
+    bool offer_rebuild_of(const LostCatalogue& lost, const QString& consequence);
+    // The notice and its rebuild button for a lost catalogue; false when
+    // the catalogue is not lost beside backups.
+    bool show_lost_catalogue();
+    void set_verifying_look(bool verifying);
+    void on_verify_progress(const TaskProgress& progress);
+    void on_verify_ended();
+    void tell_verify_result(const VerifyReport& report);
     void add_log_line(const QString& text);
     QString time_text() const;
     std::filesystem::path catalogue_file() const;
@@ -262,6 +294,7 @@ private:
     QMetaObject::Connection backup_button_action_;
     QPushButton* shutdown_button_ = nullptr;
     QPushButton* view_logs_button_ = nullptr;
+    QPushButton* verify_button_ = nullptr;
     QLabel* overall_label_ = nullptr;
     QProgressBar* overall_progress_ = nullptr;
     QLabel* file_progress_label_ = nullptr;
@@ -272,6 +305,12 @@ private:
     QTableWidget* history_table_ = nullptr;
     QLabel* catalogue_notice_label_ = nullptr;
     QPushButton* catalogue_refresh_button_ = nullptr;
+    QPushButton* catalogue_rebuild_button_ = nullptr;
+
+    // The check of the stored copies and what it found so far.
+    QPointer<TaskWorker> verify_worker_;
+    std::shared_ptr<VerifyReport> verify_report_;
+    QElapsedTimer verify_clock_;
 
     std::optional<FileBarUpdate> pending_file_bar_;
     std::optional<QString> pending_current_file_;

@@ -1,8 +1,6 @@
 // The Backup tab's reads of the catalogue: the statistics, the history
 // table and the failed files of one session.
 
-#include <QApplication>
-#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -44,7 +42,7 @@ void BackupTab::read_catalogue(bool statistics, bool history) {
         show_free_space();
     }
     if (settings_.backup_directory().isEmpty() || !catalogue_exists(catalogue_file())) {
-        if (!catalogue_notice_label_->isHidden()) {
+        if (!show_lost_catalogue() && !catalogue_notice_label_->isHidden()) {
             show_empty_catalogue();
         }
         return;
@@ -66,6 +64,7 @@ void BackupTab::read_catalogue(bool statistics, bool history) {
             // What the failed read left unknown is read in full again.
             catalogue_notice_label_->hide();
             catalogue_refresh_button_->hide();
+            catalogue_rebuild_button_->hide();
             if (!statistics || !history) {
                 read_catalogue(true, true);
                 return;
@@ -80,7 +79,9 @@ void BackupTab::read_catalogue(bool statistics, bool history) {
     } catch (const std::exception& error) {
         logging::get(logging::kRootLogger)
             ->error("Cannot read the backup catalogue for the Backup tab: {}", error.what());
-        show_unread_catalogue(unread_catalogue_text(error));
+        if (is_catalogue_busy(error) || !show_lost_catalogue()) {
+            show_unread_catalogue(unread_catalogue_text(error));
+        }
     }
 }
 
@@ -117,6 +118,7 @@ void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
 void BackupTab::show_empty_catalogue() {
     catalogue_notice_label_->hide();
     catalogue_refresh_button_->hide();
+    catalogue_rebuild_button_->hide();
     last_backup_label_->setText(QStringLiteral("Last Backup: Never"));
     files_label_->setText(QStringLiteral("Files: 0"));
     size_label_->setText(QStringLiteral("Size: 0 B"));
@@ -131,6 +133,7 @@ void BackupTab::show_unread_catalogue(const QString& notice) {
     catalogue_notice_label_->setText(notice);
     catalogue_notice_label_->show();
     catalogue_refresh_button_->show();
+    catalogue_rebuild_button_->hide();
 }
 
 void BackupTab::show_backup_location(const QString& location) {
@@ -186,9 +189,8 @@ void BackupTab::show_failed_files_dialog(qint64 session_id) {
 }
 
 void BackupTab::copy_failed_files_to_clipboard(const std::vector<FailedFile>& failed_files) {
-    QApplication::clipboard()->setText(failed_files_clipboard_text(failed_files));
-    services_.dialogs->information(this, QStringLiteral("Copied"),
-                                   QStringLiteral("Failed files list copied to clipboard."));
+    copy_to_clipboard(*services_.dialogs, this, failed_files_clipboard_text(failed_files),
+                      QStringLiteral("Failed files list copied to clipboard."));
 }
 
 }  // namespace kestrova

@@ -20,6 +20,7 @@
 #include "tabs/catalogue_reads.h"
 #include "tabs/live_log.h"
 #include "tabs/progress_line.h"
+#include "tabs/rebuild_offer.h"
 #include "tabs/run_end_texts.h"
 #include "tabs/worker_relay.h"
 
@@ -82,12 +83,26 @@ BackupStart BackupTab::start_backup(UnavailableNotice notice) {
 }
 
 BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
+    if (is_verify_running()) {
+        // The check holds the backup root's lock: the run could not start.
+        services_.dialogs->warning(
+            this, QStringLiteral("Verify Running"),
+            QStringLiteral("The backup is being verified. Run the backup when the check has "
+                           "finished, or stop the check with \"Cancel Verify\"."));
+        return BackupStart::refused;
+    }
     StartCheck start;
     try {
         start = check_backup_start(settings_, *services_.catalogue_busy_timeout);
     } catch (const std::exception& error) {
         logging::get(logging::kGuiLogger)
             ->error("Cannot read the backup catalogue: {}", error.what());
+        if (!is_catalogue_busy(error)) {
+            if (const auto lost = lost_catalogue(qstring_to_path(settings_.backup_directory()))) {
+                offer_rebuild_of(*lost, QStringLiteral("Nothing was backed up."));
+                return BackupStart::refused;
+            }
+        }
         services_.dialogs->critical(
             this, QStringLiteral("Backup Error"),
             is_catalogue_busy(error)
@@ -156,6 +171,13 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
                platform::path_to_utf8(qstring_to_path(directory)),
                other_set ? "it holds another backup set" : "no kestrova.db there");
     if (notice == UnavailableNotice::log_only) {
+        return;
+    }
+    // A catalogue lost beside its backups: the drive is there.
+    if (const auto lost = state == LocationState::missing
+                              ? lost_catalogue(qstring_to_path(directory))
+                              : std::nullopt) {
+        offer_rebuild_of(*lost, QStringLiteral("Nothing was backed up."));
         return;
     }
     const QString why = unavailable_location_reason(state);

@@ -18,7 +18,9 @@
 #include "platform/detached_program.h"
 #include "platform/open_file.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/catalogue_rebuild_run.h"
 #include "tabs/file_tree_items.h"
+#include "tabs/rebuild_offer.h"
 #include "tabs/recovery_tab_styles.h"
 
 namespace kestrova {
@@ -45,6 +47,9 @@ RecoveryTabServices with_defaults(RecoveryTabServices services) {
     }
     if (!services.open_file) {
         services.open_file = platform::open_with_default_application;
+    }
+    if (!services.clock) {
+        services.clock = system_clock();
     }
     if (!services.make_comparison_folder) {
         services.make_comparison_folder = [] {
@@ -75,12 +80,19 @@ void RecoveryTab::init_ui() {
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(5);
     layout->addWidget(make_top_row());
+    auto* notice_row = new QHBoxLayout();
     catalogue_notice_label_ = new QLabel(this);
     catalogue_notice_label_->setWordWrap(true);
     catalogue_notice_label_->setTextFormat(Qt::PlainText);
     catalogue_notice_label_->setStyleSheet(QLatin1String(style::kCatalogueNotice));
     catalogue_notice_label_->hide();
-    layout->addWidget(catalogue_notice_label_);
+    catalogue_rebuild_button_ = new QPushButton(rebuild_button_text(), this);
+    catalogue_rebuild_button_->hide();
+    notice_row->addWidget(catalogue_notice_label_, 1);
+    notice_row->addWidget(catalogue_rebuild_button_);
+    layout->addLayout(notice_row);
+    connect(catalogue_rebuild_button_, &QPushButton::clicked, this,
+            &RecoveryTab::rebuild_catalogue);
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     splitter->addWidget(make_files_group());
@@ -117,10 +129,19 @@ QWidget* RecoveryTab::make_files_group() {
     // thousand rows.
     file_tree_->setUniformRowHeights(true);
     layout->addWidget(file_tree_);
+    restore_folder_button_ = new QPushButton(QStringLiteral("Restore Folder..."), group);
+    restore_folder_button_->setToolTip(
+        QStringLiteral("Restore the selected folder as it was at a moment you choose"));
+    restore_folder_button_->setEnabled(false);
+    layout->addWidget(restore_folder_button_);
 
     // A click loads versions; moving the current item with the keyboard
     // does not.
     connect(file_tree_, &QTreeWidget::itemClicked, this, &RecoveryTab::on_file_selected);
+    // The folder button follows the current item, however it moved.
+    connect(file_tree_, &QTreeWidget::currentItemChanged, this,
+            &RecoveryTab::update_restore_folder_button);
+    connect(restore_folder_button_, &QPushButton::clicked, this, &RecoveryTab::restore_folder);
     return group;
 }
 
@@ -233,9 +254,19 @@ void RecoveryTab::show_unread_catalogue(const char* log_text, const QString& mes
     show_no_selected_file();
     catalogue_notice_label_->setText(unread_catalogue_text(failure));
     catalogue_notice_label_->show();
+    catalogue_rebuild_button_->hide();
     catalogue_busy_ = is_catalogue_busy(failure);
     if (catalogue_busy_) {
         logging::get(logging::kRootLogger)->warn("{}: {}", log_text, failure.what());
+        return;
+    }
+    if (const auto lost = lost_catalogue(backup_directory())) {
+        logging::get(logging::kRootLogger)->error("{}: {}", log_text, failure.what());
+        catalogue_notice_label_->setText(lost_catalogue_notice(*lost));
+        catalogue_rebuild_button_->show();
+        if (offer_rebuild(*services_.dialogs, this, *lost, settings_.backup_directory(), {})) {
+            rebuild_catalogue();
+        }
         return;
     }
     report_error(log_text, message_text, failure);
@@ -243,7 +274,31 @@ void RecoveryTab::show_unread_catalogue(const char* log_text, const QString& mes
 
 void RecoveryTab::hide_catalogue_notice() {
     catalogue_notice_label_->hide();
+    catalogue_rebuild_button_->hide();
     catalogue_busy_ = false;
+}
+
+bool RecoveryTab::show_lost_catalogue() {
+    const auto lost = lost_catalogue(backup_directory());
+    if (!lost) {
+        return false;
+    }
+    db_.reset();
+    file_tree_->clear();
+    versions_table_->setRowCount(0);
+    current_file_id_.reset();
+    show_no_selected_file();
+    catalogue_notice_label_->setText(lost_catalogue_notice(*lost));
+    catalogue_notice_label_->show();
+    catalogue_rebuild_button_->show();
+    return true;
+}
+
+void RecoveryTab::rebuild_catalogue() {
+    start_catalogue_rebuild(services_.dialogs, settings_.backup_directory(), this, [this] {
+        load_file_tree();
+        Q_EMIT catalogue_rebuilt();
+    });
 }
 
 std::filesystem::path RecoveryTab::backup_directory() const {

@@ -7,7 +7,9 @@
 // manager's "view all versions" request ends. Its catalogue connection waits
 // for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
 // it could not read is said to be so above the tree, until Refresh or the
-// end of the next backup reads it.
+// end of the next backup reads it; a catalogue lost beside its backups is
+// offered a rebuild there. A folder of the tree is restored as it was at a
+// moment with "Restore Folder..." (tabs/recovery_tab_folder_restore.cpp).
 
 #include <QModelIndex>
 #include <QString>
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services/clock.h"
 #include "app/services/file_opener.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
@@ -68,6 +71,8 @@ struct RecoveryTabServices {
     std::chrono::milliseconds refreshed_look_time{2000};
     // How long a read of the catalogue waits for another process's lock.
     std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
+    // "Now", the moment a folder restore offers first.
+    std::shared_ptr<Clock> clock;
 };
 
 class RecoveryTab : public QWidget {
@@ -87,8 +92,13 @@ public:
     QPushButton* restore_original_button() const { return restore_original_button_; }
     QPushButton* restore_custom_button() const { return restore_custom_button_; }
     QPushButton* compare_button() const { return compare_button_; }
+    // Enabled while the current item is a folder that lies in a source
+    // folder.
+    QPushButton* restore_folder_button() const { return restore_folder_button_; }
     // Says why the tree is empty; hidden while the catalogue was read.
     QLabel* catalogue_notice_label() const { return catalogue_notice_label_; }
+    // Shown with the notice when the catalogue is lost beside its backups.
+    QPushButton* catalogue_rebuild_button() const { return catalogue_rebuild_button_; }
 
     // The file whose versions the table shows.
     std::optional<qint64> current_file_id() const { return current_file_id_; }
@@ -135,6 +145,16 @@ public Q_SLOTS:
     // deleted stays (on disk and in the list). The main window calls it when
     // the application quits.
     void remove_comparison_folders();
+
+    // The current folder restored as it was at a moment the user chooses.
+    void restore_folder();
+    // Rebuilds the lost catalogue of the backup directory, without a box
+    // first (the notice's button says what it does).
+    void rebuild_catalogue();
+
+Q_SIGNALS:
+    // The backup directory holds a readable catalogue again after a rebuild.
+    void catalogue_rebuilt();
 
 public:
     // The steps of the operations above.
@@ -189,7 +209,11 @@ private:
     void show_unread_catalogue(const char* log_text, const QString& message_text,
                                const std::exception& failure);
     void hide_catalogue_notice();
+    // The notice and its rebuild button for a lost catalogue; false when
+    // the catalogue is not lost beside backups.
+    bool show_lost_catalogue();
     void show_no_selected_file();
+    void update_restore_folder_button();
 
     // The versions.
     std::optional<std::int64_t> selected_version_id() const;
@@ -231,7 +255,11 @@ private:
     QPushButton* restore_original_button_ = nullptr;
     QPushButton* restore_custom_button_ = nullptr;
     QPushButton* compare_button_ = nullptr;
+    QPushButton* restore_folder_button_ = nullptr;
     QLabel* catalogue_notice_label_ = nullptr;
+    QPushButton* catalogue_rebuild_button_ = nullptr;
+    // The source folders of the files in the tree.
+    std::vector<std::string> tree_sources_;
     // The last read found the catalogue held by another process.
     bool catalogue_busy_ = false;
     QTimer refreshed_look_timer_;

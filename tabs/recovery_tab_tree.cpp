@@ -58,6 +58,7 @@ void RecoveryTab::load_file_tree() {
     std::error_code error;
     if (!std::filesystem::exists(db_path, error)) {
         logger->warn("Database not found at {}", platform::path_to_utf8(db_path));
+        show_lost_catalogue();
         return;
     }
 
@@ -70,6 +71,7 @@ void RecoveryTab::load_file_tree() {
         logger->info("Retrieved directory tree with {} root items", tree.size());
         std::set<std::string> sources;
         collect_source_directories(tree, sources);
+        tree_sources_.assign(sources.begin(), sources.end());
 
         file_tree_->clear();
         build_tree_widget(tree, file_tree_->invisibleRootItem());

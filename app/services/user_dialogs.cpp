@@ -73,6 +73,11 @@ QMessageBox::StandardButton QtUserDialogs::message(QWidget* parent, const Messag
             box.setIconPixmap(icon.pixmap(64, 64));
         }
     }
+    for (const auto& [button, text] : request.button_texts) {
+        if (QAbstractButton* shown = box.button(button)) {
+            shown->setText(text);
+        }
+    }
     if (request.default_button != QMessageBox::NoButton) {
         box.setDefaultButton(request.default_button);
     }

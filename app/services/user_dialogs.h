@@ -9,6 +9,8 @@
 #include <QMessageBox>
 #include <QString>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QDialog;
 class QWidget;
@@ -27,6 +29,9 @@ struct MessageRequest {
     // NoButton leaves Qt's own choice.
     QMessageBox::StandardButton escape_button = QMessageBox::NoButton;
     Qt::TextFormat text_format = Qt::AutoText;
+    // Texts in place of standard buttons' own, for an answer that a
+    // standard text would not name ("Rebuild Catalogue..." on Yes).
+    std::vector<std::pair<QMessageBox::StandardButton, QString>> button_texts;
 };
 
 class UserDialogs {

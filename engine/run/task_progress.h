@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace kestrova {
@@ -89,5 +90,8 @@ inline std::optional<double> seconds_remaining(const TaskProgress& progress,
     const double pace = static_cast<double>(progress.bytes_done) / seconds_elapsed;
     return static_cast<double>(progress.bytes_total - progress.bytes_done) / pace;
 }
+
+// "about 2 min left" and the like, for `seconds_remaining`'s answer.
+std::string remaining_text(double seconds);
 
 }  // namespace kestrova

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <cmath>
 #include <tuple>
 
@@ -23,6 +25,7 @@
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
+#include "engine/run/backup_engine.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
@@ -31,6 +34,7 @@
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
 #include "tests/app/support/simulated_timers.h"
+#include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova {
@@ -333,6 +337,37 @@ TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) 
     EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_TRUE(window.backup_tab()->catalogue_notice_label()->isHidden());
     EXPECT_EQ(window.backup_tab()->last_backup_label()->text(), "Last Backup: Never");
+}
+
+// A catalogue rebuilt from the Backup tab's notice is shown where its files
+// are: the window goes to the Recovery tab, which reads it.
+TEST_F(MainWindowTest, ACatalogueRebuiltFromTheBackupTabIsShownOnTheRecoveryTab) {
+    const std::filesystem::path root =
+        std::filesystem::canonical(test::make_scratch_dir("rebuilt-catalogue"));
+    const std::filesystem::path backup = root / "backup";
+    std::filesystem::create_directories(backup);
+    test::write_file(root / "docs" / "a.txt", "alpha");
+    {
+        BackupEngine engine(catalogue_path(backup), root / "docs", backup);
+        ASSERT_TRUE(engine.run_backup("2025-03-01"));
+        engine.close();
+    }
+    std::filesystem::remove(catalogue_path(backup));
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
+        .setValue("backup_directory", path_to_qstring(backup));
+
+    KestrovaGUI window(services());
+    const RecoveryTab* recovery = window.recovery_tab();
+    EXPECT_EQ(recovery->file_tree()->topLevelItemCount(), 0);
+    ASSERT_FALSE(window.backup_tab()->catalogue_rebuild_button()->isHidden());
+    window.backup_tab()->catalogue_rebuild_button()->click();
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        return window.tab_widget()->currentIndex() == tab_position(TabIndex::recovery);
+    }));
+    EXPECT_EQ(recovery->file_tree()->topLevelItemCount(), 1) << "the anchor of docs";
+    EXPECT_TRUE(recovery->catalogue_rebuild_button()->isHidden());
+    EXPECT_TRUE(window.backup_tab()->catalogue_rebuild_button()->isHidden());
 }
 
 TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {

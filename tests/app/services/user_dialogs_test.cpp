@@ -15,6 +15,7 @@ struct SeenBox {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButton default_button = QMessageBox::NoButton;
+    QString default_text;
 };
 
 // Runs `request` through the real message box, presses `key` on it once it is
@@ -29,6 +30,8 @@ QMessageBox::StandardButton answer_real_box(const MessageRequest& request, int k
         seen.default_button = box->defaultButton() != nullptr
                                   ? box->standardButton(box->defaultButton())
                                   : QMessageBox::NoButton;
+        seen.default_text =
+            box->defaultButton() != nullptr ? box->defaultButton()->text() : QString();
         QTest::keyClick(box, static_cast<Qt::Key>(key));
     });
     QtUserDialogs dialogs;
@@ -69,6 +72,22 @@ TEST(QtUserDialogs, QuestionWithNoAsDefaultAnswersNoOnReturn) {
     SeenBox seen;
     EXPECT_EQ(answer_real_box(request, Qt::Key_Return, seen), QMessageBox::No);
     EXPECT_EQ(seen.default_button, QMessageBox::No);
+}
+
+// A button that names its answer keeps its standard role: the call answers
+// the standard button, whatever the button says.
+TEST(QtUserDialogs, AButtonOfItsOwnTextStillAnswersItsStandardButton) {
+    MessageRequest request;
+    request.kind = MessageKind::critical;
+    request.title = "Backup Catalogue Damaged";
+    request.buttons = QMessageBox::Yes | QMessageBox::Close;
+    request.default_button = QMessageBox::Yes;
+    request.escape_button = QMessageBox::Close;
+    request.button_texts = {{QMessageBox::Yes, "Rebuild Catalogue..."}};
+    SeenBox seen;
+    EXPECT_EQ(answer_real_box(request, Qt::Key_Return, seen), QMessageBox::Yes);
+    EXPECT_EQ(seen.default_text, "Rebuild Catalogue...");
+    EXPECT_EQ(answer_real_box(request, Qt::Key_Escape, seen), QMessageBox::Close);
 }
 
 }  // namespace
