@@ -183,6 +183,7 @@ private:
     void remove_left_behind_copies(const RunSession& session, const RunCopies& copies,
                                    const StoredFolders& stored_folders);
     void complete_session(const RunSession& session, const SortedScan& sorted);
+    void apply_retention(const BackupRootLock& lock);
     // Both end the session "failed" and answer false.
     bool end_cancelled_run(std::int64_t session_id, std::size_t recorded);
     bool end_failed_run(std::int64_t session_id, const std::exception& error);

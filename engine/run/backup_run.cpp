@@ -27,6 +27,9 @@
 //     copied, with a commit every 100; remove what stalled copies left.
 //  9. Flag the deleted files, record the failed ones and complete the
 //     session with its counts. An error from step 5 on fails the session.
+// 10. With retention on, remove the versions it allows (prune.h), with the
+//     lock the run holds. The session is complete by then: a prune that
+//     fails is said in the log and fails nothing.
 //
 // A cancel (BackupRunOptions::cancel) is looked at between the steps, between
 // files and inside a long copy. Before anything was copied the run just
@@ -47,6 +50,7 @@
 #include <vector>
 
 #include "engine/catalogue/database.h"
+#include "engine/catalogue/format_bytes.h"
 #include "engine/copy/builtin_copy.h"
 #include "engine/copy/digest_pipeline.h"
 #include "engine/copy/folders_below.h"
@@ -274,11 +278,34 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
 
         // Step 9.
         complete_session(session, sorted);
-        return true;
     } catch (const RunCancelled&) {
         return end_cancelled_run(session.id, recorded);
     } catch (const std::exception& error) {
         return end_failed_run(session.id, error);
+    }
+    // Step 10.
+    apply_retention(lock);
+    return true;
+}
+
+void BackupEngine::apply_retention(const BackupRootLock& lock) {
+    if (run_options_.keep_versions_days <= 0) {
+        return;
+    }
+    spdlog::logger& log = *logger_;
+    PruneOptions prune;
+    prune.older_than_days = run_options_.keep_versions_days;
+    try {
+        const PruneResult pruned = prune_with_lock_held(*db_, lock, backup_root_, prune, log);
+        if (pruned.outcome != PruneOutcome::completed) {
+            log.warn("The removal of old versions did not finish: {}", pruned.error);
+        } else if (!pruned.versions.empty()) {
+            log.info("Retention: removed {} version(s) older than {} day(s), {} freed",
+                     pruned.versions.size(), run_options_.keep_versions_days,
+                     format_bytes(static_cast<double>(pruned.bytes_freed)));
+        }
+    } catch (const std::exception& error) {
+        log.warn("The removal of old versions did not finish: {}", error.what());
     }
 }
 

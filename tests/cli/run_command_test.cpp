@@ -334,9 +334,11 @@ TEST_F(CliSmallDriveTest, WithRetentionOnTheRunRemovesOldVersionsAndThenFits) {
     EXPECT_THAT(ran.err, HasSubstr("; removing the versions older than 30 day(s) that retention "
                                    "allows"));
     EXPECT_THAT(ran.err, HasSubstr("Removed 1 version(s) older than 30 day(s) from the catalogue"));
+    // Once the run is complete, retention also removes the version of
+    // March 2, which the new one replaced: it is as old as that of March 1.
+    EXPECT_THAT(ran.err, HasSubstr("Retention: removed 1 version(s) older than 30 day(s)"));
     const auto versions = table_rows(run_cli({"versions", root_.string(), "a.bin"}).out);
-    ASSERT_EQ(versions.size(), 2U);
-    EXPECT_EQ(versions[1][2], "2024-03-02");
+    ASSERT_EQ(versions.size(), 1U);
     for (const auto& version : versions) {
         const fs::path target = test::make_scratch_dir("restored");
         ASSERT_EQ(

@@ -299,7 +299,11 @@ TEST_F(FullDiskTest, WithRetentionOnARunThatDoesNotFitRemovesOldVersionsFirst) {
         EXPECT_EQ(read_file(target / "a.bin").size(), 3 * kMiB);
     }
     engine.close();
-    EXPECT_THAT(restored, ElementsAre("2024-03-03: 3", "2024-03-02: 2"));
+    // Once the run is complete, retention also removes the version of
+    // March 2, which the new one replaced: it is as old as that of March 1.
+    EXPECT_THAT(lines,
+                Contains(StartsWith("Retention: removed 1 version(s) older than 30 day(s)")));
+    EXPECT_THAT(restored, ElementsAre("2024-03-03: 3"));
     expect_every_version_whole();
 }
 

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
 constexpr std::time_t kMarch2024 = 1709280000;
@@ -205,6 +206,22 @@ TEST_F(PruneTest, RemovesReplacedAndLongDeletedVersionsAndTheirCopiesOnly) {
     // The next run finds everything as it left it.
     ASSERT_TRUE(run("2024-03-04"));
     EXPECT_THAT(texts(), Contains("Unchanged files: 2"));
+}
+
+// A run with retention on removes, once its session is complete, what
+// retention allows; the sessions of these tests are years older than the
+// run's "now".
+TEST_F(PruneTest, ARunWithRetentionOnRemovesWhatRetentionAllows) {
+    back_up_two_days_of_a();
+    change("b.txt", "new");
+    BackupRunOptions options = run_options();
+    options.keep_versions_days = 30;
+    ASSERT_TRUE(run("2024-03-03", {}, std::move(options)));
+
+    EXPECT_THAT(restore_everything(),
+                UnorderedElementsAre("a.txt @ 2024-03-02: two", "b.txt @ 2024-03-03: new"));
+    EXPECT_FALSE(fs::exists(root_ / copies_of("2024-03-01") / "a.txt"));
+    EXPECT_THAT(texts(), Contains(StartsWith("Retention: removed 1 version(s) older than 30")));
 }
 
 TEST_F(PruneTest, ADryRunChangesNothing) {
