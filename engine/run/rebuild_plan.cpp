@@ -126,6 +126,22 @@ const fs::path* owner_folder(const std::map<fs::path, std::vector<SessionMarker>
     }
 }
 
+// The deepest folder of `markers` that holds `below` and that `passed_over`
+// (given the folder and the path below it) does not pass over, if any.
+template <typename PassedOver>
+const fs::path* owner_folder(const std::map<fs::path, std::vector<SessionMarker>>& markers,
+                             const fs::path& below, const PassedOver& passed_over) {
+    for (fs::path folder = below.parent_path();; folder = folder.parent_path()) {
+        const auto found = markers.find(folder);
+        if (found != markers.end() && !passed_over(found->first, found->second)) {
+            return &found->first;
+        }
+        if (folder.empty()) {
+            return nullptr;
+        }
+    }
+}
+
 bool starts_with(const fs::path& path, const fs::path& prefix) {
     auto part = path.begin();
     for (const fs::path& prefix_part : prefix) {
@@ -475,8 +491,29 @@ private:
             }
         }
 
+        // The paths each session put apart, below its copy folder. A nested
+        // source folder's copy folder lies inside the outer one's: where the
+        // inner session put its copy of a path apart, the copy at that place
+        // is the outer session's.
+        std::set<std::pair<std::int64_t, fs::path>> put_apart;
+        for (const auto& [id, tree] : day.apart) {
+            for (const FoundFile& file : tree.files) {
+                if (const fs::path* folder = owner_folder(tree.markers, file.below)) {
+                    put_apart.emplace(tree.markers.at(*folder).front().session_id,
+                                      file.below.lexically_relative(*folder));
+                }
+            }
+        }
         for (const FoundFile& file : day.main.files) {
-            if (const fs::path* folder = owner_folder(day.main.markers, file.below)) {
+            const auto apart_for_all = [&](const fs::path& folder,
+                                           const std::vector<SessionMarker>& markers) {
+                const fs::path relative = file.below.lexically_relative(folder);
+                return std::all_of(markers.begin(), markers.end(), [&](const SessionMarker& m) {
+                    return put_apart.contains({m.session_id, relative});
+                });
+            };
+            if (const fs::path* folder =
+                    owner_folder(day.main.markers, file.below, apart_for_all)) {
                 const std::string relative =
                     platform::path_to_utf8(file.below.lexically_relative(*folder));
                 add_copy(file, *folder, day.main,
