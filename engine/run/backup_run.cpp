@@ -384,10 +384,17 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
             log.info("No files to copy (no changes detected)");
         } else {
             log.info("Copying changed files...");
+            // Whether a version of any source folder of the day names the
+            // copy at a path below the dated folder.
+            std::vector<std::string> dated_spellings = db.get_dated_folders_of(date);
+            dated_spellings.push_back(platform::path_text(dated_folder));
+            const auto is_named = [&db, &dated_spellings](const std::string& path_below) {
+                return db.names_copy_below(dated_spellings, path_below);
+            };
             // A copy of the day that a version names is kept apart before
             // anything writes over it. New files have no versions.
             const KeptCopies kept = keep_earlier_copies_of_the_day(
-                db, {dated_folder, source_path, classes.modified_files, &stored_folders},
+                db, {dated_folder, source_path, classes.modified_files, &stored_folders, is_named},
                 run_options_, log);
             failed_in_run = kept.not_kept;
             // Whatever else lies where a copy would go (another source
@@ -413,11 +420,7 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                                            &kept.kept_paths,
                                            folder_ignores_case(copy_folder),
                                            {}};
-            std::vector<std::string> dated_spellings = db.get_dated_folders_of(date);
-            dated_spellings.push_back(platform::path_text(dated_folder));
-            placement.is_named = [&db, &dated_spellings](const std::string& path_below) {
-                return db.names_copy_below(dated_spellings, path_below);
-            };
+            placement.is_named = is_named;
             copy_folder_overrides = place_copies(placement, log);
             prepare_apart_folders(copy_folder_overrides, dated_folder, marker, log);
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");

@@ -154,6 +154,33 @@ TEST_F(SourceFoldersTest, NestedSourceFoldersOnOneDayKeepEveryCopy) {
     EXPECT_EQ(restored_versions(data, "top.txt"), std::vector<std::string>{"top"});
 }
 
+TEST_F(SourceFoldersTest, NestedSourceFoldersKeepACopyThatACutOffKeepingGaveTwoNames) {
+    const fs::path data = make_scratch_dir("data");
+    write_file(data / "sub" / "f.txt", "the day before");
+    ASSERT_TRUE(run_source(data, "2024-02-29"));
+    write_file(data / "sub" / "f.txt", "inner, first");
+    ASSERT_TRUE(run_source(data / "sub", "2024-03-01"));
+    // What a run of data/sub killed after it made the kept name, and before
+    // it moved the version there, leaves: a second name of the copy.
+    const fs::path dated = platform::resolved_absolute(root_) / "2024-03-01";
+    const fs::path inner_copy_folder =
+        dated / BackupEngine::sanitised_source_path(platform::resolved_absolute(data / "sub"));
+    const fs::path kept_folder =
+        dated / ".kestrova-versions" / "session-2" /
+        BackupEngine::sanitised_source_path(platform::resolved_absolute(data / "sub"));
+    fs::create_directories(kept_folder);
+    fs::create_hard_link(inner_copy_folder / "f.txt", kept_folder / "f.txt");
+
+    // The parent's copy of sub/f.txt has that copy's path. The version of
+    // data/sub names it, so it is not a name left over for dropping.
+    write_file(data / "sub" / "f.txt", "inner, second version");
+    ASSERT_TRUE(run_source(data, "2024-03-01"));
+
+    EXPECT_EQ(restored_versions(data / "sub", "f.txt"), std::vector<std::string>{"inner, first"});
+    EXPECT_EQ(restored_versions(data, "sub/f.txt"),
+              (std::vector<std::string>{"inner, second version", "the day before"}));
+}
+
 TEST_F(SourceFoldersTest, ACopyNoVersionNamesIsWrittenOverNotPutApart) {
     write_file(source_ / "a.txt", "recorded");
     ASSERT_TRUE(run_source(source_, "2024-03-01"));
