@@ -523,11 +523,15 @@ bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
                 }
                 const ScanEntry& scanned = *scan.find(path);
                 const auto apart = copy_folder_overrides.find(path);
-                entries.push_back(
-                    {path,
-                     apart == copy_folder_overrides.end() ? copy_folder_text
-                                                          : platform::path_text(apart->second),
-                     scanned.size, scanned.modified, std::move(outcome.md5), scanned.modified_ns});
+                // The size of the bytes the copy holds, which its digest
+                // describes, and the scanned time: a file rewritten after
+                // the scan then differs from its version and is copied again.
+                entries.push_back({path,
+                                   apart == copy_folder_overrides.end()
+                                       ? copy_folder_text
+                                       : platform::path_text(apart->second),
+                                   outcome.size.value_or(scanned.size), scanned.modified,
+                                   std::move(outcome.md5), scanned.modified_ns});
                 if (count % kIndexingProgressEvery == 0 || count == total) {
                     log.info("INDEXING:{}/{}:{}", count, total, percent_of(count, total));
                 }
