@@ -76,7 +76,7 @@ def _run(config, cli, next_step, keep_world=False):
                 outcome.failed_at = len(steps) - 1
                 break
     finally:
-        outcome.stats = history.stats
+        outcome.stats = history.stats + history.model.observations
         outcome.last_output = history.last_output
         keep = keep_world and outcome.failure is not None
         outcome.kept_world = history.world.base if keep else None

@@ -9,13 +9,28 @@ snapshot that backup saw. It never reads the engine's private state.
 
 import os
 import stat
-from collections import defaultdict
+from collections import Counter, defaultdict
 
 import catalogue
 from failures import InvariantFailure, shown
 from snapshots import Digests, is_folder, names_below, snapshot, status_of
 
 TEMPORARY_MARK = b".kvtmp-"
+
+
+def _copied_again(recorded_now, by_path, session_id):
+    """How many files the run copied although the version recorded last
+    for them (not a version of this run) has their size, exact time and
+    content: work without need, though nothing is lost. Counted, not an
+    invariant."""
+    count = 0
+    for relative, recorded in recorded_now.items():
+        earlier = [v for v in by_path[relative] if v.session_id < session_id]
+        if earlier:
+            last = max(earlier, key=lambda v: v.id)
+            count += any((last.size, last.modified_ns, last.md5) ==
+                         (v.size, v.modified_ns, v.md5) for v in recorded)
+    return count
 
 
 def _ancestors(relative):
@@ -34,6 +49,8 @@ class Model:
         # A run was killed; its unfinished copies stay until the next run
         # that takes the lock settles it.
         self.unsettled_kill = False
+        # What is worth counting but breaks no invariant.
+        self.observations = Counter()
 
     # --- the sources -----------------------------------------------------
 
@@ -172,6 +189,8 @@ class Model:
         for version in versions:
             if version.session_id <= session.id:
                 by_path[version.relative_path].append(version)
+        self.observations["copied again unchanged"] += _copied_again(recorded_now, by_path,
+                                                                         session.id)
         for relative, state in seen.items():
             if relative in changed:
                 continue

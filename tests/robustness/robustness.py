@@ -124,7 +124,8 @@ def main():
     minutes = (time.monotonic() - started) / 60
     print(f"{len(seeds)} seeds, {totals['steps']} steps ({totals['backup']} backups, "
           f"{totals['kill_backup']} killed backups of which {totals['killed']} cut off, "
-          f"{totals['restore']} restores), {minutes:.1f} min: {failures} failed")
+          f"{totals['restore']} restores; {totals['copied again unchanged']} files copied again "
+          f"unchanged), {minutes:.1f} min: {failures} failed")
     return 1 if failures else 0
 
 
