@@ -207,4 +207,26 @@ class Model:
                 "unrecorded-content",
                 f"{shown(relative)} ({state}) of {shown(source)} is not recorded by completed "
                 f"session {session.id} (exit {code}); newest earlier version: {newest}\n{tail}")
+        self._check_current_versions(source, seen, changed, failed, versions, session.id, tail)
+
+    @staticmethod
+    def _check_current_versions(source, seen, changed, failed, versions, session_id, tail):
+        """The current version of each file the run saw holds what the file
+        held, or at least has its size and exact time (a change the design
+        cannot see): restoring the current version gives the file as this
+        backup found it."""
+        current = {v.relative_path: v for v in versions if v.is_current}
+        for relative, state in seen.items():
+            if (relative in changed or relative in failed
+                    or any(folder in failed for folder in _ancestors(relative))):
+                continue
+            version = current.get(relative)
+            if version and (version.md5 == state.md5 or (version.size, version.modified_ns) == (
+                    state.size, state.mtime_ns)):
+                continue
+            raise InvariantFailure(
+                "current-version",
+                f"after completed session {session_id} the current version of "
+                f"{shown(relative)} of {shown(source)} is {version}, but the file held {state}"
+                f"\n{tail}")
 

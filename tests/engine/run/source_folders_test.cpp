@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -252,6 +253,44 @@ TEST_F(SourceFoldersTest, AChangeInTheRepeatedHourIsBackedUp) {
     ASSERT_TRUE(run_source(source_, "2024-10-27"));
     EXPECT_EQ(last_session().files_modified, 1);
     EXPECT_EQ(restored_versions(source_, "log.txt"), (std::vector<std::string>{"later", "first"}));
+}
+
+// An earlier version put back over the file (as a restore does, with its
+// time) and then the later one again: each run compares the file with its
+// current version, the one recorded last.
+TEST_F(SourceFoldersTest, AFileWhoseTimeWentBackIsComparedWithItsCurrentVersion) {
+    const ScopedTimeZone zone("UTC0");
+    const fs::path doc = source_ / "doc.txt";
+    const auto put = [&](const std::string& bytes, std::time_t modified) {
+        write_file(doc, bytes);
+        set_modified(doc, modified);
+    };
+    put("older text", 1'700'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-01"));
+    put("newer text", 1'710'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-02"));
+
+    put("older text", 1'700'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-03"));
+    EXPECT_EQ(last_session().files_modified, 1);
+    // Unchanged since: it used to be copied again at every run, compared
+    // with the version of the greatest modification time.
+    ASSERT_TRUE(run_source(source_, "2024-03-04"));
+    EXPECT_EQ(last_session().files_unchanged, 1);
+
+    // Back to the newer version's size and time: not the current version's,
+    // so it is copied. It used to count as unchanged, and the current
+    // version restored the older text.
+    put("newer text", 1'710'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-05"));
+    EXPECT_EQ(last_session().files_modified, 1);
+    BackupDatabase db(catalogue());
+    const auto versions = db.get_file_versions_by_path("doc.txt");
+    const auto current = std::find_if(versions.begin(), versions.end(),
+                                      [](const FileVersion& v) { return v.is_current; });
+    ASSERT_NE(current, versions.end());
+    EXPECT_EQ(current->md5_hash, md5_of("newer text"));
+    EXPECT_EQ(current->session_id, last_session().id);
 }
 
 TEST_F(SourceFoldersTest, VersionsOfEarlierBuildsLearnTheirExactTime) {
