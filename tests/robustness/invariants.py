@@ -199,14 +199,16 @@ class Model:
                 continue
             if relative in failed or any(folder in failed for folder in _ancestors(relative)):
                 continue
+            # The version the run compared the file with: the one recorded
+            # last before it.
             earlier = [v for v in stored if v.session_id < session.id]
-            newest = max(earlier, key=catalogue.Version.newest_first_key, default=None)
-            if newest and (newest.size, newest.modified_ns) == (state.size, state.mtime_ns):
+            last = max(earlier, key=lambda v: v.id, default=None)
+            if last and (last.size, last.modified_ns) == (state.size, state.mtime_ns):
                 continue  # same size and exact time: a change the design cannot see
             raise InvariantFailure(
                 "unrecorded-content",
                 f"{shown(relative)} ({state}) of {shown(source)} is not recorded by completed "
-                f"session {session.id} (exit {code}); newest earlier version: {newest}\n{tail}")
+                f"session {session.id} (exit {code}); last earlier version: {last}\n{tail}")
         self._check_current_versions(source, seen, changed, failed, versions, session.id, tail)
 
     @staticmethod

@@ -14,6 +14,7 @@ import argparse
 import concurrent.futures
 import os
 import random
+import signal
 import subprocess
 import sys
 import time
@@ -41,6 +42,12 @@ def config_for(seed, root_kind):
 
 def usage_text(cli):
     return subprocess.run([cli, "--help"], capture_output=True, text=True).stdout
+
+
+def _end_on_terminate():
+    """A worker told to end (ctest's time limit, a kill of the run) unwinds,
+    so that each world unmounts its drive and removes its folders."""
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
 
 def run_seed(cli, seed, root_kind, steps, out, shrink_seconds):
@@ -111,7 +118,9 @@ def main():
     started = time.monotonic()
     failures = 0
     totals = Counter()
-    with concurrent.futures.ProcessPoolExecutor(max_workers=arguments.jobs) as pool:
+    _end_on_terminate()
+    with concurrent.futures.ProcessPoolExecutor(max_workers=arguments.jobs,
+                                                initializer=_end_on_terminate) as pool:
         runs = [pool.submit(run_seed, cli, seed, roots[index % len(roots)], arguments.steps,
                             os.path.abspath(arguments.out), arguments.shrink_seconds)
                 for index, seed in enumerate(seeds)]
