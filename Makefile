@@ -11,7 +11,7 @@ STEPS ?= 2000
 FIRST_SEED ?= 1
 ROBUSTNESS_JOBS ?= 4
 
-.PHONY: all deps build run test test-sanitize test-windows format format-check bench robustness clean
+.PHONY: all deps build run test test-sanitize test-windows format format-check check-layers bench robustness clean
 
 all: build
 
@@ -55,6 +55,11 @@ format: deps
 # Fails on any C++ file that clang-format would change; `make format` fixes it.
 format-check: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+# Fails on any include from a layer that the including file's layer may not
+# use (docs/DEVELOPING.md "Modules").
+check-layers:
+	./scripts/check-layers.sh
 
 bench: build
 	./bench/run_benchmarks.sh

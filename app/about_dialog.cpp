@@ -1,6 +1,6 @@
 #include "app/about_dialog.h"
 
-#include "app/version.h"
+#include "app/services/version.h"
 
 namespace kestrova {
 

@@ -2,7 +2,7 @@
 
 // The Help menu's "About Kestrova" box.
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 namespace kestrova {
 

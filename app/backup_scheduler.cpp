@@ -2,8 +2,8 @@
 
 #include <spdlog/logger.h>
 
-#include "app/clock.h"
-#include "app/settings.h"
+#include "app/services/clock.h"
+#include "app/settings/settings.h"
 
 namespace kestrova {
 

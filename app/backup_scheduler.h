@@ -11,7 +11,7 @@
 // the next set-up stops its timer.
 //
 // Only a run that really started is the day's backup. When the backup
-// location is not available (app/backup_location.h) the scheduler shows the
+// location is not available (app/services/backup_location.h) the scheduler shows the
 // tab's message once, lets the tab log each later refusal only, and tries
 // again at every later check of the day until a run starts; it never starts
 // a new backup set by itself. A start refused for another reason (a backup
@@ -29,8 +29,8 @@
 #include <functional>
 #include <memory>
 
-#include "app/backup_control.h"
 #include "app/timers.h"
+#include "tabs/backup_control.h"
 
 namespace spdlog {
 class logger;

@@ -47,7 +47,7 @@ public:
     void start(std::chrono::milliseconds interval = kCommandWatchInterval);
     bool is_running() const;
 
-public slots:
+public Q_SLOTS:
     // One tick: takes the request, if any, and acts on it. Never throws.
     void check_for_commands();
 

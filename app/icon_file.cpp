@@ -1,18 +1,11 @@
 #include "app/icon_file.h"
 
-#include <QFile>
 #include <QImageReader>
 #include <system_error>
 
+#include "app/services/path_text.h"
+
 namespace kestrova {
-
-QString path_to_qstring(const std::filesystem::path& path) {
-    return QFile::decodeName(QByteArray::fromStdString(path.string()));
-}
-
-std::filesystem::path qstring_to_path(const QString& text) {
-    return std::filesystem::path(QFile::encodeName(text).toStdString());
-}
 
 IconFile load_icon_file(const std::filesystem::path& file) {
     IconFile result;

@@ -21,8 +21,4 @@ struct IconFile {
 
 IconFile load_icon_file(const std::filesystem::path& file);
 
-// Conversions between file-system paths and Qt's texts at the GUI's edge.
-QString path_to_qstring(const std::filesystem::path& path);
-std::filesystem::path qstring_to_path(const QString& text);
-
 }  // namespace kestrova

@@ -11,10 +11,11 @@
 #include "app/about_dialog.h"
 #include "app/backup_scheduler.h"
 #include "app/builtin_icon.h"
-#include "app/catalogue_path.h"
 #include "app/icon_file.h"
+#include "app/services/path_text.h"
+#include "app/services/version.h"
 #include "app/tab_index.h"
-#include "app/version.h"
+#include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -165,9 +166,9 @@ void KestrovaGUI::setup_tabs() {
 
     // Each tab loads its own data when constructed, in this order, which is
     // also TabIndex's.
-    backup_tab_ = new BackupTab(this);
-    recovery_tab_ = new RecoveryTab(this);
-    settings_tab_ = new SettingsTab(this);
+    backup_tab_ = new BackupTab(this, backup_tab_services());
+    recovery_tab_ = new RecoveryTab(this, recovery_tab_services());
+    settings_tab_ = new SettingsTab(this, settings_tab_services());
     tab_widget_->addTab(backup_tab_, QStringLiteral("Backup"));
     tab_widget_->addTab(recovery_tab_, QStringLiteral("Recovery"));
     tab_widget_->addTab(settings_tab_, QStringLiteral("Settings"));
@@ -180,6 +181,34 @@ void KestrovaGUI::setup_tabs() {
     connect(tab_widget_, &QTabWidget::currentChanged, this, &KestrovaGUI::on_tab_changed);
     // A catalogue that another process held is read again after a backup.
     connect(backup_tab_, &BackupTab::backup_ended, recovery_tab_, &RecoveryTab::reload_if_unread);
+}
+
+BackupTabServices KestrovaGUI::backup_tab_services() const {
+    BackupTabServices tab;
+    tab.dialogs = services_.dialogs;
+    tab.clock = services_.clock;
+    tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
+    return tab;
+}
+
+RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
+    RecoveryTabServices tab;
+    tab.dialogs = services_.dialogs;
+    tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
+    return tab;
+}
+
+SettingsTabServices KestrovaGUI::settings_tab_services() {
+    SettingsTabServices tab;
+    tab.dialogs = services_.dialogs;
+    tab.setup_backup_timer = [this] { setup_backup_timer(); };
+    tab.show_backup_location = [this](const QString& location) {
+        if (backup_tab_ != nullptr) {
+            backup_tab_->show_backup_location(location);
+        }
+    };
+    tab.quit_application = [this] { quit_without_asking(); };
+    return tab;
 }
 
 void KestrovaGUI::record_backup_running(bool running) {

@@ -16,13 +16,13 @@
 #include <optional>
 #include <string>
 
-#include "app/backup_control.h"
-#include "app/clock.h"
 #include "app/command_watcher.h"
-#include "app/settings.h"
+#include "app/services/clock.h"
+#include "app/services/user_dialogs.h"
+#include "app/settings/settings.h"
 #include "app/timers.h"
 #include "app/tray_icon.h"
-#include "app/user_dialogs.h"
+#include "tabs/backup_control.h"
 
 class QCloseEvent;
 class QMenu;
@@ -38,6 +38,9 @@ class BackupScheduler;
 class BackupTab;
 class RecoveryTab;
 class SettingsTab;
+struct BackupTabServices;
+struct RecoveryTabServices;
+struct SettingsTabServices;
 
 // Runs the first-run wizard modally with `parent` as its parent; answers true
 // when the user finished it and false when the user cancelled it.
@@ -117,7 +120,7 @@ public:
     // own start, leaving `last_backup_date` to the scheduler.
     void start_first_backup();
 
-public slots:
+public Q_SLOTS:
     void on_tab_changed(int index);
     void quit_application();
     // Quits as a confirmed Exit does, without asking (an elevated instance
@@ -155,6 +158,11 @@ private:
     void centre_on_primary_screen();
     void setup_menu();
     void setup_tabs();
+    // What the tabs receive: the window's own dialogs, clock and catalogue
+    // wait, and its scheduler, Backup tab and quit for the Settings tab.
+    BackupTabServices backup_tab_services() const;
+    RecoveryTabServices recovery_tab_services() const;
+    SettingsTabServices settings_tab_services();
     void setup_tray_icon();
     void show_window_from_tray();
     void load_configuration();

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 
 namespace kestrova::splash {
 namespace {
@@ -34,13 +34,13 @@ std::optional<QPixmap> load_scaled_icon(const std::filesystem::path& icon_file) 
 }  // namespace
 
 QFont title_font() {
-    QFont font(kFontFamily, 36);
+    QFont font(QLatin1String(kFontFamily), 36);
     font.setBold(true);
     return font;
 }
 
 QFont status_font() {
-    return QFont(kFontFamily, 12);
+    return QFont(QLatin1String(kFontFamily), 12);
 }
 
 Layout compute_layout(std::optional<QSize> icon_size, const QFontMetrics& title_metrics) {

@@ -36,9 +36,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/command_line.h"
+#include "app/command_line/command_line.h"
+#include "app/services/user_dialogs.h"
 #include "app/tab_index.h"
-#include "app/user_dialogs.h"
 #include "platform/command_file.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"

@@ -10,7 +10,7 @@
 #include <QSplashScreen>
 #include <memory>
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 namespace kestrova {
 

@@ -8,11 +8,11 @@
 #include <iostream>
 
 #include "app/main_window.h"
-#include "app/settings.h"
+#include "app/services/version.h"
+#include "app/settings/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/startup_dialogs.h"
-#include "app/version.h"
 #include "platform/temporary_folders.h"
 #include "tabs/recovery_tab.h"
 #include "wizard/onboarding_wizard.h"
@@ -113,16 +113,16 @@ int run_application(QApplication& application, const CommandLineOptions& options
     if (!services.make_window) {
         services.make_window = [&splash_screen, &services](std::shared_ptr<UserDialogs> dialogs) {
             WindowServices window_services;
-            window_services.dialogs = std::move(dialogs);
+            window_services.dialogs = dialogs;
             window_services.record_backup_running = services.record_backup_running;
             window_services.after_logging_set_up = services.after_logging_set_up;
             // The splash stays on top of other windows: it steps aside while
             // the wizard is open, which would otherwise lie beneath it.
-            window_services.first_run_wizard = [&splash_screen](QWidget* parent) {
+            window_services.first_run_wizard = [&splash_screen, dialogs](QWidget* parent) {
                 if (splash_screen) {
                     splash_screen->hide();
                 }
-                return run_first_run_wizard(parent);
+                return run_first_run_wizard(parent, dialogs);
             };
             return wrap_main_window(std::make_unique<KestrovaGUI>(std::move(window_services)));
         };

@@ -27,7 +27,7 @@ SystemTrayIcon::SystemTrayIcon(QObject* parent)
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::DoubleClick) {
-                    emit double_clicked();
+                    Q_EMIT double_clicked();
                 }
             });
 }

@@ -38,7 +38,7 @@ public:
     virtual void show_message(const QString& title, const QString& text, TrayMessageIcon icon,
                               int milliseconds) = 0;
 
-signals:
+Q_SIGNALS:
     // The icon was double-clicked; other activations are not reported.
     void double_clicked();
 };

@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 namespace kestrova::bench {
 

@@ -15,8 +15,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "bench/bench_support.h"
+#include "engine/progress_markers.h"
 #include "tabs/backup_tab.h"
 #include "tabs/backup_worker.h"
 #include "tabs/live_log.h"
@@ -27,6 +29,16 @@ namespace {
 constexpr int kFiles = 100000;
 constexpr int kIndexingEvery = 100;
 constexpr int kHeartbeatMs = 5;
+
+// "{marker}{counts}:{percent}" and "{counts}|||{current}|||{total}".
+QString progress_line_pattern(std::string_view marker) {
+    return QString::fromLatin1(marker) + QStringLiteral("%1:%2");
+}
+QString status_pattern() {
+    const QString separator = QString::fromLatin1(kestrova::progress::kStatusSeparator);
+    return QStringLiteral("%1") + separator + QStringLiteral("%2") + separator +
+           QStringLiteral("%3");
+}
 
 double thread_cpu_ms() {
     timespec now{};
@@ -46,24 +58,25 @@ protected:
                                  "Found 100000 files in source", "Copying changed files..."}) {
             emit progress(QString::fromLatin1(line));
         }
+        const QString copy_line = progress_line_pattern(kestrova::progress::kCopyMarker);
+        const QString index_line = progress_line_pattern(kestrova::progress::kIndexMarker);
+        const QString status = status_pattern();
         for (int i = 1; i <= kFiles; ++i) {
             const QString path =
                 QStringLiteral("projects/part%1/src/file%2.cpp").arg(i / 500).arg(i);
             emit file_progress(path, 100);
             const QString counts = QStringLiteral("%1/%2").arg(i).arg(kFiles);
             const int percent = i * 100 / kFiles;
-            emit progress(QStringLiteral("PROGRESS:%1:%2").arg(counts).arg(percent));
+            emit progress(copy_line.arg(counts).arg(percent));
             emit progress_percent(
-                percent,
-                QStringLiteral("Copying files: %1|||%2|||%3").arg(counts).arg(i).arg(kFiles));
+                percent, QStringLiteral("Copying files: ") + status.arg(counts).arg(i).arg(kFiles));
         }
         for (int i = kIndexingEvery; i <= kFiles; i += kIndexingEvery) {
             const QString counts = QStringLiteral("%1/%2").arg(i).arg(kFiles);
             const int percent = i * 100 / kFiles;
-            emit progress(QStringLiteral("INDEXING:%1:%2").arg(counts).arg(percent));
-            emit progress_percent(
-                percent,
-                QStringLiteral("Indexing files: %1|||%2|||%3").arg(counts).arg(i).arg(kFiles));
+            emit progress(index_line.arg(counts).arg(percent));
+            emit progress_percent(percent, QStringLiteral("Indexing files: ") +
+                                               status.arg(counts).arg(i).arg(kFiles));
         }
         emit finished(true, QStringLiteral("All folders backed up successfully!"));
     }

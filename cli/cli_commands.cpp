@@ -14,6 +14,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_root_lock.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova::cli {
 namespace {
@@ -174,7 +175,7 @@ std::optional<UsageError> check_positionals(const std::vector<std::string>& posi
 // The catalogue of an existing backup; the read-only commands never create
 // one where there was none.
 std::optional<fs::path> existing_catalogue(const fs::path& backup_root, std::ostream& err) {
-    const fs::path catalogue = backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(backup_root);
     std::error_code error;
     if (!fs::is_regular_file(catalogue, error)) {
         err << kMessagePrefix << "no backup catalogue at " << catalogue.native() << '\n';
@@ -201,8 +202,8 @@ std::variant<std::optional<std::string>, int> chosen_source(BackupDatabase& db,
     const std::vector<std::string> sources = db.get_source_directories_of(relative_path);
     if (given) {
         for (const std::string& candidate :
-             {platform::path_text(*given),
-              platform::path_text(platform::resolved_absolute(*given))}) {
+             {platform::path_to_utf8(*given),
+              platform::path_to_utf8(platform::resolved_absolute(*given))}) {
             if (std::find(sources.begin(), sources.end(), candidate) != sources.end()) {
                 return std::optional<std::string>(candidate);
             }
@@ -312,7 +313,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     }
     // An unmounted drive often leaves an empty mount point behind: a backup
     // set starts only where one was asked for.
-    const fs::path catalogue = command.backup_root / kCatalogueFileName;
+    const fs::path catalogue = catalogue_path(command.backup_root);
     if (!command.new_root && !fs::exists(catalogue, error)) {
         err << kMessagePrefix << "the backup root " << command.backup_root.native()
             << " holds no backup catalogue (" << kCatalogueFileName

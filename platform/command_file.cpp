@@ -1,6 +1,6 @@
 #include "platform/command_file.h"
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/runtime_folder.h"
 
 namespace kestrova::platform {
@@ -39,7 +39,7 @@ std::optional<std::filesystem::path> parse_view_versions_command(std::string_vie
         return std::nullopt;
     }
     // Everything after the first ":", so a drive letter's colon stays.
-    return path_from_text(text.substr(kViewVersionsCommand.size()));
+    return path_from_utf8(text.substr(kViewVersionsCommand.size()));
 }
 
 }  // namespace kestrova::platform

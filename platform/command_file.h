@@ -31,7 +31,7 @@ struct CommandWriteResult {
     bool ok() const { return error.empty(); }
 };
 
-// Writes a view-versions request for `file_path` (as path_text() gives a
+// Writes a view-versions request for `file_path` (as path_to_utf8() gives a
 // path: raw bytes on POSIX, UTF-8 on Windows), replacing any earlier
 // request. The file is created 0600 (on Windows: in the user's private
 // temporary folder) under a temporary name and then renamed into place, so

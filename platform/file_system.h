@@ -2,8 +2,8 @@
 
 // The file-system services the source scan needs: a directory listing that
 // also reads each file's status, one status read per file, the
-// reparse-point test and the pseudo-file-system test, plus the one place
-// where a path becomes text and text becomes a path again.
+// reparse-point test and the pseudo-file-system test. Names are text as
+// path_text.h makes it.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "platform/path_text.h"
 
 namespace kestrova::platform {
 
@@ -38,7 +40,7 @@ std::optional<FileStatus> file_status(const std::filesystem::path& file, std::er
 // One entry of a listing with status: what the scan needs of it, read
 // through the open folder rather than by full path.
 struct ListedEntry {
-    std::string name;  // the entry's own name as path_text() gives it
+    std::string name;  // the entry's own name as path_to_utf8() gives it
     // As listed, links not followed: regular, directory, symlink or other;
     // unknown only when even the entry itself could not be read.
     EntryType type = EntryType::unknown;
@@ -54,7 +56,7 @@ struct ListedEntry {
 std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path& folder,
                                                     std::error_code& error);
 
-// Calls `visit` with the name (as path_text() gives it) of each subfolder of
+// Calls `visit` with the name (as path_to_utf8() gives it) of each subfolder of
 // `folder`, links to folders included, in the order the file system lists
 // them, until `visit` answers false. Only entries that may be folders are
 // looked at more closely, so a folder full of files costs one listing. On
@@ -68,18 +70,15 @@ void visit_subfolders(const std::filesystem::path& folder,
 // attributes cannot be read answers false and sets `error`.
 bool is_reparse_point(const std::filesystem::path& folder, std::error_code& error);
 
+// What the log calls the folders that is_reparse_point() finds:
+// "junction/reparse point" on Windows, "symlink" here.
+std::string_view reparse_point_kind();
+
 // True when `folder` lies on a kernel pseudo file system (proc, sysfs,
 // devtmpfs, cgroup and the like) whose "files" are not user data. Never true
 // on Windows. When the file system cannot be asked answers false and sets
 // `error`.
 bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code& error);
-
-// A path as text: the native bytes on POSIX (any byte sequence survives),
-// UTF-8 on Windows. The catalogue and the scan map key files by this text.
-std::string path_text(const std::filesystem::path& path);
-
-// The inverse of path_text().
-std::filesystem::path path_from_text(std::string_view text);
 
 // The absolute form of `path` with every link resolved as far as the path
 // exists; the part that does not exist is kept as given (lexically

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "app/command_line.h"
+#include "app/command_line/command_line.h"
 #include "platform/shell_entries.h"
 
 namespace kestrova {

@@ -9,9 +9,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/catalogue_path.h"
-#include "app/icon_file.h"
-#include "app/main_window.h"
+#include "app/services/path_text.h"
+#include "engine/catalogue/database.h"
 #include "platform/open_file.h"
 #include "tabs/backup_tab_styles.h"
 #include "tabs/backup_worker.h"
@@ -27,19 +26,7 @@ namespace style = backup_tab_style;
 constexpr int kLiveLogMinimumHeight = 150;
 constexpr int kHistoryMinimumHeight = 100;
 
-BackupTabServices with_defaults(BackupTabServices services, QWidget* parent) {
-    // The main window's dialogs and clock, so that its tests reach the tab.
-    if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
-        if (!services.dialogs) {
-            services.dialogs = window->services().dialogs;
-        }
-        if (!services.clock) {
-            services.clock = window->services().clock;
-        }
-        if (!services.catalogue_busy_timeout) {
-            services.catalogue_busy_timeout = window->services().catalogue_busy_timeout;
-        }
-    }
+BackupTabServices with_defaults(BackupTabServices services) {
     if (!services.catalogue_busy_timeout) {
         services.catalogue_busy_timeout = kCatalogueReadBusyTimeout;
     }
@@ -79,7 +66,7 @@ QString selected_folders_text(const QStringList& folders) {
 }  // namespace
 
 BackupTab::BackupTab(QWidget* parent, BackupTabServices services)
-    : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    : QWidget(parent), services_(with_defaults(std::move(services))) {
     progress_display_timer_.setSingleShot(true);
     progress_display_timer_.setInterval(LiveLog::kAppendIntervalMs);
     connect(&progress_display_timer_, &QTimer::timeout, this, &BackupTab::show_pending_progress);

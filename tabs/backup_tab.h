@@ -20,17 +20,17 @@
 #include <string>
 #include <vector>
 
-#include "app/backup_control.h"
-#include "app/backup_location.h"
-#include "app/clock.h"
-#include "app/settings.h"
-#include "app/user_dialogs.h"
+#include "app/services/backup_location.h"
+#include "app/services/clock.h"
+#include "app/services/file_opener.h"
+#include "app/services/user_dialogs.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database_records.h"
 #include "engine/run/backup_run_options.h"
 #include "platform/shutdown.h"
+#include "tabs/backup_control.h"
 #include "tabs/backup_worker.h"
 #include "tabs/catalogue_reads.h"
-#include "tabs/file_opener.h"
 
 class QLabel;
 class QProgressBar;
@@ -48,9 +48,9 @@ class WorkerRelay;
 using ShutdownRunner =
     std::function<std::optional<std::string>(const platform::ShutdownCommand& command)>;
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct BackupTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     std::shared_ptr<Clock> clock;
@@ -123,12 +123,12 @@ public:
     QPushButton* catalogue_refresh_button() const { return catalogue_refresh_button_; }
     BackupWorker* worker() const { return worker_; }
 
-signals:
+Q_SIGNALS:
     // True just before a backup's worker starts; false once its thread has
     // ended (the run's catalogue is closed by then).
     void backup_running_changed(bool running);
 
-public slots:
+public Q_SLOTS:
     // start_backup with a box for every refusal.
     void run_backup();
     void cancel_backup();
@@ -163,7 +163,7 @@ public slots:
     void show_shutdown_countdown(int failed_files = 0);
     void perform_shutdown();
 
-signals:
+Q_SIGNALS:
     // A run has ended and the tab shows its result; the catalogue changed.
     void backup_ended();
 

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
+#include "engine/progress_markers.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
@@ -28,13 +29,16 @@ namespace {
 constexpr qsizetype kLongestShownPath = 100;
 constexpr qsizetype kShownPathHead = 50;
 constexpr qsizetype kShownPathTail = 40;
-const QString kStatusSeparator = QStringLiteral("|||");
+const QString kStatusSeparator = QString::fromLatin1(progress::kStatusSeparator);
+constexpr QLatin1String kCopyMarker(progress::kCopyMarker.data(),
+                                    static_cast<qsizetype>(progress::kCopyMarker.size()));
+constexpr QLatin1String kIndexMarker(progress::kIndexMarker.data(),
+                                     static_cast<qsizetype>(progress::kIndexMarker.size()));
 
 // A progress line of the engine; the markers are looked for first, as
 // nearly every line of a run is one.
 bool carries_progress(const QString& message) {
-    if (!message.contains(QLatin1String("PROGRESS:")) &&
-        !message.contains(QLatin1String("INDEXING:"))) {
+    if (!message.contains(kCopyMarker) && !message.contains(kIndexMarker)) {
         return false;
     }
     const QByteArray text = message.toUtf8();
@@ -130,13 +134,13 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     }
     relay_ = WorkerRelay::connect(worker, this);
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    connect(worker, &QThread::finished, this, [this] { emit backup_running_changed(false); });
+    connect(worker, &QThread::finished, this, [this] { Q_EMIT backup_running_changed(false); });
     worker_ = worker;
     running_directory_ = backup;
     running_catalogue_id_ = location.catalogue_id;
     // Said before anything is written, so that a second launch that reads
     // it never ends this run.
-    emit backup_running_changed(true);
+    Q_EMIT backup_running_changed(true);
     worker->start();
     // After the start: a box nobody answers must not hold up a nightly run.
     tell_refused_folder_entries();
@@ -148,7 +152,7 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
     const bool other_set = state == LocationState::other_set;
     logging::get(logging::kGuiLogger)
         ->warn("Backup location not available: {} ({})",
-               platform::path_text(qstring_to_path(directory)),
+               platform::path_to_utf8(qstring_to_path(directory)),
                other_set ? "it holds another backup set" : "no kestrova.db there");
     if (notice == UnavailableNotice::log_only) {
         return;
@@ -299,7 +303,7 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     set_running_look(false);
     remember_backup_set();
     refresh_catalogue_view();
-    emit backup_ended();
+    Q_EMIT backup_ended();
 
     // A run that reached its end with failed files is no success to report,
     // but no failure either: a file that could not be read does not keep

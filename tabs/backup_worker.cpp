@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/services/path_text.h"
+#include "app/settings/settings.h"
 #include "engine/logging.h"
+#include "engine/run/backup_engine.h"
 #include "tabs/run_end_texts.h"
 #include "tabs/signal_handler.h"
 
@@ -37,6 +38,22 @@ QString completed_with_failed_files(int failed_files) {
 const QString kNoFolders = QStringLiteral(
     "No folders to back up are selected, so nothing was backed up.\n\n"
     "Choose the folders with \"Change Folders...\" on the Settings tab.");
+
+// A sink attached to the engine's logger while it lives, also when the run
+// throws.
+class BridgeAttachment {
+public:
+    explicit BridgeAttachment(std::shared_ptr<spdlog::sinks::sink> bridge)
+        : bridge_(std::move(bridge)) {
+        logging::attach_sink(logging::kEngineLogger, bridge_);
+    }
+    ~BridgeAttachment() { logging::detach_sink(logging::kEngineLogger, bridge_); }
+    BridgeAttachment(const BridgeAttachment&) = delete;
+    BridgeAttachment& operator=(const BridgeAttachment&) = delete;
+
+private:
+    std::shared_ptr<spdlog::sinks::sink> bridge_;
+};
 
 QString refused_entry_line(const QString& entry) {
     return QStringLiteral(
@@ -129,7 +146,7 @@ void BackupWorker::run_per_folder(const Selection& selection) {
         }
         report(QStringLiteral("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
         // The last component: empty for a drive root.
-        emit overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
+        Q_EMIT overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
         const EngineRunEnd end = run_engine(folder, selection);
         if (stop_if_cancelled()) {
             return;
@@ -155,23 +172,23 @@ void BackupWorker::run_per_folder(const Selection& selection) {
     }
 }
 
-EngineRunEnd BackupWorker::run_engine(const QString& source, const Selection& selection) {
-    EngineRun run;
-    run.db_path = qstring_to_path(db_path_);
-    run.source = qstring_to_path(source);
-    run.backup_root = qstring_to_path(backup_directory_);
-    run.patterns = selection.patterns;
-    run.max_file_size_mb = selection.max_file_size_mb;
-    run.excluded_folders = selection.excluded_folders;
-    run.file_progress = [this](const std::string& relative_path, int percent) {
-        emit file_progress(path_to_qstring(relative_path), percent);
-    };
-    run.options = run_options_;
-    run.options.cancel = cancel_flag_;
-    run.bridge = std::make_shared<SignalHandler>(
-        [this](const QString& line) { emit progress(line); },
-        [this](int percent, const QString& status) { emit progress_percent(percent, status); });
-    return run_engine_once(run);
+BackupWorker::EngineRunEnd BackupWorker::run_engine(const QString& source,
+                                                    const Selection& selection) {
+    BackupEngine engine(qstring_to_path(db_path_), qstring_to_path(source),
+                        qstring_to_path(backup_directory_), selection.excluded_folders,
+                        selection.patterns, selection.max_file_size_mb,
+                        [this](const std::string& relative_path, int percent) {
+                            Q_EMIT file_progress(path_to_qstring(relative_path), percent);
+                        });
+    BackupRunOptions options = run_options_;
+    options.cancel = cancel_flag_;
+    engine.set_run_options(options);
+    const BridgeAttachment attached(std::make_shared<SignalHandler>(
+        [this](const QString& line) { Q_EMIT progress(line); },
+        [this](int percent, const QString& status) { Q_EMIT progress_percent(percent, status); }));
+    engine.run_backup();
+    engine.close();
+    return {engine.last_run_result(), engine.failed_files().size()};
 }
 
 bool BackupWorker::stop_if_cancelled() {
@@ -186,12 +203,12 @@ bool BackupWorker::stop_if_cancelled() {
 
 void BackupWorker::report(const QString& line) {
     logging::get(logging::kGuiLogger)->info("{}", log_file_text(line));
-    emit progress(line);
+    Q_EMIT progress(line);
 }
 
 void BackupWorker::report_warning(const QString& line) {
     logging::get(logging::kGuiLogger)->warn("{}", log_file_text(line));
-    emit progress(line);
+    Q_EMIT progress(line);
 }
 
 void BackupWorker::finish(bool success, const QString& message, int failed_files) {
@@ -201,7 +218,7 @@ void BackupWorker::finish(bool success, const QString& message, int failed_files
     } else {
         logger->warn("{}", log_file_text(message));
     }
-    emit finished(success, message, failed_files);
+    Q_EMIT finished(success, message, failed_files);
 }
 
 }  // namespace kestrova

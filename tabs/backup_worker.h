@@ -12,6 +12,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,7 +21,7 @@
 
 #include "engine/cancel_flag.h"
 #include "engine/run/backup_run_options.h"
-#include "tabs/engine_run.h"
+#include "engine/run/run_outcomes.h"
 
 namespace kestrova {
 
@@ -39,7 +40,7 @@ public:
     // Tests: the limits and seams handed to every engine of the run.
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
 
-signals:
+Q_SIGNALS:
     void progress(const QString& line);
     // `status`: "{display text}|||{current}|||{total}".
     void progress_percent(int percent, const QString& status);
@@ -63,10 +64,20 @@ private:
         std::optional<std::int64_t> max_file_size_mb;
     };
 
+    // How one engine run ended.
+    struct EngineRunEnd {
+        RunResult result = RunResult::not_started;
+        // The files and folders the run could not back up: the session's
+        // Failed count.
+        std::size_t failed_files = 0;
+    };
+
     Selection read_selection() const;
     void run_per_folder(const Selection& selection);
-    // One engine run of `source` with a progress bridge attached for its
-    // length.
+    // One engine run of `source`, leaving out the excluded folders, with a
+    // progress bridge attached to the engine's logger for exactly the length
+    // of the run. A catalogue that cannot be opened, or any failure the run
+    // raises, reaches the caller as an exception.
     EngineRunEnd run_engine(const QString& source, const Selection& selection);
     bool stop_if_cancelled();
     // A line for the live log, written to the log file as well.

@@ -33,7 +33,7 @@ public:
     QPushButton* copy_button() const { return copy_button_; }
     QPushButton* close_button() const { return close_button_; }
 
-signals:
+Q_SIGNALS:
     void copy_requested();
 
 private:

@@ -3,12 +3,14 @@
 #include <charconv>
 #include <vector>
 
+#include "engine/progress_markers.h"
+
 namespace kestrova {
 namespace {
 
-constexpr std::string_view kCopyMarker = "PROGRESS:";
-constexpr std::string_view kIndexMarker = "INDEXING:";
-constexpr std::string_view kSeparator = "|||";
+constexpr std::string_view kCopyMarker = progress::kCopyMarker;
+constexpr std::string_view kIndexMarker = progress::kIndexMarker;
+constexpr std::string_view kSeparator = progress::kStatusSeparator;
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
     std::vector<std::string_view> pieces;

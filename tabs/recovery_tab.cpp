@@ -12,9 +12,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/catalogue_path.h"
-#include "app/icon_file.h"
-#include "app/main_window.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"
@@ -32,16 +30,7 @@ constexpr int kFilesPaneWidth = 400;
 constexpr int kVersionsPaneWidth = 600;
 constexpr int kVersionColumnCount = 4;
 
-RecoveryTabServices with_defaults(RecoveryTabServices services, QWidget* parent) {
-    // The main window's dialogs, so that its tests reach the tab.
-    if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
-        if (!services.dialogs) {
-            services.dialogs = window->services().dialogs;
-        }
-        if (!services.catalogue_busy_timeout) {
-            services.catalogue_busy_timeout = window->services().catalogue_busy_timeout;
-        }
-    }
+RecoveryTabServices with_defaults(RecoveryTabServices services) {
     if (!services.catalogue_busy_timeout) {
         services.catalogue_busy_timeout = kCatalogueReadBusyTimeout;
     }
@@ -68,7 +57,7 @@ RecoveryTabServices with_defaults(RecoveryTabServices services, QWidget* parent)
 }  // namespace
 
 RecoveryTab::RecoveryTab(QWidget* parent, RecoveryTabServices services)
-    : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    : QWidget(parent), services_(with_defaults(std::move(services))) {
     refreshed_look_timer_.setSingleShot(true);
     refreshed_look_timer_.setInterval(services_.refreshed_look_time);
     connect(&refreshed_look_timer_, &QTimer::timeout, this, &RecoveryTab::show_normal_refresh_look);

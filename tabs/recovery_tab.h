@@ -24,13 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
-#include "app/user_dialogs.h"
+#include "app/services/file_opener.h"
+#include "app/services/user_dialogs.h"
+#include "app/settings/settings.h"
 #include "engine/catalogue/database_records.h"
 #include "platform/comparison_tools.h"
 #include "platform/temporary_folders.h"
 #include "tabs/catalogue_reads.h"
-#include "tabs/file_opener.h"
 
 class QCloseEvent;
 class QLabel;
@@ -52,9 +52,9 @@ inline constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
 using ProgramStarter = std::function<std::optional<std::string>(
     const std::filesystem::path& program, const std::vector<std::filesystem::path>& arguments)>;
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct RecoveryTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     // The comparison tools, tried in order; default: the system's.
@@ -104,7 +104,7 @@ public:
     // How often `load_file_tree` was called, whatever it then did.
     int load_file_tree_calls() const { return load_file_tree_calls_; }
 
-public slots:
+public Q_SLOTS:
     // The folder tree.
     void load_file_tree();
     void refresh_file_list();

@@ -10,15 +10,27 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/logging.h"
+#include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
-#include "tabs/engine_restore.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
 namespace {
+
+// The engine's extraction of one version of a file whose id is known, with
+// a catalogue connection of its own that is closed before it returns.
+bool extract_version(const std::filesystem::path& db_path, const std::filesystem::path& source,
+                     const std::filesystem::path& backup_root, std::int64_t file_id,
+                     std::int64_t version_id, const std::filesystem::path& target,
+                     const std::string& relative_path) {
+    BackupEngine engine(db_path, source, backup_root);
+    const bool extracted = engine.restore_file_by_id(file_id, version_id, target, relative_path);
+    engine.close();
+    return extracted;
+}
 
 bool file_exists(const std::filesystem::path& file) {
     std::error_code error;
@@ -64,8 +76,8 @@ void RecoveryTab::compare_with_current() {
         return;
     }
     const auto logger = logging::get(logging::kRootLogger);
-    const std::filesystem::path source = platform::path_from_text(node.source_directory);
-    const std::filesystem::path relative = platform::path_from_text(node.relative_path);
+    const std::filesystem::path source = platform::path_from_utf8(node.source_directory);
+    const std::filesystem::path relative = platform::path_from_utf8(node.relative_path);
     try {
         const std::filesystem::path current_file = source / relative;
         if (!file_exists(current_file)) {
@@ -86,7 +98,7 @@ void RecoveryTab::compare_with_current() {
         logger->info("Comparing file: {} (version: {})", node.relative_path,
                      backup_date.toStdString());
 
-        if (!extract_version({catalogue_file(), source, backup_directory()}, node.id, *version_id,
+        if (!extract_version(catalogue_file(), source, backup_directory(), node.id, *version_id,
                              folder.folder, node.relative_path)) {
             show_message(MessageKind::critical, QStringLiteral("Error"),
                          QStringLiteral("Failed to extract backup version for comparison.\n\n"
@@ -103,7 +115,7 @@ void RecoveryTab::compare_with_current() {
                              .arg(path_to_qstring(backup_copy)));
             return;
         }
-        logger->info("Restored backup file to: {}", platform::path_text(backup_copy));
+        logger->info("Restored backup file to: {}", platform::path_to_utf8(backup_copy));
         logger->info("Backup file size: {}", size_text(backup_copy));
         logger->info("Looking for diff tools...");
 
@@ -119,15 +131,15 @@ bool RecoveryTab::launch_comparison_tool(const std::filesystem::path& backup_cop
                                          const std::filesystem::path& current_file) {
     const auto logger = logging::get(logging::kRootLogger);
     for (const platform::ComparisonTool& tool : *services_.comparison_tools) {
-        const std::string program = platform::path_text(tool.program);
+        const std::string program = platform::path_to_utf8(tool.program);
         logger->info("Checking for {} at: {}", tool.name, program);
         if (!file_exists(tool.program)) {
             logger->info("Not found: {}", program);
             continue;
         }
         logger->info("Found {}! Launching comparison...", tool.name);
-        logger->info("Command: {}, {}, {}", program, platform::path_text(backup_copy),
-                     platform::path_text(current_file));
+        logger->info("Command: {}, {}, {}", program, platform::path_to_utf8(backup_copy),
+                     platform::path_to_utf8(current_file));
         // The backup copy first, the current file second.
         const std::optional<std::string> failure =
             services_.start_program(tool.program, {backup_copy, current_file});
@@ -168,7 +180,7 @@ void RecoveryTab::offer_default_applications(const std::filesystem::path& backup
     for (const std::filesystem::path& file : {backup_copy, current_file}) {
         if (const std::optional<std::string> failure = services_.open_file(file)) {
             logging::get(logging::kRootLogger)
-                ->warn("Could not open {}: {}", platform::path_text(file), *failure);
+                ->warn("Could not open {}: {}", platform::path_to_utf8(file), *failure);
         }
     }
 }
@@ -180,8 +192,8 @@ void RecoveryTab::remove_comparison_folders() {
         // goes on without it.
         if (const std::optional<std::string> failure = platform::remove_folder_tree(folder)) {
             logging::get(logging::kRootLogger)
-                ->warn("Could not remove the comparison folder {}: {}", platform::path_text(folder),
-                       *failure);
+                ->warn("Could not remove the comparison folder {}: {}",
+                       platform::path_to_utf8(folder), *failure);
             left.push_back(folder);
         }
     }

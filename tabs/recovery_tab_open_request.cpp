@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/file_system.h"
@@ -30,10 +30,10 @@ constexpr std::size_t kMatchesLogged = 3;
 std::vector<std::string> searchable_components(const std::filesystem::path& resolved) {
     std::vector<std::string> components;
     for (const std::filesystem::path& part : resolved.relative_path()) {
-        components.push_back(platform::path_text(part));
+        components.push_back(platform::path_to_utf8(part));
     }
     if (components.empty()) {
-        components.push_back(platform::path_text(resolved));
+        components.push_back(platform::path_to_utf8(resolved));
     }
     return components;
 }
@@ -80,8 +80,8 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         std::optional<FileMatch> match;
         std::optional<std::string> source = source_folder_of(resolved);
         if (source) {
-            const std::string relative =
-                platform::path_text(resolved.lexically_relative(platform::path_from_text(*source)));
+            const std::string relative = platform::path_to_utf8(
+                resolved.lexically_relative(platform::path_from_utf8(*source)));
             logger->info("Looking up {} in the source folder {}", relative, *source);
             const auto holders = db_->get_source_directories_of(relative);
             if (std::find(holders.begin(), holders.end(), *source) != holders.end()) {
@@ -113,8 +113,8 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         // label names the file found by its whole path, so that a file found
         // by the end of its path shows which one it is.
         show_selected_file(match->relative_path, false,
-                           source ? std::optional(platform::path_from_text(*source) /
-                                                  platform::path_from_text(match->relative_path))
+                           source ? std::optional(platform::path_from_utf8(*source) /
+                                                  platform::path_from_utf8(match->relative_path))
                                   : std::nullopt);
         logger->info("Loading versions for matched file ID: {}", match->id);
         load_file_versions(match->id, source, true);
@@ -134,12 +134,12 @@ std::optional<std::string> RecoveryTab::source_folder_of(const std::filesystem::
     std::vector<std::string> folders = db_->get_source_directories();
     for (const QString& folder : settings_.included_folders()) {
         folders.push_back(
-            platform::path_text(platform::resolved_absolute(qstring_to_path(folder))));
+            platform::path_to_utf8(platform::resolved_absolute(qstring_to_path(folder))));
     }
     std::optional<std::string> innermost;
     for (const std::string& folder : folders) {
         const std::filesystem::path relative =
-            file.lexically_relative(platform::path_from_text(folder));
+            file.lexically_relative(platform::path_from_utf8(folder));
         const bool inside = !relative.empty() && relative != "." &&
                             *relative.begin() != std::filesystem::path("..");
         if (inside && (!innermost || folder.size() > innermost->size())) {
@@ -153,7 +153,7 @@ std::optional<std::string> RecoveryTab::source_holding(const FileMatch& match,
                                                        const std::filesystem::path& file) {
     const std::vector<std::string> sources = db_->get_source_directories_of(match.relative_path);
     for (const std::string& source : sources) {
-        if (platform::path_from_text(source) / platform::path_from_text(match.relative_path) ==
+        if (platform::path_from_utf8(source) / platform::path_from_utf8(match.relative_path) ==
             file) {
             return source;
         }

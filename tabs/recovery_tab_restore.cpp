@@ -3,11 +3,11 @@
 
 #include <exception>
 
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
+#include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
-#include "tabs/engine_restore.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab.h"
 
@@ -16,6 +16,20 @@ namespace {
 
 constexpr const char* kRestoreErrorLog = "Error restoring file";
 const QString kRestoreErrorText = QStringLiteral("Failed to restore file:");
+
+// The engine's restore of one version below `target`, with a catalogue
+// connection of its own. The engine closes it when it goes, also when the
+// restore throws; the explicit close keeps the order of a normal return.
+RestoreOutcome restore_version(const std::filesystem::path& db_path,
+                               const std::filesystem::path& source,
+                               const std::filesystem::path& backup_root,
+                               const std::string& relative_path, std::int64_t version_id,
+                               const std::filesystem::path& target) {
+    BackupEngine engine(db_path, source, backup_root);
+    engine.restore_file(relative_path, version_id, target);
+    engine.close();
+    return engine.last_restore_outcome();
+}
 
 }  // namespace
 
@@ -40,7 +54,7 @@ void RecoveryTab::restore_to_original() {
                      QStringLiteral("Source directory not configured."));
         return;
     }
-    restore_file(platform::path_from_text(*source_directory));
+    restore_file(platform::path_from_utf8(*source_directory));
 }
 
 void RecoveryTab::restore_to_custom() {
@@ -75,9 +89,9 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
             return;
         }
 
-        const RestoreEngineFolders folders{
-            catalogue_file(), qstring_to_path(settings_.source_directory()), backup_directory()};
-        const RestoreOutcome outcome = restore_version(folders, relative_path, *version_id, target);
+        const RestoreOutcome outcome =
+            restore_version(catalogue_file(), qstring_to_path(settings_.source_directory()),
+                            backup_directory(), relative_path, *version_id, target);
         if (outcome != RestoreOutcome::restored) {
             show_message(
                 MessageKind::critical, QStringLiteral("Restore Failed"),
@@ -89,7 +103,7 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
         }
         show_message(MessageKind::information, QStringLiteral("Restore Complete"),
                      QStringLiteral("File restored successfully to:\n") +
-                         path_to_qstring(target / platform::path_from_text(relative_path)));
+                         path_to_qstring(target / platform::path_from_utf8(relative_path)));
     } catch (const std::exception& failure) {
         report_error(kRestoreErrorLog, kRestoreErrorText, failure);
     }

@@ -57,12 +57,12 @@ void RecoveryTab::load_file_tree() {
     const std::filesystem::path db_path = catalogue_file();
     std::error_code error;
     if (!std::filesystem::exists(db_path, error)) {
-        logger->warn("Database not found at {}", platform::path_text(db_path));
+        logger->warn("Database not found at {}", platform::path_to_utf8(db_path));
         return;
     }
 
     try {
-        logger->info("Loading file tree from {}", platform::path_text(db_path));
+        logger->info("Loading file tree from {}", platform::path_to_utf8(db_path));
         db_.reset();
         db_ = std::make_unique<BackupDatabase>(
             db_path, catalogue_read_options(*services_.catalogue_busy_timeout));

@@ -15,9 +15,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "app/main_window.h"
 #include "platform/elevation.h"
-#include "tabs/backup_tab.h"
 #include "tabs/settings_tab_styles.h"
 
 namespace kestrova {
@@ -48,26 +46,7 @@ std::vector<std::string> current_arguments() {
     return arguments;
 }
 
-SettingsTabServices with_defaults(SettingsTabServices services, QWidget* parent) {
-    // The main window's dialogs, scheduler, quit and Backup tab.
-    if (auto* window = qobject_cast<KestrovaGUI*>(parent)) {
-        if (!services.dialogs) {
-            services.dialogs = window->services().dialogs;
-        }
-        if (!services.setup_backup_timer) {
-            services.setup_backup_timer = [window] { window->setup_backup_timer(); };
-        }
-        if (!services.show_backup_location) {
-            services.show_backup_location = [window](const QString& location) {
-                if (window->backup_tab() != nullptr) {
-                    window->backup_tab()->show_backup_location(location);
-                }
-            };
-        }
-        if (!services.quit_application) {
-            services.quit_application = [window] { window->quit_without_asking(); };
-        }
-    }
+SettingsTabServices with_defaults(SettingsTabServices services) {
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }
@@ -109,7 +88,7 @@ QGroupBox* group_with_layout(const QString& title, QWidget* parent) {
 }  // namespace
 
 SettingsTab::SettingsTab(QWidget* parent, SettingsTabServices services)
-    : QWidget(parent), services_(with_defaults(std::move(services), parent)) {
+    : QWidget(parent), services_(with_defaults(std::move(services))) {
     init_ui();
     load_settings();
 }

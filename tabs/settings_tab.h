@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/auto_start.h"
-#include "app/product_site.h"
-#include "app/settings.h"
-#include "app/update_check.h"
-#include "app/user_dialogs.h"
+#include "app/services/auto_start.h"
+#include "app/services/product_site.h"
+#include "app/services/user_dialogs.h"
+#include "app/settings/settings.h"
 #include "shell/context_menu_installer.h"
+#include "tabs/update_check.h"
 #include "wizard/exclusions_page.h"
 
 class QCheckBox;
@@ -35,9 +35,9 @@ class QTimeEdit;
 
 namespace kestrova {
 
-// What the tab talks to outside itself. Members left empty take the main
-// window's (when the tab's parent is the main window) or the production
-// defaults.
+// What the tab talks to outside itself, handed in by whoever builds the tab
+// (the main window fills it with its own). Members left empty take the
+// production defaults.
 struct SettingsTabServices {
     std::shared_ptr<UserDialogs> dialogs;
     AutoStartEntry auto_start;
@@ -106,7 +106,7 @@ public:
     QPushButton* check_updates_button() const { return check_updates_button_; }
     QPushButton* visit_website_button() const { return visit_website_button_; }
 
-public slots:
+public Q_SLOTS:
     void load_settings();
     void save_settings();
     void schedule_toggled(bool checked);

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/version.h"
+#include "app/services/version.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
 

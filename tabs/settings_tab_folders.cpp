@@ -19,9 +19,9 @@
 #include <string>
 #include <system_error>
 
-#include "app/backup_location.h"
-#include "app/catalogue_path.h"
-#include "app/icon_file.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
+#include "engine/catalogue/database.h"
 #include "engine/scan/exclusion_rules.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
@@ -128,7 +128,7 @@ void SettingsTab::change_backup_directory() {
     }
     // Choosing is deliberate: the backup set in the folder is adopted, or a
     // new one starts there now, and runs check for it from then on
-    // (app/backup_location.h).
+    // (app/services/backup_location.h).
     const std::filesystem::path location = qstring_to_path(chosen);
     std::error_code status_error;
     const bool holds_backups =

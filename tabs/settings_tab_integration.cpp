@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/command_line.h"
+#include "app/command_line/command_line.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
 

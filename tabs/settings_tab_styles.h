@@ -1,8 +1,15 @@
 #pragma once
 
-// The Settings tab's looks, each in one place.
+// The Settings tab's looks, each in one place; the colours come from the
+// shared palette.
+
+#include <cstddef>
+
+#include "app/services/palette.h"
 
 namespace kestrova::settings_tab_style {
+
+using palette::join;
 
 inline constexpr int kContentMargin = 20;
 inline constexpr int kContentSpacing = 15;
@@ -10,46 +17,52 @@ inline constexpr int kTitlePointSize = 18;
 inline constexpr int kFolderListMaximumHeight = 100;
 inline constexpr int kLargeButtonMinimumHeight = 35;
 
-inline constexpr const char* kDirectoryWarning =
-    "QLabel { color: #c0392b; background-color: #fadbd8; padding: 10px; border-radius: 4px; }";
-inline constexpr const char* kChangeFoldersButton =
-    "QPushButton { background-color: #3498db; color: white; padding: 5px 15px; }";
+inline constexpr auto kDirectoryWarning =
+    join("QLabel { color: ", palette::kDarkRed,
+         "; background-color: #fadbd8; padding: 10px; border-radius: 4px; }");
+inline constexpr auto kChangeFoldersButton = join(
+    "QPushButton { background-color: ", palette::kBlue, "; color: white; padding: 5px 15px; }");
 inline constexpr const char* kFolderList =
     "QListWidget { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 4px;"
     " padding: 5px; }"
     "QListWidget::item { padding: 3px; }";
-inline constexpr const char* kChangeLocationButton =
-    "QPushButton { background-color: #e74c3c; color: white; }";
-inline constexpr const char* kSaveButton =
-    "QPushButton { background-color: #27ae60; color: white; font-weight: bold;"
-    " padding: 8px 20px; border-radius: 4px; }"
-    "QPushButton:hover { background-color: #229954; }";
+inline constexpr auto kChangeLocationButton =
+    join("QPushButton { background-color: ", palette::kRed, "; color: white; }");
+// The wide buttons: one colour, a darker one under the pointer.
+template <std::size_t ColourSize, std::size_t HoverSize>
+constexpr auto wide_button(const char (&colour)[ColourSize], const char (&hover)[HoverSize]) {
+    return join("QPushButton { background-color: ", colour,
+                "; color: white; font-weight: bold; padding: 8px 20px; border-radius: 4px; }"
+                "QPushButton:hover { background-color: ",
+                hover, "; }");
+}
+
+inline constexpr auto kSaveButton = wide_button(palette::kGreen, palette::kGreenHover);
 
 // The integration panel.
-inline constexpr const char* kInstalledStatus = "QLabel { color: #27ae60; font-weight: bold; }";
-inline constexpr const char* kNotInstalledStatus = "QLabel { color: #c0392b; font-weight: bold; }";
-inline constexpr const char* kInstallContextMenuButton =
-    "QPushButton { background-color: #e67e22; color: white; font-weight: bold;"
-    " padding: 6px 15px; border-radius: 4px; }"
-    "QPushButton:hover { background-color: #d35400; }"
-    // Disabled (the entry is installed) it must not look like an offer.
-    "QPushButton:disabled { background-color: #95a5a6; }";
-inline constexpr const char* kTrayNote =
-    "QLabel { color: #7f8c8d; font-size: 10px; padding: 5px; }";
+inline constexpr auto kInstalledStatus =
+    join("QLabel { color: ", palette::kGreen, "; font-weight: bold; }");
+inline constexpr auto kNotInstalledStatus =
+    join("QLabel { color: ", palette::kDarkRed, "; font-weight: bold; }");
+inline constexpr auto kInstallContextMenuButton =
+    join("QPushButton { background-color: ", palette::kOrange,
+         "; color: white; font-weight: bold; padding: 6px 15px; border-radius: 4px; }"
+         "QPushButton:hover { background-color: ",
+         palette::kOrangeHover,
+         "; }"
+         // Disabled (the entry is installed) it must not look like an offer.
+         "QPushButton:disabled { background-color: ",
+         palette::kGrey, "; }");
+inline constexpr auto kTrayNote =
+    join("QLabel { color: ", palette::kDarkGrey, "; font-size: 10px; padding: 5px; }");
 
 // The about panel.
 inline constexpr const char* kVersionLabel = "QLabel { font-size: 12px; }";
 inline constexpr int kAboutSpacing = 10;
-inline constexpr const char* kCheckUpdatesButton =
-    "QPushButton { background-color: #3498db; color: white; font-weight: bold;"
-    " padding: 8px 20px; border-radius: 4px; }"
-    "QPushButton:hover { background-color: #2980b9; }";
-inline constexpr const char* kVisitWebsiteButton =
-    "QPushButton { background-color: #95a5a6; color: white; font-weight: bold;"
-    " padding: 8px 20px; border-radius: 4px; }"
-    "QPushButton:hover { background-color: #7f8c8d; }";
+inline constexpr auto kCheckUpdatesButton = wide_button(palette::kBlue, palette::kBlueHover);
+inline constexpr auto kVisitWebsiteButton = wide_button(palette::kGrey, palette::kDarkGrey);
 
 // The exclusion list's built-in entries, which cannot be removed.
-inline constexpr const char* kBuiltinPatternColour = "#7f8c8d";
+inline constexpr const char* kBuiltinPatternColour = palette::kDarkGrey;
 
 }  // namespace kestrova::settings_tab_style

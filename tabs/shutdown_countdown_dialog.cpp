@@ -74,7 +74,7 @@ void ShutdownCountdownDialog::tick() {
         // Accepting stops the timer before the shutdown runs: a message box
         // it may open must not let the countdown tick on.
         accept();
-        emit countdown_elapsed();
+        Q_EMIT countdown_elapsed();
         return;
     }
     countdown_label_->setText(countdown_text(remaining_));

@@ -35,7 +35,7 @@ public:
 
     void done(int result) override;
 
-signals:
+Q_SIGNALS:
     // The countdown reached its end; the dialog is accepted by then.
     void countdown_elapsed();
 

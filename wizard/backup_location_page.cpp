@@ -10,9 +10,10 @@
 #include <exception>
 #include <system_error>
 
-#include "app/backup_location.h"
-#include "app/icon_file.h"
-#include "app/user_dialogs.h"
+#include "app/services/backup_location.h"
+#include "app/services/path_text.h"
+#include "app/services/user_dialogs.h"
+#include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
 
 namespace kestrova {
@@ -68,7 +69,7 @@ BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
     layout->addWidget(make_tips_group());
     layout->addStretch();
 
-    registerField(QStringLiteral("backup_directory*"), location_edit_);
+    registerField(wizard_field::mandatory(wizard_field::backup_directory), location_edit_);
 }
 
 QWidget* BackupLocationPage::make_location_group() {
@@ -157,7 +158,7 @@ bool BackupLocationPage::validatePage() {
         return false;
     }
     // Choosing is deliberate: the backup set in the folder is adopted, or a
-    // new one starts there now (app/backup_location.h).
+    // new one starts there now (app/services/backup_location.h).
     try {
         catalogue_id_ = QString::fromStdString(adopt_backup_location(path));
     } catch (const std::exception& failure) {

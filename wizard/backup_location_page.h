@@ -2,7 +2,7 @@
 
 // BackupLocationPage: where the backups go. Next asks before accepting a
 // location on the system drive, creates the folder and adopts the backup
-// set there, or starts one (app/backup_location.h); a folder that cannot
+// set there, or starts one (app/services/backup_location.h); a folder that cannot
 // be created or used keeps the user on the page.
 
 #include <QWizardPage>
@@ -37,7 +37,7 @@ public:
     QLineEdit* location_edit() const { return location_edit_; }
     QPushButton* browse_button() const { return browse_button_; }
 
-public slots:
+public Q_SLOTS:
     void browse();
 
 private:

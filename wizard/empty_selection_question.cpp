@@ -1,6 +1,6 @@
 #include "wizard/empty_selection_question.h"
 
-#include "app/user_dialogs.h"
+#include "app/services/user_dialogs.h"
 
 namespace kestrova {
 

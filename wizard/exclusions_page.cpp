@@ -18,6 +18,7 @@
 
 #include "platform/system_drive.h"
 #include "wizard/folder_size_worker.h"
+#include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
 
 namespace kestrova {
@@ -103,9 +104,9 @@ ExclusionsPage::ExclusionsPage(FolderPageServices services, QWidget* parent)
     size_label_->setStyleSheet(QLatin1String(wizard_style::kSizeLabel));
     layout->addWidget(size_label_);
 
-    registerField(QStringLiteral("excluded_file_types"), file_types_edit_, "plainText");
-    registerField(QStringLiteral("exclude_large_files"), size_limit_check_);
-    registerField(QStringLiteral("max_file_size_mb"), size_limit_spin_);
+    registerField(wizard_field::excluded_file_types, file_types_edit_, "plainText");
+    registerField(wizard_field::exclude_large_files, size_limit_check_);
+    registerField(wizard_field::max_file_size_mb, size_limit_spin_);
 }
 
 ExclusionsPage::~ExclusionsPage() {

@@ -30,7 +30,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/product_site.h"
+#include "app/services/product_site.h"
 #include "wizard/folder_listing.h"
 
 class QCheckBox;
@@ -109,7 +109,7 @@ public:
     // The worker measuring now, if any.
     FolderSizeWorker* size_worker() const { return worker_.get(); }
 
-public slots:
+public Q_SLOTS:
     // Lists the tree anew; the selection stays.
     void build_folder_tree();
     void on_item_expanded(QTreeWidgetItem* item);
@@ -121,7 +121,7 @@ public slots:
     // dropped. The page calls it when it or its window goes away.
     void stop_size_calculation();
 
-signals:
+Q_SIGNALS:
     // A calculation has shown its result.
     void size_calculation_finished(quint64 total_bytes);
 

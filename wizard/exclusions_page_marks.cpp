@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "app/icon_file.h"
-#include "app/settings.h"
+#include "app/services/path_text.h"
+#include "app/settings/settings.h"
 #include "wizard/exclusions_page.h"
 
 namespace kestrova {

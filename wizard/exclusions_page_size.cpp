@@ -110,7 +110,7 @@ void ExclusionsPage::on_worker_finished(std::uint64_t generation, quint64 total_
 
 void ExclusionsPage::show_size_result() {
     size_label_->setText(size_result_text(total_bytes_));
-    emit size_calculation_finished(total_bytes_);
+    Q_EMIT size_calculation_finished(total_bytes_);
 }
 
 void ExclusionsPage::end_worker() {

@@ -24,7 +24,7 @@ std::vector<VisibleFolder> list_visible_subfolders(const std::filesystem::path& 
             if (is_visible_folder_name(name)) {
                 QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
                 QString key = text.toLower();
-                listed.push_back({{folder / platform::path_from_text(name), std::move(text)},
+                listed.push_back({{folder / platform::path_from_utf8(name), std::move(text)},
                                   std::move(key),
                                   std::string(name)});
             }
@@ -67,7 +67,7 @@ bool lies_below(const std::filesystem::path& path, const std::filesystem::path& 
 }
 
 QString folder_path_text(const std::filesystem::path& path) {
-    const std::string text = platform::path_text(path);
+    const std::string text = platform::path_to_utf8(path);
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 

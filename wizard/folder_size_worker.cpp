@@ -54,12 +54,12 @@ FolderSizeWorker::~FolderSizeWorker() {
 bool FolderSizeWorker::should_exclude_file(const std::filesystem::path& file) const {
     std::error_code error;
     const auto status = platform::file_status(file, error);
-    return rule_.excludes(platform::path_text(file.filename()),
+    return rule_.excludes(platform::path_to_utf8(file.filename()),
                           status ? std::optional<std::int64_t>(status->size) : std::nullopt);
 }
 
 void FolderSizeWorker::run() {
-    emit finished(walk());
+    Q_EMIT finished(walk());
 }
 
 std::uint64_t FolderSizeWorker::walk() {
@@ -88,7 +88,7 @@ std::uint64_t FolderSizeWorker::walk() {
                 return total;
             }
             if (entry.type == platform::EntryType::directory) {
-                std::filesystem::path subfolder = folder / platform::path_from_text(entry.name);
+                std::filesystem::path subfolder = folder / platform::path_from_utf8(entry.name);
                 if (!excluded_folders_.contains(subfolder)) {
                     subfolders.push_back(std::move(subfolder));
                 }
@@ -106,7 +106,7 @@ std::uint64_t FolderSizeWorker::walk() {
         }
         total += folder_bytes;
         if (folder_bytes > 0) {
-            emit progress(folder_path_text(folder), folder_bytes);
+            Q_EMIT progress(folder_path_text(folder), folder_bytes);
         }
         // Top-down in listing order: the first subfolder is walked next.
         for (auto it = subfolders.rbegin(); it != subfolders.rend(); ++it) {

@@ -56,7 +56,7 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
 
-signals:
+Q_SIGNALS:
     // A folder whose own files (after exclusions) add up to more than 0.
     void progress(const QString& folder, quint64 bytes);
     // Once, when the walk ends, also after a stop.

@@ -2,15 +2,15 @@
 
 #include <QDialog>
 
-#include "app/icon_file.h"
-#include "app/main_window.h"
-#include "app/settings.h"
-#include "app/user_dialogs.h"
+#include "app/services/path_text.h"
+#include "app/services/user_dialogs.h"
+#include "app/settings/settings.h"
 #include "platform/system_drive.h"
 #include "wizard/completion_page.h"
 #include "wizard/empty_selection_question.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
+#include "wizard/wizard_fields.h"
 
 namespace kestrova {
 namespace {
@@ -20,13 +20,7 @@ constexpr int kMinimumHeight = 650;
 constexpr int kInitialWidth = 800;
 constexpr int kInitialHeight = 700;
 
-WizardServices with_defaults(WizardServices services, QWidget* parent) {
-    // The main window's dialogs, so that its tests reach the wizard.
-    if (const auto* window = qobject_cast<KestrovaGUI*>(parent)) {
-        if (!services.dialogs) {
-            services.dialogs = window->services().dialogs;
-        }
-    }
+WizardServices with_defaults(WizardServices services) {
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }
@@ -51,7 +45,7 @@ WizardServices with_defaults(WizardServices services, QWidget* parent) {
 }  // namespace
 
 OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
-    : QWizard(parent), services_(with_defaults(std::move(services), parent)) {
+    : QWizard(parent), services_(with_defaults(std::move(services))) {
     setWizardStyle(QWizard::ModernStyle);
     setWindowTitle(QStringLiteral("Kestrova Setup Wizard"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -78,7 +72,7 @@ void OnboardingWizard::accept() {
         return;
     }
     write_configuration();
-    if (field(QStringLiteral("auto_start")).toBool()) {
+    if (field(wizard_field::auto_start).toBool()) {
         setup_auto_start();
     }
     QWizard::accept();
@@ -95,16 +89,16 @@ void OnboardingWizard::write_configuration() {
     // In this order; the readers find the whole configuration once
     // `setup_complete` is there.
     settings.set_source_directory(path_to_qstring(services_.source_directory));
-    settings.set_backup_directory(field(QStringLiteral("backup_directory")).toString());
+    settings.set_backup_directory(field(wizard_field::backup_directory).toString());
     settings.set_backup_catalogue_id(location_page_->catalogue_id());
     settings.set_included_folders(exclusions_page_->get_checked_folders());
     settings.set_excluded_folders(exclusions_page_->get_excluded_folders());
-    settings.set_excluded_file_types_text(field(QStringLiteral("excluded_file_types")).toString());
-    settings.set_exclude_large_files(field(QStringLiteral("exclude_large_files")).toBool());
-    settings.set_max_file_size_mb(field(QStringLiteral("max_file_size_mb")).toInt());
-    settings.set_auto_start(field(QStringLiteral("auto_start")).toBool());
-    settings.set_scheduled_backup_enabled(field(QStringLiteral("scheduled_enabled")).toBool());
-    settings.set_backup_on_shutdown(field(QStringLiteral("backup_on_shutdown")).toBool());
+    settings.set_excluded_file_types_text(field(wizard_field::excluded_file_types).toString());
+    settings.set_exclude_large_files(field(wizard_field::exclude_large_files).toBool());
+    settings.set_max_file_size_mb(field(wizard_field::max_file_size_mb).toInt());
+    settings.set_auto_start(field(wizard_field::auto_start).toBool());
+    settings.set_scheduled_backup_enabled(field(wizard_field::scheduled_enabled).toBool());
+    settings.set_backup_on_shutdown(field(wizard_field::backup_on_shutdown).toBool());
     settings.set_schedule_time(time.hour(), time.minute());
     settings.set_setup_complete(true);
     settings.sync();
@@ -114,8 +108,10 @@ void OnboardingWizard::setup_auto_start() {
     kestrova::setup_auto_start(this, *services_.dialogs, services_.auto_start);
 }
 
-bool run_first_run_wizard(QWidget* parent) {
-    OnboardingWizard wizard(parent);
+bool run_first_run_wizard(QWidget* parent, std::shared_ptr<UserDialogs> dialogs) {
+    WizardServices services;
+    services.dialogs = std::move(dialogs);
+    OnboardingWizard wizard(parent, std::move(services));
     return wizard.dialogs().run_modal(wizard) == QDialog::Accepted;
 }
 

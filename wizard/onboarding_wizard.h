@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/auto_start.h"
-#include "app/product_site.h"
+#include "app/services/auto_start.h"
+#include "app/services/product_site.h"
 #include "wizard/backup_location_page.h"
 #include "wizard/exclusions_page.h"
 
@@ -21,8 +21,8 @@ class SchedulePage;
 class UserDialogs;
 class WelcomePage;
 
-// What the wizard talks to outside itself. Members left empty take the
-// parent main window's (dialogs) or the production defaults.
+// What the wizard talks to outside itself, handed in by whoever builds it.
+// Members left empty take the production defaults.
 struct WizardServices {
     std::shared_ptr<UserDialogs> dialogs;
     // The folder page's tree root and browser; default: the system drive.
@@ -81,8 +81,8 @@ private:
     CompletionPage* completion_page_ = nullptr;
 };
 
-// The main window's first-run hook: runs the wizard modally through the
-// window's dialogs; true when the user finished it.
-bool run_first_run_wizard(QWidget* parent);
+// The main window's first-run hook: runs the wizard modally through
+// `dialogs` (the window's); true when the user finished it.
+bool run_first_run_wizard(QWidget* parent, std::shared_ptr<UserDialogs> dialogs);
 
 }  // namespace kestrova

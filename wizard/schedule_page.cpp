@@ -7,6 +7,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
 
 namespace kestrova {
@@ -57,9 +58,9 @@ SchedulePage::SchedulePage(QWidget* parent) : QWizardPage(parent) {
     layout->addWidget(tip);
     layout->addStretch();
 
-    registerField(QStringLiteral("auto_start"), auto_start_check_);
-    registerField(QStringLiteral("scheduled_enabled"), scheduled_check_);
-    registerField(QStringLiteral("backup_on_shutdown"), backup_on_shutdown_check_);
+    registerField(wizard_field::auto_start, auto_start_check_);
+    registerField(wizard_field::scheduled_enabled, scheduled_check_);
+    registerField(wizard_field::backup_on_shutdown, backup_on_shutdown_check_);
 }
 
 QTime SchedulePage::get_schedule_time() const {

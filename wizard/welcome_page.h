@@ -6,7 +6,7 @@
 
 #include <QWizardPage>
 
-#include "app/product_site.h"
+#include "app/services/product_site.h"
 
 class QCheckBox;
 class QLabel;

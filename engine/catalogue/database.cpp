@@ -8,7 +8,7 @@
 #include "engine/catalogue/database_schema.h"
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/private_access.h"
 
 namespace kestrova {
@@ -41,7 +41,7 @@ bool holds_dated_folders(const fs::path& root) {
     for (fs::directory_iterator entry(root, error), end; !error && entry != end;
          entry.increment(error)) {
         std::error_code type_error;
-        if (is_dated_folder_name(platform::path_text(entry->path().filename())) &&
+        if (is_dated_folder_name(platform::path_to_utf8(entry->path().filename())) &&
             entry->is_directory(type_error)) {
             return true;
         }
@@ -68,9 +68,9 @@ BackupDatabase::BackupDatabase(const std::filesystem::path& db_path, const Datab
     if (!had_content_ && !options_.allow_new_beside_backups &&
         holds_dated_folders(db_path_.parent_path())) {
         throw CatalogueRefusedError(
-            "The backup catalogue " + platform::path_text(db_path_) + " is " +
+            "The backup catalogue " + platform::path_to_utf8(db_path_) + " is " +
             (fs::exists(db_path_) ? "empty" : "missing") + ", but " +
-            platform::path_text(db_path_.parent_path()) +
+            platform::path_to_utf8(db_path_.parent_path()) +
             " already holds dated backup folders. The catalogue may have been lost or "
             "damaged; nothing was changed. Start a new backup set only in a new folder.");
     }
@@ -125,7 +125,7 @@ void BackupDatabase::create_tables() {
         }
     }
     if (!missing.empty()) {
-        throw CatalogueRefusedError("The backup catalogue " + platform::path_text(db_path_) +
+        throw CatalogueRefusedError("The backup catalogue " + platform::path_to_utf8(db_path_) +
                                     " is damaged: it has no table " + missing +
                                     ". It was not changed; restore it from a copy or rebuild "
                                     "it before the next backup.");

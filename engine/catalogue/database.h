@@ -50,6 +50,12 @@ class Connection;
 // The catalogue's file name inside the backup root.
 inline constexpr const char* kCatalogueFileName = "kestrova.db";
 
+// Where the catalogue of a backup root lies; every program forms the path
+// here.
+inline std::filesystem::path catalogue_path(const std::filesystem::path& backup_root) {
+    return backup_root / kCatalogueFileName;
+}
+
 // The configuration entry that holds the catalogue's identity.
 inline constexpr const char* kCatalogueIdKey = "catalogue_id";
 

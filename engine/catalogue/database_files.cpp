@@ -7,16 +7,11 @@
 #include "engine/catalogue/database_transaction.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "engine/catalogue/version_order.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
 namespace {
-
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "\\/";
-#else
-constexpr std::string_view kSeparators = "/";
-#endif
 
 // The last component of a relative path and the relative path of its parent
 // folder ("" for a file directly in the source folder), split at the byte
@@ -27,7 +22,7 @@ struct PathParts {
 };
 
 PathParts split_relative_path(const std::string& relative_path) {
-    const auto last = relative_path.find_last_of(kSeparators);
+    const auto last = relative_path.find_last_of(platform::path_separators());
     if (last == std::string::npos) {
         return {relative_path, std::string()};
     }
@@ -292,12 +287,13 @@ void BackupDatabase::fill_exact_times(const std::vector<ExactTimeFill>& fills) {
 
 bool BackupDatabase::names_copy_below(const std::vector<std::string>& dated_folders,
                                       const std::string& path_below) {
-    for (std::size_t split = path_below.find_first_of(kSeparators); split != std::string::npos;
-         split = path_below.find_first_of(kSeparators, split + 1)) {
+    const std::string_view separators = platform::path_separators();
+    for (std::size_t split = path_below.find_first_of(separators); split != std::string::npos;
+         split = path_below.find_first_of(separators, split + 1)) {
         const std::string folder_below = path_below.substr(0, split);
         const std::string relative_path = path_below.substr(split + 1);
         for (const std::string& dated : dated_folders) {
-            if (is_recorded_copy(dated + std::string(1, kSeparators.front()) + folder_below,
+            if (is_recorded_copy(dated + std::string(1, separators.front()) + folder_below,
                                  relative_path)) {
                 return true;
             }

@@ -4,37 +4,17 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/path_text.h"
+
 namespace kestrova {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kSeparators = "\\/";
-
-std::filesystem::path path_from_bytes(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string bytes_of(const std::filesystem::path& path) {
-    const auto utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-#else
-constexpr std::string_view kSeparators = "/";
-
-std::filesystem::path path_from_bytes(const std::string& text) {
-    return std::filesystem::path(text);
-}
-
-std::string bytes_of(const std::filesystem::path& path) {
-    return path.native();
-}
-#endif
-
 void append_components(std::vector<std::string>& components, std::string_view text) {
+    const std::string_view separators = platform::path_separators();
     std::size_t start = 0;
     while (start <= text.size()) {
-        const auto end = text.find_first_of(kSeparators, start);
+        const auto end = text.find_first_of(separators, start);
         const auto piece =
             text.substr(start, end == std::string_view::npos ? text.npos : end - start);
         if (!piece.empty() && piece != ".") {
@@ -57,12 +37,13 @@ bool outranks(const FileNode& candidate, const FileNode& existing) {
 std::vector<std::string> full_path_components(const std::string& source_directory,
                                               const std::string& relative_path) {
     std::vector<std::string> components;
-    const auto source = path_from_bytes(source_directory);
-    const auto anchor = bytes_of(source.root_name()) + bytes_of(source.root_directory());
+    const auto source = platform::path_from_utf8(source_directory);
+    const auto anchor = platform::path_to_utf8(source.root_name()) +
+                        platform::path_to_utf8(source.root_directory());
     if (!anchor.empty()) {
         components.push_back(anchor);
     }
-    append_components(components, bytes_of(source.relative_path()));
+    append_components(components, platform::path_to_utf8(source.relative_path()));
     append_components(components, relative_path);
     return components;
 }

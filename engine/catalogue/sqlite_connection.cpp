@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/catalogue/database_error.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -71,16 +72,6 @@ std::unique_ptr<PreparedStatement> prepare_statement(sqlite3* db, const std::str
         prepared->column_names.emplace_back(name != nullptr ? name : "");
     }
     return prepared;
-}
-
-std::string native_path_text(const std::filesystem::path& file) {
-#ifdef _WIN32
-    // SQLite takes UTF-8 file names on Windows.
-    const auto utf8 = file.u8string();
-    return std::string(utf8.begin(), utf8.end());
-#else
-    return file.native();
-#endif
 }
 
 }  // namespace
@@ -246,7 +237,9 @@ void configure_library_once() {
 
 Connection::Connection(const std::filesystem::path& file, std::chrono::milliseconds busy_timeout) {
     configure_library_once();
-    const std::string name = native_path_text(file);
+    // SQLite takes a file name as UTF-8 on Windows and as the name's bytes
+    // elsewhere: the path text either way.
+    const std::string name = platform::path_to_utf8(file);
     const int rc =
         sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {

@@ -7,7 +7,8 @@
 #include <utility>
 
 #include "engine/copy/copy_crew.h"
-#include "platform/file_system.h"
+#include "engine/progress_markers.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -16,10 +17,6 @@ namespace {
 // How long a cancelled copy waits for the copies under way to stop and
 // remove their temporary files; they look at the flag between chunks.
 constexpr std::chrono::milliseconds kCancelledCopiesWait{2000};
-
-int percent_of(std::size_t done, std::size_t total) {
-    return static_cast<int>(static_cast<double>(done) / static_cast<double>(total) * 100.0);
-}
 
 // The failed-file error of a copy that did not land: the stall text only for
 // a real stall (the clean-up of stalled copies looks for it), else the
@@ -41,7 +38,7 @@ std::filesystem::path copy_destination(const BuiltinCopyRequest& request,
     const auto override = request.copy_folder_overrides.find(relative_path);
     const std::filesystem::path& folder =
         override == request.copy_folder_overrides.end() ? request.copy_folder : override->second;
-    return folder / platform::path_from_text(relative_path);
+    return folder / platform::path_from_utf8(relative_path);
 }
 
 BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
@@ -95,7 +92,8 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
         if (request.on_copied) {
             request.on_copied(relative_path, copy_destination(request, relative_path));
         }
-        logger.info("PROGRESS:{}/{}:{}", copied, total, percent_of(copied, total));
+        logger.info("{}{}/{}:{}", progress::kCopyMarker, copied, total,
+                    progress::percent_of(copied, total));
     };
     // The copy options for watching one file, with its progress callback.
     const auto watch_with_progress = [&](const std::string& relative_path) -> const CopyOptions& {
@@ -117,7 +115,7 @@ BuiltinCopyOutcome run_builtin_copy(const BuiltinCopyRequest& request,
                 break;
             }
             logger.debug("Starting copy: {}", relative_path);
-            const std::filesystem::path relative = platform::path_from_text(relative_path);
+            const std::filesystem::path relative = platform::path_from_utf8(relative_path);
             report(relative_path, copy_file_guarded(request.source_folder / relative,
                                                     copy_destination(request, relative_path),
                                                     watch_with_progress(relative_path)));

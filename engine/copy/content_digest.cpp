@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/file_io.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -108,8 +109,8 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
                                          spdlog::logger& logger, const DigestLimits& limits,
                                          const SecondsClock& clock) {
     const SecondsClock now = clock ? clock : SecondsClock(&steady_seconds);
-    const std::string name = file_path.filename().string();
-    const std::string path_text = file_path.string();
+    const std::string name = platform::path_to_utf8(file_path.filename());
+    const std::string shown_path = platform::path_to_utf8(file_path);
 
     Md5Digest digest;
     double start = now();
@@ -127,7 +128,7 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
     std::error_code open_error;
     platform::OpenFile file = platform::open_for_reading(file_path, open_error);
     if (open_error) {
-        logger.warn("Cannot calculate MD5 for {}: {}", path_text, open_error.message());
+        logger.warn("Cannot calculate MD5 for {}: {}", shown_path, open_error.message());
         return std::nullopt;
     }
     FileReader reader(file);
@@ -172,9 +173,9 @@ std::optional<std::string> calculate_md5(const std::filesystem::path& file_path,
         }
     } catch (const ReadFailure& failure) {
         if (failure.error == std::errc::timed_out) {
-            logger.error("{}: {}", failure.error.message(), path_text);
+            logger.error("{}: {}", failure.error.message(), shown_path);
         } else {
-            logger.warn("Cannot calculate MD5 for {}: {}", path_text, failure.error.message());
+            logger.warn("Cannot calculate MD5 for {}: {}", shown_path, failure.error.message());
         }
         return std::nullopt;
     }

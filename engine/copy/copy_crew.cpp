@@ -10,7 +10,7 @@
 
 #include "engine/copy/copy_state.h"
 #include "engine/copy/detached_workers.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -51,7 +51,7 @@ void CopyCrew::copy_in_turn(const std::shared_ptr<Shared>& shared) {
         shared->changed.notify_all();
 
         const std::string& relative_text = shared->relative_paths[index];
-        const std::filesystem::path relative = platform::path_from_text(relative_text);
+        const std::filesystem::path relative = platform::path_from_utf8(relative_text);
         const auto override = shared->overrides.find(relative_text);
         const std::filesystem::path& folder =
             override == shared->overrides.end() ? shared->destination_folder : override->second;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/path_text.h"
+
 namespace kestrova {
 namespace {
 
@@ -98,7 +100,8 @@ void DigestPipeline::work() {
         try {
             outcome.md5 = calculate_md5(job.copy, holder, limits_);
         } catch (const std::exception& error) {
-            holder.warn("Cannot calculate MD5 for {}: {}", job.copy.string(), error.what());
+            holder.warn("Cannot calculate MD5 for {}: {}", platform::path_to_utf8(job.copy),
+                        error.what());
         }
         outcome.messages = sink->take();
 

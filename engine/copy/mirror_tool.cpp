@@ -7,7 +7,9 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/progress_markers.h"
 #include "platform/child_process.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -80,12 +82,13 @@ bool read_whole_file(const std::filesystem::path& file, std::string& bytes) {
     return !in.bad();
 }
 
+// Below 100 while the tool runs, whatever it has counted: the line of its
+// end says 100.
 int progress_percent(std::size_t count, std::size_t total) {
     if (total == 0) {
         return 99;
     }
-    const double share = static_cast<double>(count) / static_cast<double>(total) * 100.0;
-    return static_cast<int>(std::min(99.0, share));
+    return std::min(99, progress::percent_of(std::min(count, total), total));
 }
 
 }  // namespace
@@ -95,15 +98,15 @@ std::vector<std::string> get_robocopy_command(const std::filesystem::path& sourc
                                               const std::filesystem::path& log_file,
                                               const std::vector<std::string>& patterns) {
     std::vector<std::string> command = {kMirrorToolProgram,
-                                        source.string(),
-                                        destination.string(),
+                                        platform::path_to_utf8(source),
+                                        platform::path_to_utf8(destination),
                                         "/E",
                                         "/COPY:DAT",
                                         "/DCOPY:DAT",
                                         "/R:3",
                                         "/W:5",
                                         "/NP",
-                                        "/LOG:" + log_file.string(),
+                                        "/LOG:" + platform::path_to_utf8(log_file),
                                         "/TEE"};
     for (const auto& pattern : patterns) {
         if (pattern.find_first_of("/\\") != std::string::npos) {
@@ -170,7 +173,8 @@ MirrorToolOutcome run_mirror_tool(const MirrorToolRequest& request, spdlog::logg
                 if (count > last_count) {
                     last_count = count;
                     progress_start = Clock::now();
-                    logger.info("PROGRESS:{}/{}:{}", count, total, progress_percent(count, total));
+                    logger.info("{}{}/{}:{}", progress::kCopyMarker, count, total,
+                                progress_percent(count, total));
                 }
             }
         }
@@ -195,7 +199,7 @@ MirrorToolOutcome run_mirror_tool(const MirrorToolRequest& request, spdlog::logg
         logger.warn("Robocopy failed with code {}, using Builtin fallback", *code);
         return MirrorToolOutcome::not_completed;
     }
-    logger.info("PROGRESS:{}/{}:100", total, total);
+    logger.info("{}{}/{}:100", progress::kCopyMarker, total, total);
     logger.info("Robocopy completed (exit code: {})", *code);
     return MirrorToolOutcome::completed;
 }

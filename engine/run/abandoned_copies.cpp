@@ -9,6 +9,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -23,7 +24,7 @@ bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders, const fs
     fs::path relative = file.filename();
     while (!folder.empty()) {
         for (const std::string& text : folders.stored_texts(folder)) {
-            if (db.is_recorded_copy(text, platform::path_text(relative))) {
+            if (db.is_recorded_copy(text, platform::path_to_utf8(relative))) {
                 return true;
             }
         }
@@ -42,7 +43,7 @@ bool checked_below_backup_root(const fs::path& folder, const fs::path& backup_ro
         return true;
     }
     logger.warn("Skipped the clean-up of {}: it is not below the backup root {}",
-                platform::path_text(folder), platform::path_text(backup_root));
+                platform::path_to_utf8(folder), platform::path_to_utf8(backup_root));
     return false;
 }
 
@@ -57,7 +58,7 @@ std::size_t remove_unrecorded(BackupDatabase& db, const StoredFolders& folders,
         if (fs::remove(candidate, remove_error)) {
             ++removed;
         } else if (remove_error) {
-            logger.warn("Cannot remove unfinished copy {}: {}", platform::path_text(candidate),
+            logger.warn("Cannot remove unfinished copy {}: {}", platform::path_to_utf8(candidate),
                         remove_error.message());
         }
     }
@@ -97,7 +98,7 @@ std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_fo
     for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
         if (is_plain_file(entry) &&
-            is_temporary_copy_name(platform::path_text(entry.path().filename()))) {
+            is_temporary_copy_name(platform::path_to_utf8(entry.path().filename()))) {
             candidates.push_back(entry.path());
         }
     }
@@ -110,16 +111,16 @@ std::size_t remove_stalled_copies(BackupDatabase& db, const fs::path& copy_folde
     std::vector<fs::path> candidates;
     for (const std::string& relative_path : relative_paths) {
         // The relative path is catalogue text too: it must not lead out.
-        const fs::path destination = copy_folder / platform::path_from_text(relative_path);
+        const fs::path destination = copy_folder / platform::path_from_utf8(relative_path);
         if (!checked_below_backup_root(destination.parent_path(), folders.backup_root(), logger)) {
             continue;
         }
-        const std::string name = platform::path_text(destination.filename());
+        const std::string name = platform::path_to_utf8(destination.filename());
         std::error_code error;
         fs::directory_iterator listing(destination.parent_path(), error);
         for (const fs::directory_iterator end; !error && listing != end; listing.increment(error)) {
             if (is_plain_file(*listing) &&
-                is_temporary_copy_of(platform::path_text(listing->path().filename()), name)) {
+                is_temporary_copy_of(platform::path_to_utf8(listing->path().filename()), name)) {
                 candidates.push_back(listing->path());
             }
         }

@@ -11,7 +11,10 @@
 
 #include <spdlog/logger.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +35,11 @@
 namespace kestrova {
 
 class BackupDatabase;
+class DigestPipeline;
+class StoredFolders;
+struct RunCopies;
+struct RunSession;
+struct SortedScan;
 
 // Per-file copy progress: (relative path text, percent 0..100).
 using FileProgressCallback = std::function<void(const std::string& relative_path, int percent)>;
@@ -149,6 +157,34 @@ public:
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
 
 private:
+    // The steps of run_backup, in their order (backup_run.cpp,
+    // backup_run_copies.cpp).
+    void announce_run(const std::string& date, const std::string& source_text);
+    bool lock_backup_root(BackupRootLock& lock);
+    bool cancelled_before_start();
+    RunSession open_session(const std::string& date, std::chrono::steady_clock::time_point started,
+                            const std::string& source_text);
+    // Throws the run's cancel when the flag is raised.
+    void stop_if_cancelled() const;
+    SortedScan scan_and_sort(const RunSession& session);
+    RunCopies copy_changed_files(const RunSession& session, const SortedScan& sorted,
+                                 const StoredFolders& stored_folders, DigestPipeline& digests);
+    void copy_with_mirror_tool(const RunSession& session, bool earlier_copies_apart,
+                               std::size_t to_copy, RunCopies& copies);
+    void copy_with_builtin_copy(const RunSession& session, RunCopies& copies,
+                                DigestPipeline& digests);
+    std::vector<std::string> files_to_record(const RunSession& session, const SortedScan& sorted,
+                                             RunCopies& copies, DigestPipeline& digests);
+    std::size_t record_versions(const RunSession& session, const ScanMap& scan,
+                                const std::vector<std::string>& indexed, const RunCopies& copies,
+                                DigestPipeline& digests);
+    void remove_left_behind_copies(const RunSession& session, const RunCopies& copies,
+                                   const StoredFolders& stored_folders);
+    void complete_session(const RunSession& session, const SortedScan& sorted);
+    // Both end the session "failed" and answer false.
+    bool end_cancelled_run(std::int64_t session_id, std::size_t recorded);
+    bool end_failed_run(std::int64_t session_id, const std::exception& error);
+
     // Restores one version, found by either restore operation.
     bool restore_version(const FileVersion& version, const std::string& relative_path,
                          const std::filesystem::path& restore_location);

@@ -12,19 +12,14 @@
 #include "engine/copy/content_digest.h"
 #include "engine/copy/mirror_tool.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "platform/copy_stall_limit.h"
 #include "platform/durability.h"
 
 namespace kestrova {
 
 struct BackupRunOptions {
-#ifdef _WIN32
-    static constexpr double kDefaultStallSeconds = 30.0;
-#else
-    static constexpr double kDefaultStallSeconds = 120.0;
-#endif
-
     // Seconds a built-in copy may go without its file growing.
-    double copy_stall_timeout_seconds = kDefaultStallSeconds;
+    double copy_stall_timeout_seconds = platform::default_copy_stall_seconds();
     // Empty: the copy helper's own primitive.
     CopyPrimitive copy_primitive;
     MirrorToolLimits mirror_tool_limits;

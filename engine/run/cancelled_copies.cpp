@@ -5,6 +5,7 @@
 
 #include "engine/scan/modified_time.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -31,7 +32,7 @@ std::vector<std::string> keep_whole_tool_copies(const fs::path& copy_folder,
     std::vector<std::string> whole;
     ModifiedTimeFormatter formatter;
     for (const std::string& path : paths) {
-        const fs::path copy = copy_folder / platform::path_from_text(path);
+        const fs::path copy = copy_folder / platform::path_from_utf8(path);
         std::error_code error;
         const std::optional<platform::FileStatus> status = platform::file_status(copy, error);
         if (!status || status->type != platform::EntryType::regular) {
@@ -43,10 +44,10 @@ std::vector<std::string> keep_whole_tool_copies(const fs::path& copy_folder,
             continue;
         }
         if (fs::remove(copy, error); error) {
-            logger.warn("Cannot remove the unfinished copy {}: {}", platform::path_text(copy),
+            logger.warn("Cannot remove the unfinished copy {}: {}", platform::path_to_utf8(copy),
                         error.message());
         } else {
-            logger.info("Removed the unfinished copy {}", platform::path_text(copy));
+            logger.info("Removed the unfinished copy {}", platform::path_to_utf8(copy));
         }
     }
     return whole;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/run/name_case.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -84,7 +84,7 @@ public:
         }
         std::error_code error;
         const auto status =
-            fs::symlink_status(copy_folder_ / platform::path_from_text(relative_path), error);
+            fs::symlink_status(copy_folder_ / platform::path_from_utf8(relative_path), error);
         if (error == std::errc::no_such_file_or_directory) {
             return true;
         }
@@ -92,7 +92,7 @@ public:
             return false;
         }
         return !is_named(
-            platform::path_text(source_path_ / platform::path_from_text(relative_path)));
+            platform::path_to_utf8(source_path_ / platform::path_from_utf8(relative_path)));
     }
 
 private:
@@ -102,7 +102,7 @@ private:
         }
         std::error_code error;
         [[maybe_unused]] const auto status =
-            fs::symlink_status(copy_folder_ / platform::path_from_text(folder), error);
+            fs::symlink_status(copy_folder_ / platform::path_from_utf8(folder), error);
         // A file in the folder's place, or a status that cannot be read,
         // counts as there: the copy below it is then put apart.
         const bool exists = error != std::errc::no_such_file_or_directory;
@@ -150,13 +150,13 @@ CopyFolderOverrides place_copies(const CopyPlacementRequest& request, spdlog::lo
         const fs::path folder =
             apart_copy_folder(request.dated_folder, request.session_id, index, request.source_path);
         logger.debug("Another copy lies at the place of {}; its copy goes to {}", relative_path,
-                     platform::path_text(folder));
+                     platform::path_to_utf8(folder));
         overrides.emplace(relative_path, folder);
     }
     if (!overrides.empty()) {
         logger.info("Put {} copy file(s) apart in {}: another copy of this day lies at their place",
                     overrides.size(),
-                    platform::path_text(request.dated_folder / fs::path(kApartCopiesFolder)));
+                    platform::path_to_utf8(request.dated_folder / fs::path(kApartCopiesFolder)));
     }
     return overrides;
 }

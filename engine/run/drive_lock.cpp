@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/drive_encryption.h"
+#include "platform/path_text.h"
+
 namespace kestrova {
 namespace {
-
-#ifdef _WIN32
-constexpr bool kDriveEncryptionToolExists = true;
-#else
-constexpr bool kDriveEncryptionToolExists = false;
-#endif
 
 std::string lower_case(std::string_view text) {
     std::string lowered(text);
@@ -48,7 +45,7 @@ std::string_view to_string(DriveLockState state) {
 }
 
 std::string drive_of(const std::filesystem::path& path) {
-    const std::string text = path.string();
+    const std::string text = platform::path_to_utf8(path);
     return text.substr(0, text.find(':')) + ":";
 }
 
@@ -84,7 +81,7 @@ bool folder_is_listable(const std::filesystem::path& folder) {
 }
 
 DriveLockCheckOptions::DriveLockCheckOptions()
-    : query_tool(kDriveEncryptionToolExists), runner(&platform::run_capture) {}
+    : query_tool(platform::drive_encryption_tool_exists()), runner(&platform::run_capture) {}
 
 DriveLockState check_bitlocker_status(const std::filesystem::path& path, spdlog::logger& logger,
                                       const DriveLockCheckOptions& options) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <system_error>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -108,7 +108,7 @@ bool folder_ignores_case(const std::filesystem::path& folder) {
     }
     std::error_code error;
     const bool found = std::filesystem::exists(
-        folder / platform::path_from_text(".KESTROVA-CASE-PROBE-" + name.substr(21)), error);
+        folder / platform::path_from_utf8(".KESTROVA-CASE-PROBE-" + name.substr(21)), error);
     std::filesystem::remove(probe, error);
     return found;
 }

@@ -12,7 +12,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/run/restore_leftovers.h"
 #include "engine/run/stored_folders.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -69,7 +69,7 @@ bool BackupEngine::restore_file_by_id(std::int64_t file_id, std::int64_t version
 
 bool BackupEngine::restore_version(const FileVersion& version, const std::string& relative_path,
                                    const std::filesystem::path& restore_location) {
-    const std::filesystem::path relative = platform::path_from_text(relative_path);
+    const std::filesystem::path relative = platform::path_from_utf8(relative_path);
     if (!stays_inside(relative)) {
         logger_->error("Failed to restore file: {}",
                        "the relative path " + relative_path + " leads outside the target folder");
@@ -80,16 +80,16 @@ bool BackupEngine::restore_version(const FileVersion& version, const std::string
     // and from nowhere else, links resolved: a catalogue may name any folder.
     const auto folder = StoredFolders(*db_, backup_root_).current(version.backup_folder);
     const std::filesystem::path source =
-        folder ? *folder / relative : platform::path_from_text(version.backup_folder) / relative;
+        folder ? *folder / relative : platform::path_from_utf8(version.backup_folder) / relative;
     if (!folder || !lies_below_backup_root(source, backup_root_)) {
         logger_->error("Refused to restore {} from {}: it is not below the backup root {}",
-                       relative_path, platform::path_text(source),
-                       platform::path_text(backup_root_));
+                       relative_path, platform::path_to_utf8(source),
+                       platform::path_to_utf8(backup_root_));
         return false;
     }
     std::error_code exists_error;
     if (!std::filesystem::exists(source, exists_error)) {
-        logger_->error("Backup file not found: {}", platform::path_text(source));
+        logger_->error("Backup file not found: {}", platform::path_to_utf8(source));
         return false;
     }
 
@@ -121,7 +121,7 @@ bool BackupEngine::restore_version(const FileVersion& version, const std::string
                        result.stalled ? std::string("the copy stalled") : result.error);
         return false;
     }
-    logger_->info("Restored: {} -> {}", relative_path, platform::path_text(destination));
+    logger_->info("Restored: {} -> {}", relative_path, platform::path_to_utf8(destination));
     last_restore_outcome_ = RestoreOutcome::restored;
     return true;
 }

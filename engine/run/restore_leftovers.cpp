@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/copy/stall_guarded_copy.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -19,7 +19,7 @@ std::size_t remove_leftover_temporary_files(const std::filesystem::path& folder,
          entries.increment(error)) {
         const fs::path& path = entries->path();
         std::error_code ignored;
-        if (!is_temporary_copy_name(platform::path_text(path.filename())) ||
+        if (!is_temporary_copy_name(platform::path_to_utf8(path.filename())) ||
             !entries->is_regular_file(ignored) || entries->is_symlink(ignored)) {
             continue;
         }
@@ -34,7 +34,7 @@ std::size_t remove_leftover_temporary_files(const std::filesystem::path& folder,
         if (fs::remove(path, ignored)) {
             ++removed;
             logger.info("Removed the temporary file of an unfinished restore: {}",
-                        platform::path_text(path));
+                        platform::path_to_utf8(path));
         }
     }
     return removed;

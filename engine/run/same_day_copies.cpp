@@ -11,7 +11,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/stored_folders.h"
 #include "platform/durability.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -103,7 +103,7 @@ std::string keep_copy(const fs::path& copy, const fs::path& kept, const fs::path
             linked = false;
             return {};
         }
-        return "another file already has the kept name " + platform::path_text(kept);
+        return "another file already has the kept name " + platform::path_to_utf8(kept);
     }
     if (!refuses_hard_links(error)) {
         return error.message();
@@ -128,7 +128,7 @@ std::vector<std::vector<VersionInFolder>> versions_in_copy_folder(
     const fs::path copy_folder = request.dated_folder / request.source_path;
     const std::vector<std::string> texts = request.stored_folders != nullptr
                                                ? request.stored_folders->stored_texts(copy_folder)
-                                               : std::vector{platform::path_text(copy_folder)};
+                                               : std::vector{platform::path_to_utf8(copy_folder)};
     auto versions_of = db.get_versions_in_folder(relative_paths, texts.front());
     for (std::size_t t = 1; t < texts.size(); ++t) {
         auto earlier = db.get_versions_in_folder(relative_paths, texts[t]);
@@ -160,7 +160,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
     for (const std::string& relative_path : request.relative_paths) {
         std::error_code error;
         const std::uintmax_t names =
-            fs::hard_link_count(copy_folder / platform::path_from_text(relative_path), error);
+            fs::hard_link_count(copy_folder / platform::path_from_utf8(relative_path), error);
         if (!error || may_exist(error)) {
             existing.push_back(relative_path);
             has_other_names.push_back(!error && names > 1);
@@ -171,7 +171,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
     std::vector<KeptCopy> kept;
     for (std::size_t i = 0; i < existing.size(); ++i) {
         const std::string& relative_path = existing[i];
-        const fs::path relative = platform::path_from_text(relative_path);
+        const fs::path relative = platform::path_from_utf8(relative_path);
         const fs::path copy = copy_folder / relative;
         auto& versions = versions_of[i];
         if (versions.empty()) {
@@ -180,7 +180,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
             // their kept copy, unless a version of another source folder
             // names it: a run of a nested source folder cut off before it
             // moved them leaves its copy with two names.
-            if (has_other_names[i] && !(request.is_named && request.is_named(platform::path_text(
+            if (has_other_names[i] && !(request.is_named && request.is_named(platform::path_to_utf8(
                                                                 request.source_path / relative)))) {
                 shared.push_back(copy);
             }
@@ -198,7 +198,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
             continue;
         }
         kept.push_back(
-            {relative_path, copy, linked, platform::path_text(folder), std::move(versions)});
+            {relative_path, copy, linked, platform::path_to_utf8(folder), std::move(versions)});
     }
 
     if (!kept.empty()) {
@@ -227,7 +227,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
             result.kept_paths.insert(copy.relative_path);
         }
         logger.info("Kept {} earlier copy file(s) of this day in {}", kept.size(),
-                    platform::path_text(request.dated_folder / fs::path(kKeptCopiesFolder)));
+                    platform::path_to_utf8(request.dated_folder / fs::path(kKeptCopiesFolder)));
     }
 
     // A tool that writes a copy in place would write through R/D/S/F into
@@ -237,7 +237,7 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
         std::error_code error;
         fs::remove(copy, error);
         if (error) {
-            logger.warn("Cannot part {} from its kept copy: {}", platform::path_text(copy),
+            logger.warn("Cannot part {} from its kept copy: {}", platform::path_to_utf8(copy),
                         error.message());
             result.shared_names_left = true;
         }

@@ -8,6 +8,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -21,7 +22,7 @@ constexpr char kSeparator = static_cast<char>(fs::path::preferred_separator);
 // excludes now. A file that cannot be read is not known to be there.
 bool still_there_and_excluded(const BackupEngine& engine, const std::string& relative_path,
                               const ScanMap& scan) {
-    const fs::path file = engine.source_dir() / platform::path_from_text(relative_path);
+    const fs::path file = engine.source_dir() / platform::path_from_utf8(relative_path);
     std::error_code error;
     const std::optional<platform::FileStatus> status = platform::file_status(file, error);
     if (!status || status->type != platform::EntryType::regular) {
@@ -31,7 +32,7 @@ bool still_there_and_excluded(const BackupEngine& engine, const std::string& rel
         return true;
     }
     const fs::path name = file.filename();
-    return engine._should_exclude(name) || is_temporary_copy_name(platform::path_text(name)) ||
+    return engine._should_exclude(name) || is_temporary_copy_name(platform::path_to_utf8(name)) ||
            engine._should_exclude_file(file);
 }
 

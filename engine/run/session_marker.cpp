@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 
@@ -66,7 +66,7 @@ std::optional<std::string_view> value_of(std::string_view line, std::string_view
 std::filesystem::path session_marker_path(const std::filesystem::path& copy_folder,
                                           std::int64_t session_id) {
     return copy_folder /
-           platform::path_from_text(std::string(kSessionMarkerPrefix) + std::to_string(session_id));
+           platform::path_from_utf8(std::string(kSessionMarkerPrefix) + std::to_string(session_id));
 }
 
 std::string format_session_marker(const SessionMarker& marker) {
@@ -122,13 +122,13 @@ void write_session_marker(const std::filesystem::path& copy_folder, const Sessio
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wbx"),
                                                                &std::fclose);
     if (!file) {
-        logger.warn("Cannot write the session marker {}: {}", platform::path_text(path),
+        logger.warn("Cannot write the session marker {}: {}", platform::path_to_utf8(path),
                     std::strerror(errno));
         return;
     }
     const std::string text = format_session_marker(marker);
     if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
-        logger.warn("Cannot write the session marker {}: {}", platform::path_text(path),
+        logger.warn("Cannot write the session marker {}: {}", platform::path_to_utf8(path),
                     std::strerror(errno));
     }
 }

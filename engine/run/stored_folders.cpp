@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/catalogue/database.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -43,9 +43,9 @@ fs::path normal(const fs::path& path) {
 std::vector<fs::path> session_roots(BackupDatabase& db) {
     std::vector<fs::path> roots;
     for (const SessionFolder& session : db.get_session_folders()) {
-        const fs::path folder = normal(platform::path_from_text(session.backup_folder));
+        const fs::path folder = normal(platform::path_from_utf8(session.backup_folder));
         if (folder.is_absolute() && folder.has_relative_path() &&
-            platform::path_text(folder.filename()) == session.backup_date) {
+            platform::path_to_utf8(folder.filename()) == session.backup_date) {
             roots.push_back(folder.parent_path());
         }
     }
@@ -69,7 +69,7 @@ StoredFolders::StoredFolders(const std::vector<fs::path>& earlier_roots, fs::pat
 }
 
 std::optional<fs::path> StoredFolders::current(std::string_view stored) const {
-    const fs::path folder = normal(platform::path_from_text(stored));
+    const fs::path folder = normal(platform::path_from_utf8(stored));
     if (!folder.is_absolute()) {
         return std::nullopt;
     }
@@ -92,13 +92,13 @@ std::optional<fs::path> StoredFolders::current(std::string_view stored) const {
 
 std::vector<std::string> StoredFolders::stored_texts(const fs::path& folder) const {
     const fs::path normal_folder = normal(folder);
-    std::vector<std::string> texts{platform::path_text(normal_folder)};
+    std::vector<std::string> texts{platform::path_to_utf8(normal_folder)};
     if (!depth_below(normal_folder, root_)) {
         return texts;
     }
     const fs::path below = normal_folder.lexically_relative(root_);
     for (const fs::path& root : roots_) {
-        const std::string text = platform::path_text(root / below);
+        const std::string text = platform::path_to_utf8(root / below);
         // Only texts that read back as this folder.
         if (std::find(texts.begin(), texts.end(), text) == texts.end() &&
             current(text) == normal_folder) {

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <limits>
 
+#include "platform/local_time.h"
+
 namespace kestrova {
 namespace {
 
@@ -12,14 +14,6 @@ constexpr std::size_t kWholeSecondLength = 19;  // "YYYY-MM-DDTHH:MM:SS"
 std::int64_t floor_divide(std::int64_t value, std::int64_t divisor) {
     const std::int64_t quotient = value / divisor;
     return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
-bool to_local_time(std::time_t seconds, std::tm& local) {
-#ifdef _WIN32
-    return ::localtime_s(&local, &seconds) == 0;
-#else
-    return ::localtime_r(&seconds, &local) != nullptr;
-#endif
 }
 
 // Writes `value` (0 <= value < 10^width) as exactly `width` decimal digits.
@@ -33,7 +27,7 @@ void write_digits(char* out, long long value, int width) {
 // "YYYY-MM-DDTHH:MM:SS" of a whole second, or nothing (see the header).
 std::optional<std::string> whole_second_text(std::int64_t whole_seconds) {
     std::tm local{};
-    if (!to_local_time(static_cast<std::time_t>(whole_seconds), local)) {
+    if (!platform::local_time(static_cast<std::time_t>(whole_seconds), local)) {
         return std::nullopt;
     }
     const long long year = static_cast<long long>(local.tm_year) + 1900;

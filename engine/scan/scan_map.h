@@ -75,12 +75,12 @@ public:
     void reserve(std::size_t count) {
         entries_.reserve(count);
         hashes_.reserve(count);
-        std::size_t slots = 16;
-        while (slots < count * 2) {
-            slots *= 2;
+        std::size_t slot_count = 16;
+        while (slot_count < count * 2) {
+            slot_count *= 2;
         }
-        if (slots > slots_.size()) {
-            rebuild_index(slots);
+        if (slot_count > slots_.size()) {
+            rebuild_index(slot_count);
         }
     }
 

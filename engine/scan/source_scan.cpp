@@ -10,6 +10,7 @@
 #include "engine/run/backup_engine.h"
 #include "engine/scan/modified_time.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 
 namespace kestrova {
 namespace {
@@ -92,7 +93,7 @@ EntryRole role_of(const platform::ListedEntry& entry) {
 }  // namespace
 
 bool BackupEngine::_should_exclude(const fs::path& name) const {
-    return rules_.name_matches(platform::path_text(name));
+    return rules_.name_matches(platform::path_to_utf8(name));
 }
 
 bool BackupEngine::_should_exclude_file(const fs::path& file_path) const {
@@ -108,8 +109,8 @@ bool BackupEngine::_should_exclude_file(const fs::path& file_path) const {
 
 bool BackupEngine::should_exclude_file_with_size(const fs::path& file_path,
                                                  std::optional<std::int64_t> size) const {
-    return file_test_excludes(rules_, max_file_size_mb_, platform::path_text(file_path.filename()),
-                              size);
+    return file_test_excludes(rules_, max_file_size_mb_,
+                              platform::path_to_utf8(file_path.filename()), size);
 }
 
 bool BackupEngine::_should_exclude_folder(const fs::path& folder_path) const {
@@ -125,21 +126,17 @@ bool BackupEngine::should_exclude_folder(const fs::path& folder_path, bool alrea
     }
 
     // Made only for a message: most folders pass without one.
-    const auto folder_text = [&] { return platform::path_text(folder_path); };
+    const auto folder_text = [&] { return platform::path_to_utf8(folder_path); };
     std::error_code error;
     if (platform::is_reparse_point(folder_path, error)) {
-#ifdef _WIN32
-        logger_->info("Skipping junction/reparse point: {}", folder_text());
-#else
-        logger_->info("Skipping symlink: {}", folder_text());
-#endif
+        logger_->info("Skipping {}: {}", platform::reparse_point_kind(), folder_text());
         return true;
     }
     if (error) {
         logger_->debug("Error checking reparse point for {}: {}", folder_text(), error.message());
     }
 
-    if (is_cloud_folder_name(platform::path_text(folder_path.filename()))) {
+    if (is_cloud_folder_name(platform::path_to_utf8(folder_path.filename()))) {
         logger_->info("Skipping cloud storage folder: {}", folder_text());
         return true;
     }
@@ -180,7 +177,7 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
             pending.pop_back();
             const fs::path& folder = current.path;
             const auto walked_path = [&](const std::string& name) {
-                return folder / platform::path_from_text(name);
+                return folder / platform::path_from_utf8(name);
             };
 
             std::error_code error;
@@ -192,7 +189,7 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
                 // below it, and its files must not count as deleted.
                 if (error != std::errc::no_such_file_or_directory &&
                     error != std::errc::not_a_directory) {
-                    logger_->warn("Cannot read folder {}: {}", platform::path_text(folder),
+                    logger_->warn("Cannot read folder {}: {}", platform::path_to_utf8(folder),
                                   error.message());
                     entries.add_unreadable_folder(current.relative, error.message());
                 }
@@ -234,7 +231,7 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
                 if (!found.status) {
                     if (!file_test_excludes(rules_, max_file_size_mb_, found.name, std::nullopt)) {
                         logger_->warn("Cannot access {}: {}",
-                                      platform::path_text(walked_path(found.name)),
+                                      platform::path_to_utf8(walked_path(found.name)),
                                       found.status_error.message());
                     }
                     continue;
@@ -248,14 +245,14 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
                 std::optional<ScanEntry> entry = entry_from_status(*found.status, formatter, error);
                 if (!entry) {
                     logger_->warn("Cannot access {}: {}",
-                                  platform::path_text(walked_path(found.name)), error.message());
+                                  platform::path_to_utf8(walked_path(found.name)), error.message());
                     continue;
                 }
                 entries.insert(child_text(current.relative, found.name), std::move(*entry));
             }
         }
     } catch (const std::exception& failure) {
-        logger_->error("Error scanning directory {}: {}", platform::path_text(directory),
+        logger_->error("Error scanning directory {}: {}", platform::path_to_utf8(directory),
                        failure.what());
     }
     return entries;

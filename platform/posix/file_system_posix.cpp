@@ -206,6 +206,10 @@ bool is_reparse_point(const std::filesystem::path& folder, std::error_code& erro
     return S_ISLNK(status.st_mode);
 }
 
+std::string_view reparse_point_kind() {
+    return "symlink";
+}
+
 bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code& error) {
     error.clear();
 #ifdef __linux__
@@ -224,14 +228,6 @@ bool is_pseudo_file_system(const std::filesystem::path& folder, std::error_code&
     (void)folder;
 #endif
     return false;
-}
-
-std::string path_text(const std::filesystem::path& path) {
-    return path.native();
-}
-
-std::filesystem::path path_from_text(std::string_view text) {
-    return std::filesystem::path(std::string(text));
 }
 
 }  // namespace kestrova::platform

@@ -1,11 +1,11 @@
 // The command file on Windows. The request is the bytes the caller gives
-// (UTF-8 here, as path_text() makes it), so any file name survives the
+// (UTF-8 here, as path_to_utf8() makes it), so any file name survives the
 // hand-over, whatever the system's ANSI code page could hold.
 
 #include <string>
 
 #include "platform/command_file.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/replace_file.h"
 #include "platform/win32/windows_text.h"
@@ -20,7 +20,7 @@ constexpr std::size_t kMaxCommandBytes = 1 << 20;
 constexpr std::int64_t kNanosecondsPerTick = 100;
 
 std::string failure(const std::string& what, const std::filesystem::path& path, DWORD code) {
-    return what + " " + path_text(path) + ": " + win32::error_text(code);
+    return what + " " + path_to_utf8(path) + ": " + win32::error_text(code);
 }
 
 bool is_absent(DWORD code) {
@@ -59,7 +59,7 @@ CommandTakeResult read_command(const std::wstring& at, const std::filesystem::pa
     std::string content;
     if (!::GetFileInformationByHandle(handle, &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
-        result.error = "the command file " + path_text(file) + " is not a regular file";
+        result.error = "the command file " + path_to_utf8(file) + " is not a regular file";
     } else {
         std::string buffer(65536, '\0');
         for (;;) {
@@ -74,7 +74,7 @@ CommandTakeResult read_command(const std::wstring& at, const std::filesystem::pa
             }
             content.append(buffer.data(), count);
             if (content.size() > kMaxCommandBytes) {
-                result.error = "the command file " + path_text(file) + " is too large";
+                result.error = "the command file " + path_to_utf8(file) + " is too large";
                 break;
             }
         }

@@ -3,7 +3,7 @@
 // inherits no handle of ours and nobody keeps one of it.
 
 #include "platform/detached_program.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/win32/process_start.h"
 #include "platform/win32/windows_text.h"
 
@@ -13,7 +13,7 @@ std::optional<std::string> start_detached(const std::filesystem::path& program,
                                           const std::vector<std::filesystem::path>& arguments) {
     const auto program_file = win32::find_program(program);
     if (!program_file) {
-        return "cannot start " + path_text(program) + ": " + win32::last_error_text();
+        return "cannot start " + path_to_utf8(program) + ": " + win32::last_error_text();
     }
     std::vector<std::wstring> words;
     words.reserve(arguments.size());
@@ -30,7 +30,7 @@ std::optional<std::string> start_detached(const std::filesystem::path& program,
     if (!::CreateProcessW(program_file->c_str(), line.data(), nullptr, nullptr, FALSE,
                           CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr,
                           &startup, &info)) {
-        return "cannot start " + path_text(program) + ": " + win32::last_error_text();
+        return "cannot start " + path_to_utf8(program) + ": " + win32::last_error_text();
     }
     ::CloseHandle(info.hThread);
     ::CloseHandle(info.hProcess);

@@ -1,4 +1,5 @@
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/win32/last_error.h"
 #include "platform/win32/long_path.h"
 
@@ -52,7 +53,7 @@ std::vector<ListedEntry> list_directory_with_status(const std::filesystem::path&
         }
         const std::filesystem::path name_path(name);
         ListedEntry& listed = entries.emplace_back();
-        listed.name = path_text(name_path);
+        listed.name = path_to_utf8(name_path);
         listed.type = type_of_attributes(data.dwFileAttributes);
         if (listed.type == EntryType::regular) {
             // The listing already carries what the scan needs of a plain
@@ -95,7 +96,7 @@ void visit_subfolders(const std::filesystem::path& folder,
         const std::wstring_view name(data.cFileName);
         // Junctions and links to folders carry the directory attribute too.
         if (name != L"." && name != L".." && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            more = visit(path_text(std::filesystem::path(name)));
+            more = visit(path_to_utf8(std::filesystem::path(name)));
         }
     } while (more && ::FindNextFileW(search, &data));
     const DWORD end = more ? ::GetLastError() : ERROR_NO_MORE_FILES;
@@ -149,18 +150,13 @@ bool is_reparse_point(const std::filesystem::path& folder, std::error_code& erro
     return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+std::string_view reparse_point_kind() {
+    return "junction/reparse point";
+}
+
 bool is_pseudo_file_system(const std::filesystem::path&, std::error_code& error) {
     error.clear();
     return false;
-}
-
-std::string path_text(const std::filesystem::path& path) {
-    const std::u8string utf8 = path.u8string();
-    return std::string(utf8.begin(), utf8.end());
-}
-
-std::filesystem::path path_from_text(std::string_view text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
 }  // namespace kestrova::platform

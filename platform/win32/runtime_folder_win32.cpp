@@ -2,7 +2,7 @@
 // command file has always lived. Windows keeps it in the user's profile,
 // which only the user may enter.
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/runtime_folder.h"
 #include "platform/standard_folders.h"
 #include "platform/win32/long_path.h"
@@ -26,17 +26,17 @@ FolderResult runtime_folder_among(const RuntimePlaces& places) {
     const std::wstring path = win32::extended_path(folder);
     if (!::CreateDirectoryW(path.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         return {{},
-                "cannot create the runtime folder " + path_text(folder) + ": " +
+                "cannot create the runtime folder " + path_to_utf8(folder) + ": " +
                     win32::last_error_text()};
     }
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         return {{},
-                "cannot inspect the runtime folder " + path_text(folder) + ": " +
+                "cannot inspect the runtime folder " + path_to_utf8(folder) + ": " +
                     win32::last_error_text()};
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return {{}, "the runtime folder " + path_text(folder) + " is not a folder"};
+        return {{}, "the runtime folder " + path_to_utf8(folder) + " is not a folder"};
     }
     return {folder, {}};
 }

@@ -3,8 +3,8 @@
 // nobody else; a mark of that name that another user made first is
 // reported, never trusted.
 
-#include "platform/file_system.h"
 #include "platform/instance_record.h"
+#include "platform/path_text.h"
 #include "platform/runtime_folder.h"
 #include "platform/single_instance.h"
 #include "platform/win32/instance_mark.h"
@@ -41,7 +41,7 @@ InstanceLock::~InstanceLock() {
 
 std::optional<std::string> InstanceLock::record_backup_running(bool running) {
     if (const auto failure = record_holder(runtime_folder_, running)) {
-        return "cannot record the running backup in " + path_text(runtime_folder_) + ": " +
+        return "cannot record the running backup in " + path_to_utf8(runtime_folder_) + ": " +
                win32::error_text(failure->code);
     }
     return std::nullopt;
@@ -84,7 +84,7 @@ InstanceClaim claim_single_instance(const std::filesystem::path& runtime_folder)
         std::make_unique<InstanceLock>(reinterpret_cast<std::intptr_t>(mutex), runtime_folder);
     if (const auto failure = record_holder(runtime_folder, false)) {
         // Without the record no later launch could replace this one.
-        return unavailable("cannot record the instance in " + path_text(runtime_folder) + ": " +
+        return unavailable("cannot record the instance in " + path_to_utf8(runtime_folder) + ": " +
                            win32::error_text(failure->code));
     }
     return {InstanceState::first, std::move(lock), {}};

@@ -1,7 +1,7 @@
 // The system drive is drive C:, and a location is on it when its text
 // names that drive. Built only on Windows.
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/system_drive.h"
 
 namespace kestrova::platform {
@@ -11,7 +11,7 @@ std::filesystem::path system_drive_root() {
 }
 
 std::string folder_tree_root_label(const std::filesystem::path& root) {
-    return path_text(root) + " (C: Drive)";
+    return path_to_utf8(root) + " (C: Drive)";
 }
 
 bool is_on_system_drive(const std::filesystem::path& location) {

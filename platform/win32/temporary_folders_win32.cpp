@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/standard_folders.h"
 #include "platform/temporary_folders.h"
 #include "platform/win32/long_path.h"
@@ -70,7 +70,8 @@ TemporaryFolderResult make_temporary_folder(std::string_view prefix) {
             break;
         }
     }
-    return {{}, "cannot create a folder in " + path_text(base) + ": " + win32::last_error_text()};
+    return {{},
+            "cannot create a folder in " + path_to_utf8(base) + ": " + win32::last_error_text()};
 }
 
 std::optional<std::string> remove_folder_tree(const std::filesystem::path& folder) {
@@ -110,7 +111,7 @@ LeftFoldersRemoval remove_left_temporary_folders(std::string_view prefix) {
         }
         const std::filesystem::path folder = base / data.cFileName;
         if (const auto failure = remove_folder_tree(folder)) {
-            removal.errors.push_back(path_text(folder) + ": " + *failure);
+            removal.errors.push_back(path_to_utf8(folder) + ": " + *failure);
         } else {
             ++removal.removed;
         }

@@ -10,9 +10,9 @@
 #include "app/main_window.h"
 #include "app/tab_index.h"
 #include "platform/runtime_folder.h"
-#include "tests/app/support/fake_clock.h"
+#include "tests/app/services/support/fake_clock.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/log_capture.h"
 
 namespace kestrova {

@@ -13,8 +13,8 @@
 #include "app/startup.h"
 #include "tabs/backup_tab.h"
 #include "tests/app/support/fake_tray_icon.h"
-#include "tests/app/support/wizard_fixture.h"
 #include "tests/support/eventually.h"
+#include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/welcome_page.h"
 
 namespace kestrova {

@@ -19,8 +19,7 @@
 #include <cmath>
 #include <tuple>
 
-#include "app/catalogue_path.h"
-#include "app/icon_file.h"
+#include "app/services/path_text.h"
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
@@ -28,9 +27,9 @@
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
 #include "tabs/settings_tab.h"
-#include "tests/app/support/fake_clock.h"
+#include "tests/app/services/support/fake_clock.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/simulated_timers.h"
 #include "tests/support/test_environment.h"
 

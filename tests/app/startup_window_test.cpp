@@ -17,9 +17,9 @@
 #include "platform/standard_folders.h"
 #include "tabs/backup_tab.h"
 #include "tabs/recovery_tab.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 

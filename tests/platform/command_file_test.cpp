@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -47,7 +47,7 @@ TEST(CommandFile, TakeReadsAndDeletesTheRequest) {
     EXPECT_TRUE(taken.ok()) << taken.error;
     EXPECT_TRUE(taken.present);
     ASSERT_TRUE(taken.view_versions.has_value());
-    EXPECT_EQ(path_text(*taken.view_versions), name);
+    EXPECT_EQ(path_to_utf8(*taken.view_versions), name);
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 
     const auto nothing = take_command(folder);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -38,7 +39,7 @@ TEST(FileIo, ATemporaryFileBesideTheDestinationIsAlwaysANewOne) {
     EXPECT_NE(first.path, second.path);
     for (const TemporaryFile* made : {&first, &second}) {
         EXPECT_EQ(made->path.parent_path(), folder);
-        const std::string name = path_text(made->path.filename());
+        const std::string name = path_to_utf8(made->path.filename());
         EXPECT_EQ(name.rfind(".report.txt.part-", 0), 0u) << name;
         EXPECT_EQ(name.size(), std::string(".report.txt.part-").size() + 6) << name;
         EXPECT_TRUE(made->file.is_open());

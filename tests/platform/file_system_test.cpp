@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -29,7 +30,7 @@ TEST(FileSystem, ListingGivesFilesWithTheirStatusAndFoldersWithout) {
     const fs::path folder = make_scratch_dir("listing");
     const std::string accented = "caf\xc3\xa9 \xe2\x98\x83 \xe6\x97\xa5.txt";
     write_file(folder / "plain.txt", std::string(1234, 'x'));
-    write_file(folder / path_from_text(accented), "abc");
+    write_file(folder / path_from_utf8(accented), "abc");
     write_file(folder / "empty", "");
     fs::create_directory(folder / "sub");
 
@@ -70,14 +71,6 @@ TEST(FileSystem, StatusTellsFilesFromFoldersAndFailsForMissingOnes) {
 
     EXPECT_FALSE(file_status(folder / "missing", error));
     EXPECT_TRUE(error);
-}
-
-TEST(FileSystem, PathTextRoundTripsNamesBeyondAscii) {
-    for (const std::string text :
-         {"plain.txt", "caf\xc3\xa9", "\xe2\x98\x83 \xe6\x97\xa5\xe6\x9c\xac",
-          "\xf0\x9f\x93\x81 folder"}) {
-        EXPECT_EQ(path_text(path_from_text(text)), text);
-    }
 }
 
 TEST(FileSystem, ResolvedAbsoluteNormalisesWhatDoesNotExist) {

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <system_error>
 
@@ -70,6 +71,10 @@ void set_environment(const char* name, const std::optional<std::filesystem::path
 
 std::int64_t current_process_id() {
     return ::getpid();
+}
+
+void reread_time_zone() {
+    ::tzset();
 }
 
 }  // namespace kestrova::test

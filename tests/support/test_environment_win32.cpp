@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,10 @@ void set_environment(const char* name, const std::optional<std::filesystem::path
 
 std::int64_t current_process_id() {
     return ::GetCurrentProcessId();
+}
+
+void reread_time_zone() {
+    ::_tzset();
 }
 
 }  // namespace kestrova::test

@@ -12,10 +12,10 @@
 
 #include "app/main_window.h"
 #include "platform/standard_folders.h"
+#include "tests/app/services/support/fake_clock.h"
+#include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_backup_control.h"
-#include "tests/app/support/fake_clock.h"
 #include "tests/app/support/fake_tray_icon.h"
-#include "tests/app/support/scripted_dialogs.h"
 #include "tests/app/support/simulated_timers.h"
 #include "tests/support/test_environment.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/backup_control.h"
+#include "tabs/backup_control.h"
 
 namespace kestrova::test {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/timers.h"
-#include "tests/app/support/fake_clock.h"
+#include "tests/app/services/support/fake_clock.h"
 
 namespace kestrova::test {
 

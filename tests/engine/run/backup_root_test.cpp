@@ -14,6 +14,7 @@
 
 #include "engine/run/backup_root_lock.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -158,8 +159,8 @@ TEST_F(BackupRootTest, EveryVersionRestoresItsOwnBytesAfterTheRootMoved) {
     const auto lines = texts();
     EXPECT_THAT(lines, Contains("Files unchanged: 2"));
     EXPECT_THAT(lines, Contains("Kept 1 earlier copy file(s) of this day in " +
-                                platform::path_text(platform::resolved_absolute(root_) /
-                                                    "2024-03-01" / ".kestrova-versions")));
+                                platform::path_to_utf8(platform::resolved_absolute(root_) /
+                                                       "2024-03-01" / ".kestrova-versions")));
 
     EXPECT_THAT(restored_versions("a.txt"), UnorderedElementsAreArray({"alpha"}));
     EXPECT_THAT(restored_versions("sub/b.txt"), UnorderedElementsAreArray({"beta"}));
@@ -187,8 +188,8 @@ TEST_F(BackupRootTest, ACutOffRunAfterTheMoveLeavesTheRecordedCopiesAlone) {
         // A run of the same day on the moved root, cut off.
         BackupDatabase db(catalogue());
         db.create_backup_session(
-            "2024-03-01", platform::path_text(platform::resolved_absolute(root_) / "2024-03-01"),
-            platform::path_text(platform::resolved_absolute(source_)));
+            "2024-03-01", platform::path_to_utf8(platform::resolved_absolute(root_) / "2024-03-01"),
+            platform::path_to_utf8(platform::resolved_absolute(source_)));
     }
     ASSERT_TRUE(run("2024-03-02"));
     EXPECT_EQ(read_file(copy_folder("2024-03-01") / "docs" / ".report.txt.kvtmp-Ab12Cd"),
@@ -219,7 +220,7 @@ TEST_F(BackupRootTest, AVersionNamingAFolderOutsideTheRootIsNotRestored) {
         SCOPED_TRACE(c.name);
         auto engine = make_engine(source_);
         const auto version = engine->db().get_file_versions_by_path("other.txt").front();
-        engine->db().move_versions({{version.id, platform::path_text(c.folder)}});
+        engine->db().move_versions({{version.id, platform::path_to_utf8(c.folder)}});
         texts();
         const fs::path target = make_scratch_dir("out");
         EXPECT_FALSE(engine->restore_file("other.txt", version.id, target));

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "engine/copy/stall_guarded_copy.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 extern char** environ;
@@ -141,9 +141,10 @@ protected:
     void kill_child_at(const std::string& stop) {
         SCOPED_TRACE(stop);
         int output = -1;
-        const pid_t pid = start_child(
-            {KESTROVA_CRASH_CHILD, platform::path_text(source_), platform::path_text(root_), kDate},
-            {stop, "KESTROVA_SHUTDOWN_COMMAND=true"}, root_.parent_path() / "child.log", output);
+        const pid_t pid = start_child({KESTROVA_CRASH_CHILD, platform::path_to_utf8(source_),
+                                       platform::path_to_utf8(root_), kDate},
+                                      {stop, "KESTROVA_SHUTDOWN_COMMAND=true"},
+                                      root_.parent_path() / "child.log", output);
         ASSERT_GT(pid, 0);
         const bool paused = wait_until_paused(output);
         ::kill(pid, SIGKILL);
@@ -206,7 +207,7 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
     EXPECT_EQ(integrity_of(catalogue()), "ok");
     // No temporary file of a copy cut off by a kill is left behind.
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-        EXPECT_FALSE(is_temporary_copy_name(platform::path_text(entry.path().filename())))
+        EXPECT_FALSE(is_temporary_copy_name(platform::path_to_utf8(entry.path().filename())))
             << entry.path();
     }
 
@@ -218,7 +219,7 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
         if (!entry.is_regular_file()) {
             continue;
         }
-        const std::string relative = platform::path_text(fs::relative(entry.path(), source_));
+        const std::string relative = platform::path_to_utf8(fs::relative(entry.path(), source_));
         const auto file = engine->db().get_file_by_path(relative);
         ASSERT_TRUE(file) << relative;
         const auto versions = engine->db().get_file_versions(file->id);

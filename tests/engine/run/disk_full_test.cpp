@@ -23,7 +23,7 @@
 
 #include "engine/copy/content_digest.h"
 #include "engine/copy/stall_guarded_copy.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/catalogue/database_test_support.h"
 #include "tests/engine/run/run_test_fixture.h"
 
@@ -85,8 +85,8 @@ protected:
         BackupDatabase db(catalogue());
         for (const auto& file : db.get_all_files(true)) {
             for (const auto& version : db.get_file_versions(file.id)) {
-                const fs::path copy = platform::path_from_text(version.backup_folder) /
-                                      platform::path_from_text(file.relative_path);
+                const fs::path copy = platform::path_from_utf8(version.backup_folder) /
+                                      platform::path_from_utf8(file.relative_path);
                 ASSERT_TRUE(fs::exists(copy)) << copy;
                 EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(copy)), version.file_size_bytes)
                     << copy;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/sparse_file.h"
 
@@ -65,8 +65,8 @@ TEST_F(RestoreTest, RestoreRecreatesFoldersAndKeepsTimesAndModes) {
     ASSERT_EQ(::stat(restored.c_str(), &info), 0);
     EXPECT_EQ(info.st_mtim.tv_sec, kMarch2024);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_THAT(texts(),
-                ElementsAre("Restored: Reports/2024/q1.txt -> " + platform::path_text(restored)));
+    EXPECT_THAT(texts(), ElementsAre("Restored: Reports/2024/q1.txt -> " +
+                                     platform::path_to_utf8(restored)));
     // Nothing else was written into the target folder.
     EXPECT_EQ(
         std::distance(fs::recursive_directory_iterator(target), fs::recursive_directory_iterator()),
@@ -98,10 +98,10 @@ TEST_F(RestoreTest, UnknownFilesAndVersionsAreRefused) {
 
 TEST_F(RestoreTest, AMissingStoredCopyIsReported) {
     const auto version = current_version("other.txt");
-    const fs::path stored = platform::path_from_text(version.backup_folder) / "other.txt";
+    const fs::path stored = platform::path_from_utf8(version.backup_folder) / "other.txt";
     fs::remove(stored);
     EXPECT_FALSE(engine_->restore_file("other.txt", version.id, make_scratch_dir("out")));
-    EXPECT_THAT(texts(), ElementsAre("Backup file not found: " + platform::path_text(stored)));
+    EXPECT_THAT(texts(), ElementsAre("Backup file not found: " + platform::path_to_utf8(stored)));
 }
 
 // The catalogue may come from a shared folder: a relative path that climbs
@@ -115,10 +115,10 @@ TEST_F(RestoreTest, RelativePathsThatLeaveTheTargetFolderAreRefused) {
     write_file(base / "victim.txt", "untouched");
 
     const std::vector<std::string> bad_paths = {"../victim.txt", "sub/../../victim.txt",
-                                                platform::path_text(base / "victim.txt")};
+                                                platform::path_to_utf8(base / "victim.txt")};
     std::vector<FileEntry> entries;
     for (const auto& path : bad_paths) {
-        entries.push_back({path, platform::path_text(stored_folder / "evil.txt"), 7,
+        entries.push_back({path, platform::path_to_utf8(stored_folder / "evil.txt"), 7,
                            "2024-03-01T00:00:00", std::nullopt});
     }
     const auto session = engine_->db().create_backup_session("2024-03-01", "/x", "/y");
@@ -140,7 +140,7 @@ TEST_F(RestoreTest, RelativePathsThatLeaveTheTargetFolderAreRefused) {
 TEST_F(RestoreTest, AFailedRestoreLeavesTheCurrentFileAsItWas) {
     const auto version = current_version("other.txt");
     // The stored copy can no longer be read as a file.
-    const fs::path stored = platform::path_from_text(version.backup_folder) / "other.txt";
+    const fs::path stored = platform::path_from_utf8(version.backup_folder) / "other.txt";
     fs::remove(stored);
     fs::create_directories(stored / "inside");
     write_file(source_ / "other.txt", "current work");
@@ -160,7 +160,7 @@ TEST_F(RestoreTest, ADamagedStoredCopyIsNotRestoredAndTheCurrentFileStays) {
     write_file(source_ / "other.txt", "current work");
     const auto version = current_version("other.txt");
     ASSERT_EQ(version.md5_hash, md5_of("other"));
-    const fs::path stored = platform::path_from_text(version.backup_folder) / "other.txt";
+    const fs::path stored = platform::path_from_utf8(version.backup_folder) / "other.txt";
     write_file(stored, "0ther");  // same size, other bytes
 
     EXPECT_FALSE(engine_->restore_file_by_id(version.file_id, version.id, source_, "other.txt"));
@@ -219,7 +219,7 @@ TEST_F(RestoreTest, ARestoreRemovesItsOwnOldLeftoversInTheFolderItRestoresInto) 
         EXPECT_EQ(fs::exists(entry.file), !entry.removed) << entry.file;
     }
     EXPECT_THAT(texts(), Contains("Removed the temporary file of an unfinished restore: " +
-                                  platform::path_text(folder / ".q1.txt.kvtmp-Ab12Cd")));
+                                  platform::path_to_utf8(folder / ".q1.txt.kvtmp-Ab12Cd")));
     EXPECT_EQ(read_file(folder / "q1.txt"), "quarter one");
 }
 
@@ -231,7 +231,7 @@ TEST_F(RestoreTest, ASparseFileKeepsItsHolesInTheBackupAndTheRestore) {
                      {{0, "boot"}, {128 * kMiB, std::string(4096, 'x')}});
     ASSERT_TRUE(run("2024-03-02"));
     const auto version = current_version("disk.img");
-    const fs::path stored = platform::path_from_text(version.backup_folder) / "disk.img";
+    const fs::path stored = platform::path_from_utf8(version.backup_folder) / "disk.img";
     EXPECT_LE(allocated_bytes(stored), kMiB);
     EXPECT_TRUE(same_bytes(stored, source_ / "disk.img"));
     auto logger = logging::get(logging::kEngineLogger);
@@ -254,7 +254,7 @@ TEST_F(RestoreTest, EachVersionOfASharedPathComesFromItsOwnSource) {
     for (const auto& version : engine_->db().get_file_versions(file->id)) {
         const fs::path target = make_scratch_dir("out");
         ASSERT_TRUE(engine_->restore_file("other.txt", version.id, target));
-        const auto copy = platform::path_from_text(version.backup_folder) / "other.txt";
+        const auto copy = platform::path_from_utf8(version.backup_folder) / "other.txt";
         EXPECT_EQ(read_file(target / "other.txt"), read_file(copy));
     }
 }

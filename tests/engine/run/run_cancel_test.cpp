@@ -17,6 +17,7 @@
 
 #include "engine/cancel_flag.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -104,9 +105,9 @@ protected:
         std::error_code error;
         for (fs::recursive_directory_iterator walk(folder, error), end; !error && walk != end;
              walk.increment(error)) {
-            const std::string name = platform::path_text(walk->path().filename());
+            const std::string name = platform::path_to_utf8(walk->path().filename());
             if (walk->is_regular_file() && !name.starts_with(".kestrova-session-")) {
-                paths.insert(platform::path_text(walk->path().lexically_relative(folder)));
+                paths.insert(platform::path_to_utf8(walk->path().lexically_relative(folder)));
             }
         }
         return paths;

@@ -14,6 +14,7 @@
 
 #include "engine/copy/stall_guarded_copy.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/eventually.h"
 #include "tests/support/gate.h"
@@ -48,8 +49,8 @@ TEST_F(RunGuardTest, TheBackupRootAndFoldersInsideItAreRefusedAsSources) {
         EXPECT_FALSE(engine->run_backup("2024-03-02"));
         EXPECT_THAT(texts(),
                     Contains("Cannot back up " +
-                             platform::path_text(platform::resolved_absolute(c.source)) + " into " +
-                             platform::path_text(root) +
+                             platform::path_to_utf8(platform::resolved_absolute(c.source)) +
+                             " into " + platform::path_to_utf8(root) +
                              ": the source directory is the backup root or lies inside it"));
         EXPECT_EQ(engine->db().get_backup_sessions().size(), 1U) << "no session";
         engine->close();
@@ -116,7 +117,7 @@ TEST_F(RunGuardTest, ASecondRunOnARootInUseIsRefusedAndTheFirstCompletes) {
     gate.open();
     ASSERT_TRUE(first.get());
     EXPECT_THAT(texts(), Contains("Another backup is running on this backup root: " +
-                                  platform::path_text(platform::resolved_absolute(root_))));
+                                  platform::path_to_utf8(platform::resolved_absolute(root_))));
     BackupDatabase db(catalogue());
     EXPECT_EQ(db.get_all_files().size(), 5U);
     EXPECT_EQ(db.get_backup_sessions()[0].status, "completed");
@@ -133,17 +134,17 @@ TEST_F(RunGuardTest, ASessionPointingOutsideTheBackupRootIsNotCleanedUp) {
     {
         BackupDatabase db(catalogue());
         fs::create_directory_symlink(elsewhere, link_out);
-        db.create_backup_session("2024-02-01", platform::path_text(elsewhere), "/somewhere");
-        db.create_backup_session("2024-02-01", platform::path_text(link_out), "/somewhere");
-        db.create_backup_session("2024-02-01", platform::path_text(root_ / ".." / "x"), "/x");
+        db.create_backup_session("2024-02-01", platform::path_to_utf8(elsewhere), "/somewhere");
+        db.create_backup_session("2024-02-01", platform::path_to_utf8(link_out), "/somewhere");
+        db.create_backup_session("2024-02-01", platform::path_to_utf8(root_ / ".." / "x"), "/x");
     }
     ASSERT_TRUE(run("2024-03-01"));
     EXPECT_EQ(read_file(outside_file), "a file that is not ours");
     const auto lines = texts();
+    EXPECT_THAT(
+        lines, Contains(HasSubstr("Skipped the clean-up of " + platform::path_to_utf8(elsewhere))));
     EXPECT_THAT(lines,
-                Contains(HasSubstr("Skipped the clean-up of " + platform::path_text(elsewhere))));
-    EXPECT_THAT(lines,
-                Contains(HasSubstr("Skipped the clean-up of " + platform::path_text(link_out))));
+                Contains(HasSubstr("Skipped the clean-up of " + platform::path_to_utf8(link_out))));
 }
 
 // ---- What stalled copies leave ------------------------------------------
@@ -187,8 +188,8 @@ TEST_F(RunGuardTest, TheNextRunRemovesWhatStalledCopiesOfCompletedSessionsLeft) 
         // thread that never ended before the program did.
         BackupDatabase db(catalogue());
         const auto session =
-            db.create_backup_session("2024-03-01", platform::path_text(root_ / "2024-03-01"),
-                                     platform::path_text(platform::resolved_absolute(source_)));
+            db.create_backup_session("2024-03-01", platform::path_to_utf8(root_ / "2024-03-01"),
+                                     platform::path_to_utf8(platform::resolved_absolute(source_)));
         db.batch_add_failed_files(
             session, {{"docs/b.txt", "Copy stalled"},
                       {"../../../../../../../../../../../../escape.txt", "Copy stalled"}});

@@ -13,6 +13,7 @@
 
 #include "engine/copy/content_digest.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -51,10 +52,10 @@ TEST_F(RunLayoutTest, CopiesLandInTheDatedLayoutWithTimesModesAndDigests) {
 
     BackupDatabase db(catalogue());
     const auto session = db.get_backup_sessions().front();
-    EXPECT_EQ(session.backup_folder, platform::path_text(resolved_root / "2024-03-01"));
+    EXPECT_EQ(session.backup_folder, platform::path_to_utf8(resolved_root / "2024-03-01"));
     const auto versions = db.get_file_versions(db.get_file_by_path("Reports/q1.txt")->id);
     ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(versions[0].backup_folder, platform::path_text(copies));
+    EXPECT_EQ(versions[0].backup_folder, platform::path_to_utf8(copies));
     EXPECT_EQ(versions[0].file_size_bytes, 11);
     EXPECT_EQ(versions[0].md5_hash, md5_of("quarter one"));
     EXPECT_TRUE(versions[0].is_current);
@@ -86,12 +87,12 @@ TEST_F(RunLayoutTest, ASecondRunOnTheSameDayKeepsThatDaysEarlierCopyApart) {
     BackupDatabase db(catalogue());
     const auto versions = db.get_file_versions(db.get_file_by_path("a.txt")->id);
     ASSERT_EQ(versions.size(), 2u);
-    EXPECT_EQ(versions[0].backup_folder, platform::path_text(copy_folder()));
+    EXPECT_EQ(versions[0].backup_folder, platform::path_to_utf8(copy_folder()));
     const fs::path kept_folder =
         platform::resolved_absolute(root_) / "2024-03-01" / ".kestrova-versions" /
         ("session-" + std::to_string(versions[1].session_id)) /
         BackupEngine::sanitised_source_path(platform::resolved_absolute(source_));
-    EXPECT_EQ(versions[1].backup_folder, platform::path_text(kept_folder));
+    EXPECT_EQ(versions[1].backup_folder, platform::path_to_utf8(kept_folder));
     EXPECT_EQ(read_file(kept_folder / "a.txt"), "first");
     EXPECT_TRUE(versions[0].is_current);
     EXPECT_FALSE(versions[1].is_current);
@@ -131,7 +132,7 @@ TEST_F(RunLayoutTest, TwoSourcesShareTheRowOfACommonRelativePath) {
     ASSERT_EQ(versions.size(), 2u);
     EXPECT_NE(versions[0].backup_folder, versions[1].backup_folder);
     for (const auto& version : versions) {
-        const auto copy = platform::path_from_text(version.backup_folder) / "desktop.ini";
+        const auto copy = platform::path_from_utf8(version.backup_folder) / "desktop.ini";
         EXPECT_EQ(version.md5_hash, md5_of(read_file(copy)));
     }
 }

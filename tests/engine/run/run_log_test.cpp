@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -48,8 +49,8 @@ class RunLogTest : public RunTest {
 protected:
     std::vector<::testing::Matcher<std::string>> header(const std::string& date = "2024-03-01") {
         return {"=== Starting backup: " + date + " ===",
-                "Source: " + platform::path_text(platform::resolved_absolute(source_)),
-                "Backup root: " + platform::path_text(platform::resolved_absolute(root_))};
+                "Source: " + platform::path_to_utf8(platform::resolved_absolute(source_)),
+                "Backup root: " + platform::path_to_utf8(platform::resolved_absolute(root_))};
     }
 
     void write(const std::string& relative, const std::string& content) {
@@ -173,8 +174,8 @@ TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
     ASSERT_TRUE(run("2024-03-01"));
     {
         BackupDatabase db(catalogue());
-        db.create_backup_session("2024-03-01", platform::path_text(root_ / "2024-03-01"),
-                                 platform::path_text(source_));
+        db.create_backup_session("2024-03-01", platform::path_to_utf8(root_ / "2024-03-01"),
+                                 platform::path_to_utf8(source_));
     }
     const fs::path leftover = copy_folder() / "deep" / ".big.iso.kvtmp-Q1w2E3";
     write_file(leftover, "half a copy");
@@ -192,7 +193,7 @@ TEST_F(RunLogTest, MissingSourceIsRefusedWithoutASession) {
     EXPECT_FALSE(run());
     const auto lines = texts();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[3], "Source directory does not exist: " + platform::path_text(source_));
+    EXPECT_EQ(lines[3], "Source directory does not exist: " + platform::path_to_utf8(source_));
     BackupDatabase db(catalogue());
     EXPECT_THAT(db.get_backup_sessions(), IsEmpty());
 }

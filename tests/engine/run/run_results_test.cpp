@@ -16,6 +16,7 @@
 
 #include "engine/run/backup_root_lock.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/deep_folders.h"
 
@@ -56,11 +57,12 @@ TEST_F(RunResultTest, AFolderThatCannotBeReadIsAFailedEntryOfTheRun) {
     const auto rows = db.get_failed_files(session.id);
     ASSERT_EQ(rows.size(), 1U);
     // The folder that could not be listed, by its path below the source.
-    const std::string name = platform::path_text(deep.filename());
+    const std::string name = platform::path_to_utf8(deep.filename());
     EXPECT_TRUE(rows[0].file_path.starts_with(name + "/" + name)) << rows[0].file_path;
-    EXPECT_GE((platform::path_text(platform::resolved_absolute(source_)) + "/" + rows[0].file_path)
-                  .size(),
-              std::size_t{PATH_MAX});
+    EXPECT_GE(
+        (platform::path_to_utf8(platform::resolved_absolute(source_)) + "/" + rows[0].file_path)
+            .size(),
+        std::size_t{PATH_MAX});
     EXPECT_EQ(rows[0].error_message,
               "Cannot read folder: " + std::generic_category().message(ENAMETOOLONG));
     EXPECT_THAT(texts(), Contains(StartsWith("Cannot read folder ")));

@@ -25,6 +25,7 @@
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::test {
@@ -79,7 +80,7 @@ inline std::vector<std::filesystem::path> temporary_copies_below(
     std::error_code error;
     for (std::filesystem::recursive_directory_iterator walk(folder, error), end;
          !error && walk != end; walk.increment(error)) {
-        if (is_temporary_copy_name(platform::path_text(walk->path().filename()))) {
+        if (is_temporary_copy_name(platform::path_to_utf8(walk->path().filename()))) {
             found.push_back(walk->path());
         }
     }
@@ -149,13 +150,13 @@ protected:
         // The catalogue first: a dated folder without one is a lost catalogue.
         BackupDatabase db(catalogue());
         const std::filesystem::path folder = copy_folder(date);
-        write_file(folder / platform::path_from_text(relative_path), bytes);
+        write_file(folder / platform::path_from_utf8(relative_path), bytes);
         const std::int64_t session = db.create_backup_session(
-            date, platform::path_text(platform::resolved_absolute(root_) / date),
-            platform::path_text(platform::resolved_absolute(source_)));
+            date, platform::path_to_utf8(platform::resolved_absolute(root_) / date),
+            platform::path_to_utf8(platform::resolved_absolute(source_)));
         db.batch_add_files_incremental(
-            {{relative_path, platform::path_text(folder), static_cast<std::int64_t>(bytes.size()),
-              "2024-02-01T00:00:00", std::move(md5)}},
+            {{relative_path, platform::path_to_utf8(folder),
+              static_cast<std::int64_t>(bytes.size()), "2024-02-01T00:00:00", std::move(md5)}},
             session);
         db.complete_backup_session(session, {});
     }

@@ -15,6 +15,7 @@
 
 #include "engine/copy/content_digest.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
 namespace kestrova::test {
@@ -106,12 +107,12 @@ TEST_F(SameDayCopiesTest, EachVersionOfTheDayRestoresItsOwnContent) {
 
         const auto versions = versions_of("doc.txt");
         ASSERT_EQ(versions.size(), c.contents.size());
-        EXPECT_EQ(versions.front().backup_folder, platform::path_text(copy_folder()));
+        EXPECT_EQ(versions.front().backup_folder, platform::path_to_utf8(copy_folder()));
         for (std::size_t i = 1; i < versions.size(); ++i) {
             const std::size_t run_index = versions.size() - 1 - i;
             SCOPED_TRACE(run_index);
             const fs::path folder = kept_folder(versions[i].session_id);
-            EXPECT_EQ(versions[i].backup_folder, platform::path_text(folder));
+            EXPECT_EQ(versions[i].backup_folder, platform::path_to_utf8(folder));
             // The very file that run wrote where the system allows it, else
             // a copy of it with its time.
             const auto kept = stat_of(folder / "doc.txt");
@@ -139,8 +140,8 @@ TEST_F(SameDayCopiesTest, AFileThatDidNotChangeKeepsItsCopyAndVersion) {
     texts();
     ASSERT_TRUE(run(kDate));
     EXPECT_THAT(texts(), Contains("Kept 1 earlier copy file(s) of this day in " +
-                                  platform::path_text(platform::resolved_absolute(root_) / kDate /
-                                                      ".kestrova-versions")));
+                                  platform::path_to_utf8(platform::resolved_absolute(root_) /
+                                                         kDate / ".kestrova-versions")));
     const auto same_copy_after = stat_of(copy_folder() / "same.txt");
     EXPECT_EQ(same_copy_after.st_ino, same_copy.st_ino);
     EXPECT_EQ(same_copy_after.st_nlink, 1U);
@@ -231,9 +232,9 @@ TEST_F(SameDayCopiesTest, VersionsThatAlreadySharedACopyMoveWithIt) {
         ASSERT_TRUE(scanned) << error.message();
         BackupDatabase& db = engine->db();
         second_session = db.create_backup_session(
-            kDate, platform::path_text(platform::resolved_absolute(root_) / kDate),
-            platform::path_text(platform::resolved_absolute(source_)));
-        db.add_or_update_file("doc.txt", second_session, platform::path_text(copy_folder()),
+            kDate, platform::path_to_utf8(platform::resolved_absolute(root_) / kDate),
+            platform::path_to_utf8(platform::resolved_absolute(source_)));
+        db.add_or_update_file("doc.txt", second_session, platform::path_to_utf8(copy_folder()),
                               scanned->size, scanned->modified, md5_of(second));
         db.complete_backup_session(second_session, {});
         engine->close();
@@ -243,10 +244,10 @@ TEST_F(SameDayCopiesTest, VersionsThatAlreadySharedACopyMoveWithIt) {
     ASSERT_TRUE(run(kDate));
     const auto versions = versions_of("doc.txt");
     ASSERT_EQ(versions.size(), 3U);
-    EXPECT_EQ(versions[0].backup_folder, platform::path_text(copy_folder()));
+    EXPECT_EQ(versions[0].backup_folder, platform::path_to_utf8(copy_folder()));
     EXPECT_EQ(versions[1].session_id, second_session);
     for (const std::size_t i : {1U, 2U}) {
-        EXPECT_EQ(versions[i].backup_folder, platform::path_text(kept_folder(second_session)));
+        EXPECT_EQ(versions[i].backup_folder, platform::path_to_utf8(kept_folder(second_session)));
     }
     EXPECT_EQ(read_file(copy_folder() / "doc.txt"), "third, longer still");
     EXPECT_EQ(read_file(kept_folder(second_session) / "doc.txt"), second);
@@ -302,7 +303,7 @@ TEST_F(SameDayMirrorToolTest, EveryVersionSurvivesTheToolAfterRunsCutOffWhileKee
         }
         if (c.versions_moved) {
             BackupDatabase db(catalogue());
-            db.move_versions({{first.id, platform::path_text(kept.parent_path())}});
+            db.move_versions({{first.id, platform::path_to_utf8(kept.parent_path())}});
         }
 
         change("doc.txt", "second, longer");
@@ -313,7 +314,7 @@ TEST_F(SameDayMirrorToolTest, EveryVersionSurvivesTheToolAfterRunsCutOffWhileKee
         EXPECT_EQ(restored_versions("doc.txt"),
                   (std::vector<std::string>{"second, longer", "first"}));
         EXPECT_EQ(versions_of("doc.txt").back().backup_folder,
-                  platform::path_text(kept.parent_path()));
+                  platform::path_to_utf8(kept.parent_path()));
     }
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/catalogue/sqlite_connection.h"
+#include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/support/test_environment.h"
 
@@ -66,7 +67,7 @@ protected:
     std::vector<std::string> restored_versions(const fs::path& source,
                                                const std::string& relative_path) {
         auto engine = make_engine(source);
-        const std::string source_text = platform::path_text(platform::resolved_absolute(source));
+        const std::string source_text = platform::path_to_utf8(platform::resolved_absolute(source));
         std::vector<std::string> contents;
         const auto file = engine->db().get_file_by_path(relative_path);
         EXPECT_TRUE(file) << relative_path;
@@ -125,7 +126,7 @@ TEST_P(TwoSourcesSharingAPath, EachKeepsAndRestoresItsOwnFileAndLaterRunsCopyNot
     EXPECT_EQ(last_session().files_unchanged, 1);
     BackupDatabase db(catalogue());
     const auto current = [&](const fs::path& source) {
-        return db.get_all_files(false, platform::path_text(platform::resolved_absolute(source)));
+        return db.get_all_files(false, platform::path_to_utf8(platform::resolved_absolute(source)));
     };
     EXPECT_EQ(current(one).size(), 1u);
     EXPECT_TRUE(current(two).empty());

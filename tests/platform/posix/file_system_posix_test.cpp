@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::platform {
@@ -138,12 +139,6 @@ TEST(FileSystem, PseudoFileSystemsAreRecognised) {
     }
     EXPECT_FALSE(is_pseudo_file_system("/no/such/folder", error));
     EXPECT_TRUE(error);
-}
-
-TEST(FileSystem, PathTextKeepsEveryByte) {
-    const std::string odd = std::string("a\xff\xfe b\nc\\d") + "\xc3\xa9";
-    EXPECT_EQ(path_text(path_from_text(odd)), odd);
-    EXPECT_EQ(path_text(fs::path("dir") / "file"), "dir/file");
 }
 
 TEST(FileSystem, ResolvedAbsoluteResolvesWhatExistsAndKeepsTheRest) {

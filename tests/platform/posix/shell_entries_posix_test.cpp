@@ -1,7 +1,7 @@
 // The shell entries as files below a data folder of the test's own: where
 // they lie, what they hold, and how install, removal and the test behave.
 // Running the written commands the way each file manager does is tested
-// with the real program in tests/app/shell_launch_test.cpp.
+// with the real program in tests/shell/shell_launch_test.cpp.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
+#include "platform/path_text.h"
 #include "tests/platform/win32/windows_test_support.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_environment.h"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string helper() {
-    return path_text(test::helper_program());
+    return path_to_utf8(test::helper_program());
 }
 
 TEST(ChildProcessTest, ArgumentsReachTheChildExactlyWithoutAShell) {

@@ -4,6 +4,7 @@
 
 #include "platform/command_file.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/platform/win32/windows_test_support.h"
 #include "tests/support/test_environment.h"
 
@@ -34,7 +35,7 @@ TEST(CommandFile, RoundTripsANonAsciiRequestInALongFolder) {
     const auto taken = take_command(folder);
     ASSERT_TRUE(taken.ok()) << taken.error;
     ASSERT_TRUE(taken.view_versions.has_value());
-    EXPECT_EQ(path_text(*taken.view_versions), request);
+    EXPECT_EQ(path_to_utf8(*taken.view_versions), request);
     EXPECT_EQ(taken.view_versions->native(), L"C:\\Users\\Zo\u00eb\\\u65e5\u672c \u2603.docx");
     std::error_code error;
     EXPECT_TRUE(list_directory_with_status(folder, error).empty());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/detached_program.h"
+#include "platform/path_text.h"
 #include "platform/shutdown.h"
 #include "platform/temporary_folders.h"
 #include "platform/win32/user_security.h"
@@ -23,7 +24,7 @@ TEST(ShutdownCommandTest, TheSystemsCommandShutsDownAtOnce) {
 }
 
 TEST(ShutdownCommandTest, RunningReportsTheExitStatusOrWhyItCouldNotStart) {
-    const std::string helper = path_text(test::helper_program());
+    const std::string helper = path_to_utf8(test::helper_program());
     EXPECT_EQ(run_shutdown_command({helper, {"exit", "0"}}), std::nullopt);
     EXPECT_EQ(run_shutdown_command({helper, {"exit", "3"}}), helper + " ended with status 3");
     const auto missing = run_shutdown_command({"kestrova-no-such-tool", {}});
@@ -43,7 +44,7 @@ TEST(DetachedProgramTest, PassesEveryArgumentAsOneWordAndDoesNotWait) {
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(start_detached(tool, {"record", record, first, second}), std::nullopt);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
-    const std::string expected = path_text(first) + "\n" + path_text(second) + "\n";
+    const std::string expected = path_to_utf8(first) + "\n" + path_to_utf8(second) + "\n";
     EXPECT_TRUE(test::record_comes_to_hold(record, expected));
 
     const auto missing = start_detached(tools / "no-such-tool.exe", {first});

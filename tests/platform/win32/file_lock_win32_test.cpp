@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_lock.h"
+#include "platform/path_text.h"
 #include "tests/platform/win32/windows_test_support.h"
 #include "tests/support/test_environment.h"
 
@@ -12,7 +13,7 @@ using Status = FileLock::Status;
 
 TEST(FileLock, AnotherProcessHoldsItUntilItEnds) {
     const fs::path file = test::make_scratch_dir("lock") / "kestrova.db.lock";
-    test::Helper holder(test::helper_program(), {"hold-lock", path_text(file)});
+    test::Helper holder(test::helper_program(), {"hold-lock", path_to_utf8(file)});
     ASSERT_EQ(holder.wait_for_line("ready"), "ready acquired");
 
     FileLock lock;

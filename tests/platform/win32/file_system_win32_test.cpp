@@ -6,6 +6,7 @@
 
 #include "platform/durability.h"
 #include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "tests/platform/win32/windows_test_support.h"
 #include "tests/support/test_environment.h"
 
@@ -131,7 +132,7 @@ TEST(FileSystem, ReparsePointsAreSkippedWhateverElseIsSet) {
     ASSERT_FALSE(error) << error.message();
     const ListedEntry* listed = nullptr;
     for (const auto& entry : listing) {
-        if (entry.name == path_text(link.filename())) {
+        if (entry.name == path_to_utf8(link.filename())) {
             listed = &entry;
         }
     }
@@ -184,7 +185,7 @@ TEST(FileSystem, LongNonAsciiPathsAreListedAndRead) {
     const auto listing = list_directory_with_status(folder, error);
     ASSERT_FALSE(error) << error.message();
     ASSERT_EQ(listing.size(), 1u);
-    EXPECT_EQ(listing[0].name, path_text(name));
+    EXPECT_EQ(listing[0].name, path_to_utf8(name));
     ASSERT_TRUE(listing[0].status.has_value());
     EXPECT_EQ(listing[0].status->size, 3);
     const auto status = file_status(folder / name, error);

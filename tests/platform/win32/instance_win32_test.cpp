@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/instance_record.h"
+#include "platform/path_text.h"
 #include "platform/running_instance.h"
 #include "platform/single_instance.h"
 #include "platform/win32/instance_mark.h"
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 std::string text(const fs::path& path) {
-    return path_text(path);
+    return path_to_utf8(path);
 }
 
 // The instance record as a launch reads it: nothing while it cannot be read.

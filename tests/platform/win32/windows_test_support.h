@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/child_process.h"
-#include "platform/file_system.h"
+#include "platform/path_text.h"
 #include "platform/win32/long_path.h"
 #include "platform/win32/windows_text.h"
 #include "tests/support/eventually.h"
@@ -160,7 +160,7 @@ class Helper {
 public:
     Helper(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
         std::string error;
-        child_ = platform::ChildProcess::start(platform::path_text(program), arguments,
+        child_ = platform::ChildProcess::start(platform::path_to_utf8(program), arguments,
                                                platform::ChildOutput::capture, error);
         EXPECT_NE(child_, nullptr) << error;
     }

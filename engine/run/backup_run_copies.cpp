@@ -1,0 +1,360 @@
+// Steps 6 and 7 of the backup run (see backup_run.cpp): the copies of the
+// new and modified files, and the recording of their versions.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "engine/catalogue/database.h"
+#include "engine/copy/background_flush.h"
+#include "engine/copy/builtin_copy.h"
+#include "engine/copy/digest_pipeline.h"
+#include "engine/copy/folders_below.h"
+#include "engine/copy/mirror_tool.h"
+#include "engine/progress_markers.h"
+#include "engine/run/abandoned_copies.h"
+#include "engine/run/backup_engine.h"
+#include "engine/run/backup_run_steps.h"
+#include "engine/run/cancelled_copies.h"
+#include "engine/run/copy_placement.h"
+#include "engine/run/name_case.h"
+#include "engine/run/same_day_copies.h"
+#include "engine/run/session_marker.h"
+#include "engine/run/stored_folders.h"
+#include "platform/durability.h"
+#include "platform/path_text.h"
+
+namespace kestrova {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kCommitEvery = 100;
+constexpr std::size_t kIndexingProgressEvery = 100;
+constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
+
+// The failed-file error of a file that the mirror tool reported copied but
+// did not place.
+constexpr std::string_view kCopyMissingError = "Copy missing";
+
+// The files whose new version the run records: the new, then the modified
+// files, less those whose copy failed in this run. A file left out stays
+// unknown or different to the catalogue, so the next run tries it again.
+std::vector<std::string> files_to_index(const Classification& classes,
+                                        const std::vector<FailedFileEntry>& failed_in_run) {
+    std::unordered_set<std::string> failed;
+    for (const auto& entry : failed_in_run) {
+        failed.insert(entry.path);
+    }
+    std::vector<std::string> result;
+    result.reserve(classes.new_files.size() + classes.modified_files.size());
+    for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+        for (const auto& path : *group) {
+            if (!failed.contains(path)) {
+                result.push_back(path);
+            }
+        }
+    }
+    return result;
+}
+
+// The folders of the copies put apart, each with its marker. A folder that
+// cannot be made fails the copies below it, as any missing folder does.
+void prepare_apart_folders(const CopyFolderOverrides& overrides, const fs::path& dated_folder,
+                           const SessionMarker& marker, spdlog::logger& logger) {
+    std::set<fs::path> folders;
+    for (const auto& [path, folder] : overrides) {
+        folders.insert(folder);
+    }
+    for (const auto& folder : folders) {
+        if (!create_folders_below(dated_folder, folder, FirstLevelAccess::owner_only)) {
+            write_session_marker(folder, marker, logger);
+        }
+    }
+}
+
+std::vector<std::string> stalled_paths(const std::vector<FailedFileEntry>& failed) {
+    std::vector<std::string> paths;
+    for (const auto& entry : failed) {
+        if (entry.error == kCopyStalledError) {
+            paths.push_back(entry.path);
+        }
+    }
+    return paths;
+}
+
+// The new, then the modified files, less those whose earlier copy of the
+// day could not be kept apart.
+std::vector<std::string> paths_to_copy(const Classification& classes,
+                                       const std::vector<FailedFileEntry>& not_kept_apart,
+                                       std::size_t to_copy) {
+    std::unordered_set<std::string> not_kept;
+    for (const auto& entry : not_kept_apart) {
+        not_kept.insert(entry.path);
+    }
+    std::vector<std::string> paths;
+    paths.reserve(to_copy);
+    for (const auto* group : {&classes.new_files, &classes.modified_files}) {
+        for (const auto& path : *group) {
+            if (!not_kept.contains(path)) {
+                paths.push_back(path);
+            }
+        }
+    }
+    return paths;
+}
+
+// Whether a version of any source folder of the day names the copy at a
+// path below the dated folder, under every path the dated folder had:
+// nested source folders name one copy in two ways.
+std::function<bool(const std::string&)> copy_is_named(BackupDatabase& db,
+                                                      const RunSession& session) {
+    std::vector<std::string> dated_spellings = db.get_dated_folders_of(session.date);
+    dated_spellings.push_back(platform::path_to_utf8(session.dated_folder));
+    return [&db, spellings = std::move(dated_spellings)](const std::string& path_below) {
+        return db.names_copy_below(spellings, path_below);
+    };
+}
+
+// Whatever else lies where a copy would go (another source folder's copy, a
+// name that differs only by case, a file where a folder is needed) is never
+// written over: that copy goes to a folder of its own.
+CopyFolderOverrides place_copies_apart(const RunSession& session,
+                                       const std::vector<std::string>& copied_paths,
+                                       const KeptCopies& kept,
+                                       std::function<bool(const std::string&)> is_named,
+                                       spdlog::logger& log) {
+    CopyPlacementRequest placement{session.dated_folder, session.source_path,
+                                   session.id,           copied_paths,
+                                   &kept.kept_paths,     folder_ignores_case(session.copy_folder),
+                                   std::move(is_named)};
+    return place_copies(placement, log);
+}
+
+}  // namespace
+
+// Step 6: the day's earlier copies that the copies would overwrite kept
+// apart, then the new and modified files copied.
+RunCopies BackupEngine::copy_changed_files(const RunSession& session, const SortedScan& sorted,
+                                           const StoredFolders& stored_folders,
+                                           DigestPipeline& digests) {
+    spdlog::logger& log = *logger_;
+    const Classification& classes = sorted.classes;
+    RunCopies copies;
+    const std::size_t to_copy = classes.new_files.size() + classes.modified_files.size();
+    if (to_copy == 0) {
+        log.info("No files to copy (no changes detected)");
+    } else {
+        log.info("Copying changed files...");
+        // A copy of the day that a version names is kept apart before
+        // anything writes over it. New files have no versions.
+        const auto is_named = copy_is_named(*db_, session);
+        const KeptCopies kept =
+            keep_earlier_copies_of_the_day(*db_,
+                                           {session.dated_folder, session.source_path,
+                                            classes.modified_files, &stored_folders, is_named},
+                                           run_options_, log);
+        copies.failed_in_run = kept.not_kept;
+        copies.copied_paths = paths_to_copy(classes, kept.not_kept, to_copy);
+        copies.copy_folder_overrides =
+            place_copies_apart(session, copies.copied_paths, kept, is_named, log);
+        prepare_apart_folders(copies.copy_folder_overrides, session.dated_folder, session.marker,
+                              log);
+        log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
+        copy_with_mirror_tool(session, kept.not_kept.empty() && !kept.shared_names_left, to_copy,
+                              copies);
+        if (!copies.mirror_tool_completed && !copies.mirror_tool_cancelled) {
+            copy_with_builtin_copy(session, copies, digests);
+        }
+    }
+    copies.cancelled =
+        copies.cancelled || copies.mirror_tool_cancelled || run_options_.cancel.requested();
+    return copies;
+}
+
+// The mirror tool copies the whole tree to its usual places and writes in
+// place: only when no copy goes apart and every earlier copy of the day it
+// would write over is kept apart (`earlier_copies_apart`).
+void BackupEngine::copy_with_mirror_tool(const RunSession& session, bool earlier_copies_apart,
+                                         std::size_t to_copy, RunCopies& copies) {
+    spdlog::logger& log = *logger_;
+    if (!copies.copy_folder_overrides.empty()) {
+        log.warn(
+            "Robocopy not used: some copies of this run go apart from their usual place, using "
+            "Builtin fallback");
+        return;
+    }
+    if (!earlier_copies_apart) {
+        log.warn(
+            "Robocopy not used: earlier copies of this day could not be kept apart, using "
+            "Builtin fallback");
+        return;
+    }
+    MirrorToolRequest mirror;
+    mirror.source_folder = source_dir_;
+    mirror.source_copy_folder = session.copy_folder;
+    mirror.backup_root = backup_root_;
+    mirror.run_date = session.date;
+    mirror.patterns = exclude_patterns();
+    mirror.files_to_copy = to_copy;
+    mirror.cancel = run_options_.cancel;
+    const MirrorToolOutcome outcome = run_mirror_tool(mirror, log, run_options_.mirror_tool_limits);
+    copies.mirror_tool_completed = outcome == MirrorToolOutcome::completed;
+    copies.mirror_tool_cancelled = outcome == MirrorToolOutcome::cancelled;
+}
+
+// The built-in copy, which hands each copy in place to the digests.
+void BackupEngine::copy_with_builtin_copy(const RunSession& session, RunCopies& copies,
+                                          DigestPipeline& digests) {
+    BuiltinCopyRequest request;
+    request.source_folder = source_dir_;
+    request.copy_folder = session.copy_folder;
+    request.relative_paths = copies.copied_paths;
+    request.copy_folder_overrides = copies.copy_folder_overrides;
+    if (!copies.copy_folder_overrides.empty()) {
+        // The folders put apart lie beside the copy folder.
+        request.folders_made_below = session.dated_folder;
+    }
+    if (file_progress_callback_) {
+        request.file_progress = file_progress_callback_;
+    }
+    request.on_copied = [&](const std::string& relative_path, const fs::path& copy) {
+        copies.digest_tickets.emplace(relative_path, digests.submit(copy));
+        copies.copied_in_order.push_back(relative_path);
+    };
+    const BackgroundFlush flush_while_copying(session.copy_folder, kFlushWhileCopyingEvery);
+    BuiltinCopyOutcome copy = run_builtin_copy(request, run_options_, *logger_);
+    copies.failed_in_run.insert(copies.failed_in_run.end(), copy.failed.begin(), copy.failed.end());
+    copies.cancelled = copy.cancelled;
+    copies.unfinished = std::move(copy.unfinished);
+}
+
+// Step 7, first half: the files whose versions are recorded, each with its
+// digest under way. After a cancel only the copies that are whole; a copy
+// that the mirror tool did not place counts as failed.
+std::vector<std::string> BackupEngine::files_to_record(const RunSession& session,
+                                                       const SortedScan& sorted, RunCopies& copies,
+                                                       DigestPipeline& digests) {
+    spdlog::logger& log = *logger_;
+    const fs::path& copy_folder = session.copy_folder;
+    log.info("Updating file index...");
+    std::vector<std::string> indexed;
+    if (copies.mirror_tool_cancelled) {
+        indexed = keep_whole_tool_copies(copy_folder, copies.copied_paths, sorted.scan, log);
+        for (const auto& path : indexed) {
+            copies.digest_tickets.emplace(
+                path, digests.submit(copy_folder / platform::path_from_utf8(path)));
+        }
+    } else if (copies.cancelled && !copies.mirror_tool_completed) {
+        indexed = std::move(copies.copied_in_order);
+    } else {
+        indexed = files_to_index(sorted.classes, copies.failed_in_run);
+    }
+    if (copies.mirror_tool_completed) {
+        // The tool reports no single file: a copy it did not place counts
+        // as failed, like a failed built-in copy.
+        std::vector<std::string> present;
+        present.reserve(indexed.size());
+        for (auto& path : indexed) {
+            std::error_code error;
+            if (fs::exists(copy_folder / platform::path_from_utf8(path), error)) {
+                present.push_back(std::move(path));
+            } else {
+                copies.failed_in_run.push_back({path, std::string(kCopyMissingError)});
+            }
+        }
+        indexed = std::move(present);
+        for (const auto& path : indexed) {
+            copies.digest_tickets.emplace(
+                path, digests.submit(copy_folder / platform::path_from_utf8(path)));
+        }
+    }
+    return indexed;
+}
+
+// Step 7, second half: the copies flushed to disk and a version recorded
+// for each, with a commit every 100. Answers how many were recorded.
+std::size_t BackupEngine::record_versions(const RunSession& session, const ScanMap& scan,
+                                          const std::vector<std::string>& indexed,
+                                          const RunCopies& copies, DigestPipeline& digests) {
+    spdlog::logger& log = *logger_;
+    if (indexed.empty()) {
+        log.info("No files to index (all files unchanged)");
+        return 0;
+    }
+    std::vector<FileEntry> entries;
+    entries.reserve(indexed.size());
+    const std::size_t total = indexed.size();
+    for (std::size_t count = 1; const auto& path : indexed) {
+        DigestOutcome outcome = digests.take(copies.digest_tickets.at(path));
+        for (const auto& message : outcome.messages) {
+            log.log(message.level, "{}", message.text);
+        }
+        const ScanEntry& scanned = *scan.find(path);
+        const auto apart = copies.copy_folder_overrides.find(path);
+        // The size of the bytes the copy holds, which its digest describes,
+        // and the scanned time: a file rewritten after the scan then differs
+        // from its version and is copied again.
+        entries.push_back({path,
+                           apart == copies.copy_folder_overrides.end()
+                               ? session.copy_folder_text
+                               : platform::path_to_utf8(apart->second),
+                           outcome.size.value_or(scanned.size), scanned.modified,
+                           std::move(outcome.md5), scanned.modified_ns});
+        if (count % kIndexingProgressEvery == 0 || count == total) {
+            log.info("{}{}/{}:{}", progress::kIndexMarker, count, total,
+                     progress::percent_of(count, total));
+        }
+        ++count;
+    }
+    // The versions about to be committed must not reach the disk before the
+    // copies they point to.
+    const auto flushed = run_options_.flush_copies
+                             ? run_options_.flush_copies(session.copy_folder)
+                             : platform::flush_file_system(session.copy_folder);
+    if (!flushed.ok) {
+        throw std::runtime_error("Cannot flush the backup copies to disk: " + flushed.error);
+    }
+    // After a cancel the copies are recorded in one commit, so that the run
+    // ends in a second or two rather than one flush per 100 files later; a
+    // cancel during the recording hurries the rest.
+    db_->batch_add_files_incremental(entries, session.id, copies.cancelled ? 0 : kCommitEvery,
+                                     [this] { return run_options_.cancel.requested(); });
+    log.info("Indexed {} files with incremental commits (power-failure safe)", total);
+    return total;
+}
+
+// Step 7, last: a stalled copy's thread never renames its temporary file
+// into place; where the thread is still stuck, the file would stay. A copy
+// given up for a cancel removes its own unless it is stuck too.
+void BackupEngine::remove_left_behind_copies(const RunSession& session, const RunCopies& copies,
+                                             const StoredFolders& stored_folders) {
+    std::vector<std::string> left_behind = stalled_paths(copies.failed_in_run);
+    left_behind.insert(left_behind.end(), copies.unfinished.begin(), copies.unfinished.end());
+    std::map<fs::path, std::vector<std::string>> stalled_by_folder;
+    for (auto& path : left_behind) {
+        const auto apart = copies.copy_folder_overrides.find(path);
+        stalled_by_folder[apart == copies.copy_folder_overrides.end() ? session.copy_folder
+                                                                      : apart->second]
+            .push_back(std::move(path));
+    }
+    std::size_t removed = 0;
+    for (const auto& [folder, paths] : stalled_by_folder) {
+        removed += remove_stalled_copies(*db_, folder, paths, stored_folders, *logger_);
+    }
+    if (removed > 0) {
+        logger_->info("Removed {} unfinished copy file(s) of stalled copies", removed);
+    }
+}
+
+}  // namespace kestrova

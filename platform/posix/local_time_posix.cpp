@@ -1,0 +1,9 @@
+#include "platform/local_time.h"
+
+namespace kestrova::platform {
+
+bool local_time(std::time_t instant, std::tm& local) {
+    return ::localtime_r(&instant, &local) != nullptr;
+}
+
+}  // namespace kestrova::platform
