@@ -56,7 +56,7 @@ def apply_kill_backup(history, source, day, delay_us):
     code, stderr = world.kill_cli_after(world.backup_arguments(path, day), delay_us)
     history.note_output(stderr)
     if code is None:
-        model.unsettled_kill = True
+        model.run_cut_off(path)
         history.stats["killed"] += 1
     else:
         model.check_backup(path, seen, code, stderr, before)

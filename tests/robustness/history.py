@@ -63,9 +63,12 @@ def _run(config, cli, next_step, keep_world=False):
     outcome = Outcome(steps)
     try:
         history.model.observe_sources()
-        while (step := next_step(history, len(steps))) is not None:
-            steps.append(step)
+        while True:
             try:
+                step = next_step(history, len(steps))
+                if step is None:
+                    break
+                steps.append(step)
                 history.step(step)
             except InvariantFailure as failure:
                 outcome.failure, outcome.failed_at = failure, len(steps) - 1
@@ -73,7 +76,7 @@ def _run(config, cli, next_step, keep_world=False):
             except Exception as error:  # a fault of the harness itself, kept apart
                 outcome.failure = InvariantFailure(f"harness-{type(error).__name__}",
                                                    traceback.format_exc())
-                outcome.failed_at = len(steps) - 1
+                outcome.failed_at = max(len(steps) - 1, 0)
                 break
     finally:
         outcome.stats = history.stats + history.model.observations

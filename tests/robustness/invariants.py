@@ -10,12 +10,38 @@ snapshot that backup saw. It never reads the engine's private state.
 import os
 import stat
 from collections import Counter, defaultdict
+from dataclasses import dataclass, field
 
 import catalogue
 from failures import InvariantFailure, shown
 from snapshots import Digests, is_folder, names_below, snapshot, status_of
 
 TEMPORARY_MARK = b".kvtmp-"
+
+
+@dataclass
+class SourceState:
+    """What the last completed run of a source folder saw (`seen`, the files
+    it found failed) and, at a marked moment, what a folder restore as of
+    then must give: `expected` files with their MD5, and `optional` ones
+    (failed in that run) that may be restored with that MD5 or left out."""
+    seen: dict
+    failed: set
+    exact: bool = True  # no run of the folder since recorded anything else
+    expected: dict = field(default_factory=dict)
+    optional: dict = field(default_factory=dict)
+
+    def expected_below(self, folder):
+        def below(relative):
+            return folder == b"." or relative.startswith(folder + b"/")
+        return ({r: m for r, m in self.expected.items() if below(r)},
+                {r: m for r, m in self.optional.items() if below(r)})
+
+
+@dataclass
+class Moment:
+    epoch: int
+    sources: dict  # source path -> SourceState, for the folders known exactly then
 
 
 def _copied_again(recorded_now, by_path, session_id):
@@ -51,6 +77,48 @@ class Model:
         self.unsettled_kill = False
         # What is worth counting but breaks no invariant.
         self.observations = Counter()
+        self.runs_cut_off = False  # ever: whole copies no version names may lie about
+        self.last_completed = {}   # source path -> SourceState
+        self.moments = []          # marked moments, for folder restores
+
+    def run_cut_off(self, source):
+        self.unsettled_kill = True
+        self.runs_cut_off = True
+        if source in self.last_completed:
+            self.last_completed[source].exact = False  # it may have recorded versions
+
+    def forget_states(self):
+        """A rebuilt catalogue knows no deletions: no source folder's state
+        is known exactly until its next run."""
+        self.moments.clear()
+        for state in self.last_completed.values():
+            state.exact = False
+
+    def mark_moment(self, epoch):
+        """Notes what a folder restore as of `epoch` must give for each
+        source folder whose last completed run was the last to record."""
+        if not catalogue.ready(self.world.catalogue()):
+            return
+        with catalogue.opened(self.world.catalogue()) as connection:
+            current = {(v.source, v.relative_path): v for v in catalogue.versions(connection)
+                       if v.is_current}
+        sources = {}
+        for source, state in self.last_completed.items():
+            if not state.exact:
+                continue
+            marked = SourceState(state.seen, state.failed)
+            for relative, file_state in state.seen.items():
+                version = current.get((source, relative))
+                if relative in state.failed or any(f in state.failed for f in _ancestors(relative)):
+                    if version:
+                        marked.optional[relative] = version.md5
+                elif version and (version.size, version.modified_ns) == (file_state.size,
+                                                                          file_state.mtime_ns):
+                    marked.expected[relative] = version.md5  # a change the run could not see
+                else:
+                    marked.expected[relative] = file_state.md5
+            sources[source] = marked
+        self.moments.append(Moment(epoch, sources))
 
     # --- the sources -----------------------------------------------------
 
@@ -210,6 +278,7 @@ class Model:
                 f"{shown(relative)} ({state}) of {shown(source)} is not recorded by completed "
                 f"session {session.id} (exit {code}); last earlier version: {last}\n{tail}")
         self._check_current_versions(source, seen, changed, failed, versions, session.id, tail)
+        self.last_completed[source] = SourceState(seen, set(failed), exact=not changed)
 
     @staticmethod
     def _check_current_versions(source, seen, changed, failed, versions, session_id, tail):

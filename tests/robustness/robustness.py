@@ -50,10 +50,11 @@ def _end_on_terminate():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
 
 
-def run_seed(cli, seed, root_kind, steps, out, shrink_seconds):
+def run_seed(cli, seed, root_kind, steps, out, shrink_seconds, left_out=()):
     """Runs one seed; answers (seed, root kind, outcome, report text)."""
     config = config_for(seed, root_kind)
-    kinds = step_kinds.available_kinds(usage_text(cli))
+    kinds = {name: kind for name, kind in step_kinds.available_kinds(usage_text(cli)).items()
+             if name not in left_out}
     outcome = history.generated(config, cli, seed, steps, kinds)
     described = (f"seed {seed} ({root_kind} root, TZ {config['tz']}, sources "
                  f"{' '.join(config['sources'])})")
@@ -105,6 +106,9 @@ def main():
                         help="where the reproduction scripts go (default ./robustness-out)")
     parser.add_argument("--shrink-seconds", type=float, default=600,
                         help="time given to shortening each failure (default 600)")
+    parser.add_argument("--leave-out", default="", metavar="KINDS",
+                        help="step kinds not to generate, comma-separated (to look at one "
+                             "fault while another is open)")
     arguments = parser.parse_args()
 
     roots = arguments.roots.split(",")
@@ -121,8 +125,9 @@ def main():
     _end_on_terminate()
     with concurrent.futures.ProcessPoolExecutor(max_workers=arguments.jobs,
                                                 initializer=_end_on_terminate) as pool:
+        left_out = tuple(filter(None, arguments.leave_out.split(",")))
         runs = [pool.submit(run_seed, cli, seed, roots[index % len(roots)], arguments.steps,
-                            os.path.abspath(arguments.out), arguments.shrink_seconds)
+                            os.path.abspath(arguments.out), arguments.shrink_seconds, left_out)
                 for index, seed in enumerate(seeds)]
         for run in concurrent.futures.as_completed(runs):
             seed, root_kind, outcome, report = run.result()

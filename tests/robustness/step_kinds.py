@@ -11,6 +11,7 @@ from typing import Callable
 
 import engine_steps
 import source_steps
+import trust_steps
 
 
 @dataclass(frozen=True)
@@ -77,6 +78,14 @@ KINDS = {
     "restore": Kind(6, engine_steps.gen_restore, engine_steps.apply_restore, touches_root=True),
     "move_root": Kind(1, lambda rng, history: ("move_root",), engine_steps.apply_move_root,
                       touches_root=True),
+    "verify": Kind(2, trust_steps.gen_verify, trust_steps.apply_verify, touches_root=True,
+                   needs="verify"),
+    "rebuild": Kind(1, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
+                    touches_root=True, needs="rebuild"),
+    "mark_moment": Kind(1, lambda rng, history: ("mark_moment",), trust_steps.apply_mark_moment,
+                        needs="restore-folder"),
+    "restore_folder": Kind(3, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,
+                           touches_root=True, needs="restore-folder"),
 }
 
 
