@@ -14,6 +14,7 @@ import datetime
 import hashlib
 import os
 import stat
+import time
 
 import catalogue
 import source_steps
@@ -64,8 +65,9 @@ def apply_kill_backup(history, source, day, delay_us):
 
 
 def gen_busy_backup(rng, history, day):
-    """A backup during which a program replaces one of the source's files
-    (a new file renamed over it, as editors save), at a random moment."""
+    """A backup during which a program keeps saving one of the source's
+    files (each time a new file renamed over it, as editors save), from a
+    random moment until the run ends."""
     world = history.world
     source = rng.randrange(len(world.sources))
     files = [relative for relative, is_folder in source_steps.entries(world, source)
@@ -77,29 +79,38 @@ def gen_busy_backup(rng, history, day):
     if rng.random() < 0.3:
         size = source_steps.random_size(rng)
     return ("busy_backup", source, day, relative, rng.getrandbits(32), size,
-            round(10 ** rng.uniform(2, 4.7)))
+            round(10 ** rng.uniform(2, 4)))
 
 
 def apply_busy_backup(history, source, day, relative, seed, size, delay_us):
+    """The saved file's copy may hold any of the contents it had during the
+    run; the other files are checked as after any backup."""
     world, model = history.world, history.model
     path = world.sources[source]
     seen = model.source_snapshot(path)
     before = _last_session(world)
-    replacement = world.base + b"/replacement"
-    source_steps.write_file(replacement, source_steps.content(seed, size))
+    file = path + b"/" + relative
+    saved = set()
 
-    def replace():
-        if is_file(path + b"/" + relative):
-            os.rename(replacement, path + b"/" + relative)
+    def keep_saving(child):
+        replacement = world.base + b"/replacement"
+        count = 0
+        while child.poll() is None and is_file(file):
+            data = source_steps.content(seed + count, size)
+            source_steps.write_file(replacement, data)
+            os.rename(replacement, file)
+            saved.add(hashlib.md5(data).hexdigest())
+            count += 1
+            time.sleep(0.0005)
+        return count
 
-    during, code, stderr = world.run_cli_changing(world.backup_arguments(path, day), delay_us,
-                                                  replace)
+    saves, code, stderr = world.run_cli_while(world.backup_arguments(path, day), delay_us,
+                                              keep_saving)
     history.note_output(stderr)
-    history.stats["replaced_mid_run"] += during
-    if os.path.exists(replacement):
-        os.unlink(replacement)
-    model.check_backup(path, seen, code, stderr, before,
-                       changed={relative: hashlib.md5(source_steps.content(seed, size)).hexdigest()})
+    history.stats["saves_during_runs"] += saves
+    model.known[file].update(saved)
+    changed = {relative: saved | ({seen[relative].md5} if relative in seen else set())}
+    model.check_backup(path, seen, code, stderr, before, changed=changed if saved else None)
     return True
 
 

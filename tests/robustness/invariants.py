@@ -214,8 +214,8 @@ class Model:
     def check_backup(self, source, seen, code, stderr, last_session_before, changed=None):
         """`seen`: the source's files when the run started. `code`: the
         tool's exit status. `changed`: files replaced while the run went on
-        (relative path -> MD5 of the new content): their copy may hold either
-        content, and the run need not have seen the new one."""
+        (relative path -> the MD5s of every content they had meanwhile): their
+        copy may hold any of them, and the run need not have seen the last."""
         changed = changed or {}
         with catalogue.opened(self.world.catalogue()) as connection:
             new_sessions = [s for s in catalogue.sessions(connection)
@@ -244,8 +244,7 @@ class Model:
         for relative, recorded in recorded_now.items():
             state = seen.get(relative)
             for version in recorded:
-                if relative in changed and version.md5 in (changed[relative],
-                                                           state and state.md5):
+                if relative in changed and version.md5 in changed[relative]:
                     continue
                 if state is None or (version.md5, version.size, version.modified_ns) != (
                         state.md5 if version.md5 else None, state.size, state.mtime_ns):

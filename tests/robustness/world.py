@@ -121,15 +121,11 @@ class World:
         killed, code, output = self._run_interrupted(arguments, delay_us, kill)
         return (None if killed else code), output
 
-    def run_cli_changing(self, arguments, delay_us, change):
-        """Runs the tool and calls `change()` `delay_us` microseconds after
-        its start, while it runs (or after it ended, if it was quicker);
-        answers (whether it still ran then, exit code, stderr)."""
-        def change_now(child):
-            change()
-            return child.poll() is None
-        during, code, output = self._run_interrupted(arguments, delay_us, change_now)
-        return during, code, output
+    def run_cli_while(self, arguments, delay_us, action):
+        """Runs the tool and calls `action(child)` `delay_us` microseconds
+        after its start (it may go on until the child ends); answers
+        (what the action answered, exit code, stderr)."""
+        return self._run_interrupted(arguments, delay_us, action)
 
     def _run_interrupted(self, arguments, delay_us, interruption):
         with tempfile.TemporaryFile() as err:
@@ -140,5 +136,6 @@ class World:
             code = child.wait()
             err.seek(0)
             output = err.read()
-        self._keep_log(arguments, output + (b"\n(interrupted)\n" if interrupted else b""))
+        self._keep_log(arguments, output + (b"\n(interrupted: %r)\n" % interrupted
+                                            if interrupted else b""))
         return interrupted, code, output
