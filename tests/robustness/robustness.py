@@ -44,14 +44,24 @@ def usage_text(cli):
     return subprocess.run([cli, "--help"], capture_output=True, text=True).stdout
 
 
+_ending = False
+
+
 def _end_on_terminate():
-    """A worker told to end (ctest's time limit, a kill of the run) unwinds,
-    so that each world unmounts its drive and removes its folders."""
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    """A process told to end (ctest's time limit, a kill of the run) unwinds,
+    so that each world unmounts its drive and removes its folders, and
+    begins no further seed."""
+    def end(*_):
+        global _ending
+        _ending = True
+        sys.exit(1)
+    signal.signal(signal.SIGTERM, end)
 
 
 def run_seed(cli, seed, root_kind, steps, out, shrink_seconds, left_out=()):
     """Runs one seed; answers (seed, root kind, outcome, report text)."""
+    if _ending:
+        sys.exit(1)
     config = config_for(seed, root_kind)
     kinds = {name: kind for name, kind in step_kinds.available_kinds(usage_text(cli)).items()
              if name not in left_out}
@@ -129,12 +139,18 @@ def main():
         runs = [pool.submit(run_seed, cli, seed, roots[index % len(roots)], arguments.steps,
                             os.path.abspath(arguments.out), arguments.shrink_seconds, left_out)
                 for index, seed in enumerate(seeds)]
-        for run in concurrent.futures.as_completed(runs):
-            seed, root_kind, outcome, report = run.result()
-            failures += outcome.failure is not None
-            totals.update(outcome.stats)
-            totals["steps"] += len(outcome.steps)
-            print(report, flush=True)
+        try:
+            for run in concurrent.futures.as_completed(runs):
+                seed, root_kind, outcome, report = run.result()
+                failures += outcome.failure is not None
+                totals.update(outcome.stats)
+                totals["steps"] += len(outcome.steps)
+                print(report, flush=True)
+        except BaseException:
+            # Told to end: the seeds not begun are dropped, those under way
+            # unwind in their workers.
+            pool.shutdown(wait=True, cancel_futures=True)
+            raise
     minutes = (time.monotonic() - started) / 60
     print(f"{len(seeds)} seeds, {totals['steps']} steps ({totals['backup']} backups, "
           f"{totals['kill_backup']} killed backups of which {totals['killed']} cut off, "
