@@ -6,6 +6,7 @@ command (see step_kinds.KINDS)."""
 
 import datetime
 import os
+import re
 import time
 import zoneinfo
 
@@ -13,7 +14,10 @@ import catalogue
 from failures import InvariantFailure, shown
 from snapshots import md5_of_file, walk_files
 
-PROBLEM_KINDS = (b"Missing copy: ", b"Size differs: ", b"Digest differs: ", b"Cannot read copy: ")
+# A problem line of verify: "KIND: PATH (version N of DAY, from SOURCE)...". A
+# path may hold a line feed, so lines are found by their start.
+PROBLEM_START = re.compile(rb"(?m)^(?:Missing copy|Size differs|Digest differs|Cannot read copy): ")
+VERSION_MARK = re.compile(rb" \(version (\d+) of ")
 
 
 def _versions(world):
@@ -50,9 +54,8 @@ def apply_verify(history, damage_pick):
         if damaged:
             _mend(damaged, *kept)
     history.note_output(result.stdout + result.stderr)
-    problems = [line for line in result.stdout.splitlines() if line.startswith(PROBLEM_KINDS)]
     expected = sorted(v.id for v in versions if damaged and _copy_of(world, v) == damaged)
-    named = sorted(_version_named(line) for line in problems)
+    named = sorted(_versions_named(result.stdout))
     if result.returncode != (1 if expected else 0) or named != expected:
         raise InvariantFailure(
             "verify-report", f"exit {result.returncode}, problems named versions {named}, "
@@ -81,11 +84,13 @@ def _mend(copy, original, atime_ns, mtime_ns):
     os.utime(copy, ns=(atime_ns, mtime_ns))
 
 
-def _version_named(line):
-    """The version id in "KIND: path (version N of DAY, from SOURCE)...";
-    the path may hold anything, so the last such mark counts."""
-    marker = line.rindex(b" (version ")
-    return int(line[marker + len(b" (version "):].split(b" ", 1)[0])
+def _versions_named(report):
+    """The version ids of the problem lines of a verify report."""
+    named = []
+    for start in PROBLEM_START.finditer(report):
+        mark = VERSION_MARK.search(report, start.end())
+        named.append(int(mark.group(1)) if mark else -1)
+    return named
 
 
 # --- rebuild ----------------------------------------------------------------
