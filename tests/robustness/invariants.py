@@ -17,6 +17,7 @@ from failures import InvariantFailure, shown
 from snapshots import Digests, is_folder, names_below, snapshot, status_of
 
 TEMPORARY_MARK = b".kvtmp-"
+CASE_PROBE = b".kestrova-case-probe-"
 
 
 @dataclass
@@ -202,11 +203,13 @@ class Model:
 
     def check_no_leftovers(self):
         """After a run that settled the catalogue, no temporary file of ours
-        is left in the backup root."""
+        (a copy's, or the case probe of a copy folder) is left in the backup
+        root."""
         if self.unsettled_kill:
             return
         for path in names_below(self.world.root):
-            if TEMPORARY_MARK in os.path.basename(path):
+            name = os.path.basename(path)
+            if TEMPORARY_MARK in name or name.startswith(CASE_PROBE):
                 raise InvariantFailure("leftover-temporary", f"left in the backup root: {shown(path)}")
 
     # --- a backup that ran -----------------------------------------------

@@ -188,6 +188,29 @@ TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
     EXPECT_EQ(read_file(copy_folder() / ".odd.kvtmp-Ab12Cd"), "a real file of the source");
 }
 
+// The case probe of a run killed between making and removing it goes too:
+// a catalogue rebuilt from the dated folders would take it for a copy.
+TEST_F(RunLogTest, TheCaseProbeOfACutOffRunIsRemoved) {
+    write(".kestrova-case-probe-1-0", "a real file of the source");
+    record_version(".kestrova-case-probe-1-0", "a real file of the source", "2024-03-01",
+                   std::nullopt);
+    ASSERT_TRUE(run("2024-03-01"));
+    {
+        BackupDatabase db(catalogue());
+        db.create_backup_session("2024-03-01", platform::path_to_utf8(root_ / "2024-03-01"),
+                                 platform::path_to_utf8(source_));
+    }
+    const fs::path probe = copy_folder() / ".kestrova-case-probe-123456789-0";
+    write_file(probe, "");
+    const fs::path look_alike = copy_folder() / ".kestrova-case-probe-12x-0";
+    write_file(look_alike, "not of the probe's form");
+    ASSERT_TRUE(run("2024-03-01"));
+    EXPECT_THAT(texts(), Contains("Removed 1 unfinished copy file(s) of interrupted sessions"));
+    EXPECT_FALSE(fs::exists(probe));
+    EXPECT_TRUE(fs::exists(look_alike));
+    EXPECT_EQ(read_file(copy_folder() / ".kestrova-case-probe-1-0"), "a real file of the source");
+}
+
 TEST_F(RunLogTest, MissingSourceIsRefusedWithoutASession) {
     fs::remove(source_);
     EXPECT_FALSE(run());
