@@ -10,39 +10,15 @@ snapshot that backup saw. It never reads the engine's private state.
 import os
 import stat
 from collections import Counter, defaultdict
-from dataclasses import dataclass, field
 
 import catalogue
+import moments
 from failures import InvariantFailure, shown
+from moments import SourceState, ancestors
 from snapshots import Digests, is_folder, names_below, snapshot, status_of
 
 TEMPORARY_MARK = b".kvtmp-"
 CASE_PROBE = b".kestrova-case-probe-"
-
-
-@dataclass
-class SourceState:
-    """What the last completed run of a source folder saw (`seen`, the files
-    it found failed) and, at a marked moment, what a folder restore as of
-    then must give: `expected` files with their MD5, and `optional` ones
-    (failed in that run) that may be restored with that MD5 or left out."""
-    seen: dict
-    failed: set
-    exact: bool = True  # no run of the folder since recorded anything else
-    expected: dict = field(default_factory=dict)
-    optional: dict = field(default_factory=dict)
-
-    def expected_below(self, folder):
-        def below(relative):
-            return folder == b"." or relative.startswith(folder + b"/")
-        return ({r: m for r, m in self.expected.items() if below(r)},
-                {r: m for r, m in self.optional.items() if below(r)})
-
-
-@dataclass
-class Moment:
-    epoch: int
-    sources: dict  # source path -> SourceState, for the folders known exactly then
 
 
 def _copied_again(recorded_now, by_path, session_id):
@@ -58,12 +34,6 @@ def _copied_again(recorded_now, by_path, session_id):
             count += any((last.size, last.modified_ns, last.md5) ==
                          (v.size, v.modified_ns, v.md5) for v in recorded)
     return count
-
-
-def _ancestors(relative):
-    """The folders above a relative path, and "." for the source folder."""
-    parts = relative.split(b"/")
-    return [b"."] + [b"/".join(parts[:i]) for i in range(1, len(parts))]
 
 
 class Model:
@@ -96,30 +66,10 @@ class Model:
             state.exact = False
 
     def mark_moment(self, epoch):
-        """Notes what a folder restore as of `epoch` must give for each
-        source folder whose last completed run was the last to record."""
-        if not catalogue.ready(self.world.catalogue()):
-            return
-        with catalogue.opened(self.world.catalogue()) as connection:
-            current = {(v.source, v.relative_path): v for v in catalogue.versions(connection)
-                       if v.is_current}
-        sources = {}
-        for source, state in self.last_completed.items():
-            if not state.exact:
-                continue
-            marked = SourceState(state.seen, state.failed)
-            for relative, file_state in state.seen.items():
-                version = current.get((source, relative))
-                if relative in state.failed or any(f in state.failed for f in _ancestors(relative)):
-                    if version:
-                        marked.optional[relative] = version.md5
-                elif version and (version.size, version.modified_ns) == (file_state.size,
-                                                                          file_state.mtime_ns):
-                    marked.expected[relative] = version.md5  # a change the run could not see
-                else:
-                    marked.expected[relative] = file_state.md5
-            sources[source] = marked
-        self.moments.append(Moment(epoch, sources))
+        """Notes what a folder restore as of `epoch` must give."""
+        if catalogue.ready(self.world.catalogue()):
+            self.moments.append(moments.marked(self.world.catalogue(), epoch,
+                                               self.last_completed))
 
     # --- the sources -----------------------------------------------------
 
@@ -267,7 +217,7 @@ class Model:
             stored = by_path.get(relative, [])
             if any(version.md5 == state.md5 for version in stored):
                 continue
-            if relative in failed or any(folder in failed for folder in _ancestors(relative)):
+            if relative in failed or any(folder in failed for folder in ancestors(relative)):
                 continue
             # The version the run compared the file with: the one recorded
             # last before it.
@@ -291,7 +241,7 @@ class Model:
         current = {v.relative_path: v for v in versions if v.is_current}
         for relative, state in seen.items():
             if (relative in changed or relative in failed
-                    or any(folder in failed for folder in _ancestors(relative))):
+                    or any(folder in failed for folder in ancestors(relative))):
                 continue
             version = current.get(relative)
             if version and (version.md5 == state.md5 or (version.size, version.modified_ns) == (
