@@ -141,6 +141,29 @@ CopyFolderOverrides place_copies_apart(const RunSession& session,
     return place_copies(placement, log);
 }
 
+// Removes the copies that lie at the places of the files about to be
+// copied: the mirror tool leaves one that it takes for the same file (by
+// size and time, to its own precision) as it is, and the run would record
+// it as the new copy. None of them is a copy a version names: those go
+// apart, and the tool is not used then; a kept earlier copy of the day has
+// its own name by now. Answers false when one could not be removed.
+bool clear_places_for_the_tool(const fs::path& copy_folder, const std::vector<std::string>& paths,
+                               spdlog::logger& log) {
+    for (const std::string& path : paths) {
+        const fs::path copy = copy_folder / platform::path_from_utf8(path);
+        std::error_code error;
+        if (!fs::is_regular_file(fs::symlink_status(copy, error))) {
+            continue;
+        }
+        if (!fs::remove(copy, error) && error) {
+            log.warn("Cannot remove {}, a copy that no version names: {}",
+                     platform::path_to_utf8(copy), error.message());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 // Step 6: the day's earlier copies that the copies would overwrite kept
@@ -198,6 +221,12 @@ void BackupEngine::copy_with_mirror_tool(const RunSession& session, bool earlier
         log.warn(
             "Robocopy not used: earlier copies of this day could not be kept apart, using "
             "Builtin fallback");
+        return;
+    }
+    if (!clear_places_for_the_tool(session.copy_folder, copies.copied_paths, log)) {
+        log.warn(
+            "Robocopy not used: a copy that no version names could not be removed from where a "
+            "copy goes, using Builtin fallback");
         return;
     }
     MirrorToolRequest mirror;

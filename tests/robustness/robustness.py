@@ -58,16 +58,18 @@ def _end_on_terminate():
     signal.signal(signal.SIGTERM, end)
 
 
-def run_seed(cli, seed, root_kind, steps, out, shrink_seconds, left_out=()):
+def run_seed(cli, seed, root_kind, steps, out, shrink_seconds, left_out=(), mirror_tool=None):
     """Runs one seed; answers (seed, root kind, outcome, report text)."""
     if _ending:
         sys.exit(1)
     config = config_for(seed, root_kind)
+    if mirror_tool:
+        config["mirror_tool"] = mirror_tool
     kinds = {name: kind for name, kind in step_kinds.available_kinds(usage_text(cli)).items()
              if name not in left_out}
     outcome = history.generated(config, cli, seed, steps, kinds)
     described = (f"seed {seed} ({root_kind} root, TZ {config['tz']}, sources "
-                 f"{' '.join(config['sources'])})")
+                 f"{' '.join(config['sources'])}{', mirror tool' if mirror_tool else ''})")
     if outcome.failure is None:
         counts = ", ".join(f"{name} {count}" for name, count in sorted(outcome.stats.items()))
         return seed, root_kind, outcome, (f"passed {described}: {steps} steps in "
@@ -116,6 +118,9 @@ def main():
                         help="where the reproduction scripts go (default ./robustness-out)")
     parser.add_argument("--shrink-seconds", type=float, default=600,
                         help="time given to shortening each failure (default 600)")
+    parser.add_argument("--mirror-tool", metavar="PATH",
+                        help="a stand-in for the mirror tool, put on the tool's PATH as robocopy "
+                             "(such as tests/engine/run/fake_tools/robocopy_copies_in_place.sh)")
     parser.add_argument("--leave-out", default="", metavar="KINDS",
                         help="step kinds not to generate, comma-separated (to look at one "
                              "fault while another is open)")
@@ -137,7 +142,8 @@ def main():
                                                 initializer=_end_on_terminate) as pool:
         left_out = tuple(filter(None, arguments.leave_out.split(",")))
         runs = [pool.submit(run_seed, cli, seed, roots[index % len(roots)], arguments.steps,
-                            os.path.abspath(arguments.out), arguments.shrink_seconds, left_out)
+                            os.path.abspath(arguments.out), arguments.shrink_seconds, left_out,
+                            arguments.mirror_tool and os.path.abspath(arguments.mirror_tool))
                 for index, seed in enumerate(seeds)]
         try:
             for run in concurrent.futures.as_completed(runs):

@@ -49,6 +49,14 @@ class World:
             os.makedirs(home + folder, exist_ok=True)
             env[name] = home + folder
         os.chmod(home + b"/runtime", 0o700)
+        if self.config.get("mirror_tool"):
+            # The mirror tool's stand-in of the engine's tests, on the PATH
+            # of the tool's runs only.
+            tools = self.base + b"/tools"
+            os.makedirs(tools)
+            shutil.copy(os.fsencode(self.config["mirror_tool"]), tools + b"/robocopy")
+            os.chmod(tools + b"/robocopy", 0o755)
+            env[b"PATH"] = tools + b":" + env.get(b"PATH", b"/usr/bin:/bin")
         env[b"KESTROVA_SHUTDOWN_COMMAND"] = b"true"
         env[b"TZ"] = os.fsencode(self.config["tz"])
         return env
