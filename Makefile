@@ -7,8 +7,12 @@ SANITIZE_DIR ?= build-sanitize
 WINDOWS_DIR ?= build-windows
 JOBS ?= $(shell nproc)
 ARGS ?=
+SEEDS ?= 100
+STEPS ?= 2000
+FIRST_SEED ?= 1
+ROBUSTNESS_JOBS ?= 4
 
-.PHONY: all deps build run test test-sanitize test-windows format format-check check-layers bench clean
+.PHONY: all deps build run test test-sanitize test-windows format format-check check-layers bench robustness clean
 
 all: build
 
@@ -68,6 +72,14 @@ check-layers:
 
 bench: build
 	./bench/run_benchmarks.sh
+
+# The random-action robustness run, long: SEEDS seeds of STEPS steps each,
+# on this file system and an exFAT image in turn, ROBUSTNESS_JOBS at once.
+# Reproductions of failures go to $(BUILD_DIR)/robustness-failures/.
+robustness: build
+	PYTHONDONTWRITEBYTECODE=1 python3 tests/robustness/robustness.py --cli $(BUILD_DIR)/bin/kestrova-cli \
+	  --seeds $(SEEDS) --first-seed $(FIRST_SEED) --steps $(STEPS) --roots plain,exfat \
+	  --jobs $(ROBUSTNESS_JOBS) --out $(BUILD_DIR)/robustness-failures
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(WINDOWS_DIR)

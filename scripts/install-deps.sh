@@ -21,6 +21,7 @@ case "${1:-}" in
       qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
       rsync time util-linux ccache openssl desktop-file-utils
       exfat-fuse exfatprogs fonts-noto-mono
+      python3 tzdata
     )
     ;;
   windows)

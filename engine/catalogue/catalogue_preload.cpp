@@ -25,29 +25,29 @@ VersionStamp read_stamp(const sqlite::Statement& row) {
             row.optional_int64("modified_ns"), row.int64("id")};
 }
 
-// The newest version of each file backed up from the source folder, in one
-// sequential pass: each file's versions come newest first, so its first
-// row is its newest version.
-std::unordered_map<std::int64_t, VersionStamp> newest_by_file(sqlite::Connection& connection,
-                                                              const std::string& source_directory) {
+// The version each file backed up from the source folder is compared with
+// (its current one), in one sequential pass: each file's versions come with
+// that one first.
+std::unordered_map<std::int64_t, VersionStamp> current_by_file(
+    sqlite::Connection& connection, const std::string& source_directory) {
     auto query = connection.prepare(
         std::string("SELECT fv.id, fv.file_id, fv.file_size_bytes, fv.modified_date, "
                     "fv.modified_ns FROM file_versions fv WHERE fv.session_id IN ") +
-        kSourceSessions + " ORDER BY fv.file_id, " + schema::newest_version_first("fv"));
+        kSourceSessions + " ORDER BY fv.file_id, " + schema::compared_version_first("fv"));
     query.bind(1, source_directory);
-    std::unordered_map<std::int64_t, VersionStamp> newest;
+    std::unordered_map<std::int64_t, VersionStamp> current;
     while (query.step()) {
-        newest.try_emplace(query.int64("file_id"), read_stamp(query));
+        current.try_emplace(query.int64("file_id"), read_stamp(query));
     }
-    return newest;
+    return current;
 }
 
-std::string newest_version_sql() {
+std::string current_version_sql() {
     return std::string(
                "SELECT fv.id, fv.file_size_bytes, fv.modified_date, fv.modified_ns FROM files f "
                "JOIN file_versions fv ON fv.file_id = f.id WHERE f.relative_path = ?2 "
                "AND fv.session_id IN ") +
-           kSourceSessions + " ORDER BY " + schema::newest_version_first("fv") + " LIMIT 1";
+           kSourceSessions + " ORDER BY " + schema::compared_version_first("fv") + " LIMIT 1";
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
     // source folder's own state, read with one pass over each table instead
     // of a look-up per file, then put in path order (byte order, as SQLite
     // sorts text).
-    const auto newest = newest_by_file(db, source_directory);
+    const auto current = current_by_file(db, source_directory);
     auto files = db.prepare(
         "SELECT f.id, f.relative_path, f.filename, f.directory, sf.first_seen_session_id, "
         "sf.last_seen_session_id, sf.is_deleted, sf.deleted_session_id, f.created_at "
@@ -78,8 +78,8 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
     files.bind(1, source_directory);
     while (files.step()) {
         FileRecord file = rows::read_file(files);
-        if (const auto known = newest.find(file.id); known != newest.end()) {
-            preload.newest_versions.emplace(file.relative_path, known->second);
+        if (const auto known = current.find(file.id); known != current.end()) {
+            preload.current_versions.emplace(file.relative_path, known->second);
         }
         preload.previous_files.push_back(std::move(file));
     }
@@ -89,15 +89,15 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
     return preload;
 }
 
-std::vector<std::optional<VersionStamp>> BackupDatabase::get_newest_versions(
+std::vector<std::optional<VersionStamp>> BackupDatabase::get_current_versions(
     const std::vector<std::string>& relative_paths, const std::string& source_directory) {
-    std::vector<std::optional<VersionStamp>> newest;
-    newest.reserve(relative_paths.size());
+    std::vector<std::optional<VersionStamp>> current;
+    current.reserve(relative_paths.size());
     sqlite::Connection& db = connection();
     const ReadSnapshot snapshot(db);
-    const std::string sql = newest_version_sql();
+    const std::string sql = current_version_sql();
     for (const std::string& relative_path : relative_paths) {
-        newest.push_back(
+        current.push_back(
             _execute_with_retry("get_file_by_path", [&]() -> std::optional<VersionStamp> {
                 auto query = db.prepare(sql);
                 query.bind(1, source_directory);
@@ -108,7 +108,7 @@ std::vector<std::optional<VersionStamp>> BackupDatabase::get_newest_versions(
                 return read_stamp(query);
             }));
     }
-    return newest;
+    return current;
 }
 
 }  // namespace kestrova

@@ -170,14 +170,15 @@ public:
 
     // ---- What a backup run reads ----
     // The last completed session, the source's files not flagged deleted
-    // and the newest version of each, read in one read transaction with one
+    // and the current version of each, read in one read transaction with one
     // pass over each table.
     CataloguePreload preload_for_source(const std::string& source_directory);
-    // The newest version of each path backed up from `source_directory`
-    // (none: no row, or no version of that source folder), in the order of
+    // The current version of each path backed up from `source_directory`,
+    // the one a scanned file is compared with (none: no row, or no version of
+    // that source folder; see version_order.h), in the order of
     // `relative_paths`. Each look-up runs through the retry wrapper as
     // "get_file_by_path"; all of them share one read transaction.
-    std::vector<std::optional<VersionStamp>> get_newest_versions(
+    std::vector<std::optional<VersionStamp>> get_current_versions(
         const std::vector<std::string>& relative_paths, const std::string& source_directory);
     // Records the exact modification time of versions that had none, in
     // one transaction.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <system_error>
 
 #include "platform/path_text.h"
 
@@ -91,6 +92,11 @@ void DigestPipeline::work() {
         }
 
         DigestOutcome outcome;
+        std::error_code size_error;
+        const std::uintmax_t size = std::filesystem::file_size(job.copy, size_error);
+        if (!size_error) {
+            outcome.size = static_cast<std::int64_t>(size);
+        }
         try {
             outcome.md5 = calculate_md5(job.copy, holder, limits_);
         } catch (const std::exception& error) {

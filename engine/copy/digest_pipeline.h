@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -30,6 +31,10 @@ struct HeldMessage {
 
 struct DigestOutcome {
     std::optional<std::string> md5;
+    // The copy's size as it lies (none when its status cannot be read): a
+    // source rewritten between the scan and its copy leaves a copy of
+    // another size than the scan saw.
+    std::optional<std::int64_t> size;
     std::vector<HeldMessage> messages;
 };
 

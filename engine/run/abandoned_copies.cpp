@@ -7,6 +7,7 @@
 
 #include "engine/catalogue/database.h"
 #include "engine/copy/stall_guarded_copy.h"
+#include "engine/run/name_case.h"
 #include "engine/run/stored_folders.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
@@ -94,8 +95,10 @@ std::size_t remove_abandoned_copies(BackupDatabase& db, const fs::path& dated_fo
                                           fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; !error && walk != end; walk.increment(error)) {
         const fs::directory_entry& entry = *walk;
-        if (is_plain_file(entry) &&
-            is_temporary_copy_name(platform::path_to_utf8(entry.path().filename()))) {
+        // The case probe of the copy folder is left behind too when the run
+        // dies between making and removing it.
+        const std::string name = platform::path_to_utf8(entry.path().filename());
+        if (is_plain_file(entry) && (is_temporary_copy_name(name) || is_case_probe_name(name))) {
             candidates.push_back(entry.path());
         }
     }

@@ -32,12 +32,11 @@ bool lies_below_backup_root(const std::filesystem::path& folder,
 bool is_recorded_copy(BackupDatabase& db, const StoredFolders& folders,
                       const std::filesystem::path& file);
 
-// Removes every temporary copy file below `dated_folder` that no recorded
-// version points to (a source file may itself bear such a name, and its
-// recorded copy stays; a version recorded under an earlier path of the root
-// counts, see stored_folders.h). A folder that is not below the backup root
-// is left alone with a warning. Answers how many were removed; a file that
-// cannot be removed is reported and left.
+// Removes every temporary copy file (and case probe, name_case.h) below
+// `dated_folder` that no recorded version points to (a source file may itself bear such a name, and
+// its recorded copy stays; a version recorded under an earlier path of the root counts, see
+// stored_folders.h). A folder that is not below the backup root is left alone with a warning.
+// Answers how many were removed; a file that cannot be removed is reported and left.
 std::size_t remove_abandoned_copies(BackupDatabase& db, const std::filesystem::path& dated_folder,
                                     const StoredFolders& folders, spdlog::logger& logger);
 

@@ -25,37 +25,37 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
     std::vector<std::string> unknown;
     if (preload.catalogue_has_files) {
         for (const auto& [relative_path, entry] : scan) {
-            if (!preload.newest_versions.contains(relative_path)) {
+            if (!preload.current_versions.contains(relative_path)) {
                 unknown.push_back(relative_path);
             }
         }
     }
     const std::vector<std::optional<VersionStamp>> looked_up =
-        db.get_newest_versions(unknown, source_directory);
+        db.get_current_versions(unknown, source_directory);
 
     Classification result;
     std::size_t next_looked_up = 0;
     for (const auto& [relative_path, entry] : scan) {
-        const VersionStamp* newest = nullptr;
-        if (const auto known = preload.newest_versions.find(relative_path);
-            known != preload.newest_versions.end()) {
-            newest = &known->second;
+        const VersionStamp* current = nullptr;
+        if (const auto known = preload.current_versions.find(relative_path);
+            known != preload.current_versions.end()) {
+            current = &known->second;
         } else if (preload.catalogue_has_files) {
             const auto& answer = looked_up[next_looked_up++];
-            newest = answer ? &*answer : nullptr;
+            current = answer ? &*answer : nullptr;
         }
-        if (newest == nullptr) {
+        if (current == nullptr) {
             result.new_files.push_back(relative_path);
             continue;
         }
         // Only size and modification time count; the contents are not read.
-        if (differs_from(entry, *newest)) {
+        if (differs_from(entry, *current)) {
             result.modified_files.push_back(relative_path);
             continue;
         }
         ++result.unchanged_count;
-        if (!newest->modified_ns && entry.modified_ns) {
-            result.exact_time_fills.push_back({newest->version_id, *entry.modified_ns});
+        if (!current->modified_ns && entry.modified_ns) {
+            result.exact_time_fills.push_back({current->version_id, *entry.modified_ns});
         }
     }
     return result;

@@ -2,7 +2,7 @@
 
 // Sorting the scanned files of a run against the catalogue: new (no version
 // backed up from this source folder), modified (size or modification time
-// differs from the newest version of this source folder) or unchanged; and
+// differs from the current version of this source folder) or unchanged; and
 // the deleted files, known to this source folder before but not found by
 // this scan. Versions of the same relative path from other source folders
 // never count: they are other files.
@@ -29,12 +29,12 @@ struct Classification {
     std::vector<std::string> new_files;       // scan order
     std::vector<std::string> modified_files;  // scan order
     std::size_t unchanged_count = 0;
-    // Unchanged files whose newest version had no exact time yet.
+    // Unchanged files whose current version had no exact time yet.
     std::vector<ExactTimeFill> exact_time_fills;
 };
 
-// Compares each scanned file with its newest version: from the preload when
-// it has the file, else from one look-up of the file with its newest
+// Compares each scanned file with its current version: from the preload when
+// it has the file, else from one look-up of the file with its current
 // version, all inside one read transaction. Catalogue errors reach the
 // caller.
 Classification classify_scan(BackupDatabase& db, const ScanMap& scan,

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -114,25 +115,54 @@ std::vector<std::string> paths_to_copy(const Classification& classes,
     return paths;
 }
 
+// Whether a version of any source folder of the day names the copy at a
+// path below the dated folder, under every path the dated folder had:
+// nested source folders name one copy in two ways.
+std::function<bool(const std::string&)> copy_is_named(BackupDatabase& db,
+                                                      const RunSession& session) {
+    std::vector<std::string> dated_spellings = db.get_dated_folders_of(session.date);
+    dated_spellings.push_back(platform::path_to_utf8(session.dated_folder));
+    return [&db, spellings = std::move(dated_spellings)](const std::string& path_below) {
+        return db.names_copy_below(spellings, path_below);
+    };
+}
+
 // Whatever else lies where a copy would go (another source folder's copy, a
 // name that differs only by case, a file where a folder is needed) is never
 // written over: that copy goes to a folder of its own.
-CopyFolderOverrides place_copies_apart(BackupDatabase& db, const RunSession& session,
+CopyFolderOverrides place_copies_apart(const RunSession& session,
                                        const std::vector<std::string>& copied_paths,
-                                       const KeptCopies& kept, spdlog::logger& log) {
-    CopyPlacementRequest placement{session.dated_folder,
-                                   session.source_path,
-                                   session.id,
-                                   copied_paths,
-                                   &kept.kept_paths,
-                                   folder_ignores_case(session.copy_folder),
-                                   {}};
-    std::vector<std::string> dated_spellings = db.get_dated_folders_of(session.date);
-    dated_spellings.push_back(platform::path_to_utf8(session.dated_folder));
-    placement.is_named = [&db, &dated_spellings](const std::string& path_below) {
-        return db.names_copy_below(dated_spellings, path_below);
-    };
+                                       const KeptCopies& kept,
+                                       std::function<bool(const std::string&)> is_named,
+                                       spdlog::logger& log) {
+    CopyPlacementRequest placement{session.dated_folder, session.source_path,
+                                   session.id,           copied_paths,
+                                   &kept.kept_paths,     folder_ignores_case(session.copy_folder),
+                                   std::move(is_named)};
     return place_copies(placement, log);
+}
+
+// Removes the copies that lie at the places of the files about to be
+// copied: the mirror tool leaves one that it takes for the same file (by
+// size and time, to its own precision) as it is, and the run would record
+// it as the new copy. None of them is a copy a version names: those go
+// apart, and the tool is not used then; a kept earlier copy of the day has
+// its own name by now. Answers false when one could not be removed.
+bool clear_places_for_the_tool(const fs::path& copy_folder, const std::vector<std::string>& paths,
+                               spdlog::logger& log) {
+    for (const std::string& path : paths) {
+        const fs::path copy = copy_folder / platform::path_from_utf8(path);
+        std::error_code error;
+        if (!fs::is_regular_file(fs::symlink_status(copy, error))) {
+            continue;
+        }
+        if (!fs::remove(copy, error) && error) {
+            log.warn("Cannot remove {}, a copy that no version names: {}",
+                     platform::path_to_utf8(copy), error.message());
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -152,14 +182,16 @@ RunCopies BackupEngine::copy_changed_files(const RunSession& session, const Sort
         log.info("Copying changed files...");
         // A copy of the day that a version names is kept apart before
         // anything writes over it. New files have no versions.
-        const KeptCopies kept = keep_earlier_copies_of_the_day(
-            *db_,
-            {session.dated_folder, session.source_path, classes.modified_files, &stored_folders},
-            run_options_, log);
+        const auto is_named = copy_is_named(*db_, session);
+        const KeptCopies kept =
+            keep_earlier_copies_of_the_day(*db_,
+                                           {session.dated_folder, session.source_path,
+                                            classes.modified_files, &stored_folders, is_named},
+                                           run_options_, log);
         copies.failed_in_run = kept.not_kept;
         copies.copied_paths = paths_to_copy(classes, kept.not_kept, to_copy);
         copies.copy_folder_overrides =
-            place_copies_apart(*db_, session, copies.copied_paths, kept, log);
+            place_copies_apart(session, copies.copied_paths, kept, is_named, log);
         prepare_apart_folders(copies.copy_folder_overrides, session.dated_folder, session.marker,
                               log);
         log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
@@ -190,6 +222,12 @@ void BackupEngine::copy_with_mirror_tool(const RunSession& session, bool earlier
         log.warn(
             "Robocopy not used: earlier copies of this day could not be kept apart, using "
             "Builtin fallback");
+        return;
+    }
+    if (!clear_places_for_the_tool(session.copy_folder, copies.copied_paths, log)) {
+        log.warn(
+            "Robocopy not used: a copy that no version names could not be removed from where a "
+            "copy goes, using Builtin fallback");
         return;
     }
     MirrorToolRequest mirror;
@@ -299,11 +337,15 @@ std::size_t BackupEngine::record_versions(const RunSession& session, const ScanM
         }
         const ScanEntry& scanned = *scan.find(path);
         const auto apart = copies.copy_folder_overrides.find(path);
-        entries.push_back(
-            {path,
-             apart == copies.copy_folder_overrides.end() ? session.copy_folder_text
-                                                         : platform::path_to_utf8(apart->second),
-             scanned.size, scanned.modified, std::move(outcome.md5), scanned.modified_ns});
+        // The size of the bytes the copy holds, which its digest describes,
+        // and the scanned time: a file rewritten after the scan then differs
+        // from its version and is copied again.
+        entries.push_back({path,
+                           apart == copies.copy_folder_overrides.end()
+                               ? session.copy_folder_text
+                               : platform::path_to_utf8(apart->second),
+                           outcome.size.value_or(scanned.size), scanned.modified,
+                           std::move(outcome.md5), scanned.modified_ns});
         if (count % kIndexingProgressEvery == 0 || count == total) {
             log.info("{}{}/{}:{}", progress::kIndexMarker, count, total,
                      progress::percent_of(count, total));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <fstream>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "platform/path_text.h"
@@ -12,6 +13,9 @@
 namespace kestrova {
 
 namespace {
+
+// The probe file's name, followed by a number of this process.
+constexpr std::string_view kProbePrefix = ".kestrova-case-probe-";
 
 // The code point starting at `text[at]` and its length in bytes; none for a
 // byte that does not start a valid sequence of two or three bytes (longer
@@ -97,9 +101,8 @@ std::string fold_name_case(std::string_view text) {
 bool folder_ignores_case(const std::filesystem::path& folder) {
     static std::atomic<std::uint64_t> probes{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::string name =
-        ".kestrova-case-probe-" + std::to_string(stamp) + "-" + std::to_string(probes.fetch_add(1));
-    const std::filesystem::path probe = folder / name;
+    const std::string number = std::to_string(stamp) + "-" + std::to_string(probes.fetch_add(1));
+    const std::filesystem::path probe = folder / (std::string(kProbePrefix) + number);
     {
         std::ofstream file(probe, std::ios::binary | std::ios::trunc);
         if (!file) {
@@ -108,9 +111,22 @@ bool folder_ignores_case(const std::filesystem::path& folder) {
     }
     std::error_code error;
     const bool found = std::filesystem::exists(
-        folder / platform::path_from_utf8(".KESTROVA-CASE-PROBE-" + name.substr(21)), error);
+        folder / platform::path_from_utf8(".KESTROVA-CASE-PROBE-" + number), error);
     std::filesystem::remove(probe, error);
     return found;
+}
+
+bool is_case_probe_name(std::string_view name) {
+    if (!name.starts_with(kProbePrefix)) {
+        return false;
+    }
+    const std::string_view number = name.substr(kProbePrefix.size());
+    const auto dash = number.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    return dash != std::string_view::npos && digits(number.substr(0, dash)) &&
+           digits(number.substr(dash + 1));
 }
 
 }  // namespace kestrova

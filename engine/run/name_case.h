@@ -22,4 +22,9 @@ std::string fold_name_case(std::string_view text);
 // as ignoring case, so copies are kept apart rather than risked.
 bool folder_ignores_case(const std::filesystem::path& folder);
 
+// True for a name of the exact form of that probe file,
+// ".kestrova-case-probe-<digits>-<digits>": what a run killed between making
+// and removing it leaves in its copy folder.
+bool is_case_probe_name(std::string_view name);
+
 }  // namespace kestrova

@@ -175,9 +175,13 @@ KeptCopies keep_earlier_copies_of_the_day(BackupDatabase& db, const SameDayCopie
         const fs::path copy = copy_folder / relative;
         auto& versions = versions_of[i];
         if (versions.empty()) {
-            // No version names this copy. A second name is left by a run
-            // cut off after it moved the versions to their kept copy.
-            if (has_other_names[i]) {
+            // No version of this source folder names this copy. A second
+            // name is left by a run cut off after it moved the versions to
+            // their kept copy, unless a version of another source folder
+            // names it: a run of a nested source folder cut off before it
+            // moved them leaves its copy with two names.
+            if (has_other_names[i] && !(request.is_named && request.is_named(platform::path_to_utf8(
+                                                                request.source_path / relative)))) {
                 shared.push_back(copy);
             }
             continue;

@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,6 +59,11 @@ struct SameDayCopiesRequest {
     std::span<const std::string> relative_paths;  // files about to be copied that have versions
     // The earlier paths of the root, under which versions may name R/D/S.
     const StoredFolders* stored_folders = nullptr;
+    // Whether a version of any source folder names the copy at `path_below`
+    // (relative to R/D, so S/F): nested source folders name one copy in two
+    // ways, and a copy that another source folder's version names is never
+    // taken for a name that a cut-off run left over.
+    std::function<bool(const std::string& path_below)> is_named;
 };
 
 struct KeptCopies {

@@ -1,13 +1,14 @@
 // The run's catalogue preload must answer exactly what the catalogue's own
 // queries answer: the source's files as get_all_files lists them, and for
-// each the newest version of that source folder as the file's version list
-// orders them. A path that another source folder holds too is another file:
-// its versions never count.
+// each the current version of that source folder in the file's version
+// list. A path that another source folder holds too is another file: its
+// versions never count.
 
 #include "engine/catalogue/catalogue_preload.h"
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,8 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
         const auto a2 = db.create_backup_session("2024-05-03", "/backup/2024-05-03", kSourceA);
         // Same modification text again: the later recorded version wins.
         db.batch_add_files({version("dir/tie.txt", "2024-05-01T10:00:00", 30),
-                            // An older modification recorded later loses.
+                            // An older modification recorded later wins too:
+                            // it is the current version.
                             version("older-later.txt", "2024-05-02T00:00:00", 70)},
                            a2);
         db.mark_file_as_deleted("gone.txt", a2);
@@ -90,27 +92,28 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
 
     for (const auto& file : expected) {
         const auto versions = db.get_file_versions(file.id, kSourceA);
-        ASSERT_FALSE(versions.empty()) << file.relative_path;
-        const auto found = preload.newest_versions.find(file.relative_path);
-        ASSERT_NE(found, preload.newest_versions.end()) << file.relative_path;
-        EXPECT_EQ(found->second.file_size_bytes, versions.front().file_size_bytes)
-            << file.relative_path;
-        EXPECT_EQ(found->second.modified_date, versions.front().modified_date)
-            << file.relative_path;
-        // The run's single look-up answers the same newest version.
-        EXPECT_EQ(db.get_newest_versions({file.relative_path}, kSourceA).front(), found->second)
+        const auto current = std::find_if(versions.begin(), versions.end(),
+                                          [](const FileVersion& v) { return v.is_current; });
+        ASSERT_NE(current, versions.end()) << file.relative_path;
+        const auto found = preload.current_versions.find(file.relative_path);
+        ASSERT_NE(found, preload.current_versions.end()) << file.relative_path;
+        EXPECT_EQ(found->second.version_id, current->id) << file.relative_path;
+        EXPECT_EQ(found->second.file_size_bytes, current->file_size_bytes) << file.relative_path;
+        EXPECT_EQ(found->second.modified_date, current->modified_date) << file.relative_path;
+        // The run's single look-up answers the same current version.
+        EXPECT_EQ(db.get_current_versions({file.relative_path}, kSourceA).front(), found->second)
             << file.relative_path;
     }
-    EXPECT_EQ(preload.newest_versions.at("dir/tie.txt").file_size_bytes, 30);
-    EXPECT_EQ(preload.newest_versions.at("older-later.txt").file_size_bytes, 7);
-    EXPECT_EQ(preload.newest_versions.at("shared.txt").file_size_bytes, 4);
-    EXPECT_EQ(preload.newest_versions.at("odd-time.txt").modified_date, "20240501");
-    EXPECT_FALSE(preload.newest_versions.contains("only-b.txt"));
-    EXPECT_FALSE(preload.newest_versions.contains("gone.txt"));
-    // A row without a version, and no row at all, have no newest version.
-    EXPECT_EQ(db.get_newest_versions({"no-version.txt", "never-seen.txt", "only-b.txt"}, kSourceA),
+    EXPECT_EQ(preload.current_versions.at("dir/tie.txt").file_size_bytes, 30);
+    EXPECT_EQ(preload.current_versions.at("older-later.txt").file_size_bytes, 70);
+    EXPECT_EQ(preload.current_versions.at("shared.txt").file_size_bytes, 4);
+    EXPECT_EQ(preload.current_versions.at("odd-time.txt").modified_date, "20240501");
+    EXPECT_FALSE(preload.current_versions.contains("only-b.txt"));
+    EXPECT_FALSE(preload.current_versions.contains("gone.txt"));
+    // A row without a version, and no row at all, have no current version.
+    EXPECT_EQ(db.get_current_versions({"no-version.txt", "never-seen.txt", "only-b.txt"}, kSourceA),
               (std::vector<std::optional<VersionStamp>>{std::nullopt, std::nullopt, std::nullopt}));
-    EXPECT_EQ(db.get_newest_versions({"shared.txt"}, kSourceB).front()->file_size_bytes, 40);
+    EXPECT_EQ(db.get_current_versions({"shared.txt"}, kSourceB).front()->file_size_bytes, 40);
 }
 
 TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {

@@ -198,5 +198,31 @@ TEST_F(RunLayoutTest, AStalledCopyDoesNotHoldUpTheFilesAfterIt) {
     engine->close();
 }
 
+// A file that another program rewrites after the scan and before its copy:
+// the version records the size of the bytes its copy holds, as its digest
+// does, and the scanned time, so that the next run copies the file again.
+TEST_F(RunLayoutTest, AFileRewrittenBeforeItsCopyIsRecordedWithTheCopysSize) {
+    write_file(source_ / "doc.txt", "short");
+    const std::string longer = "rewritten meanwhile, and longer";
+    auto engine = make_engine(source_);
+    BackupRunOptions options = engine->run_options();
+    options.copy_primitive = [&](const CopyStreams& streams, std::string* digest) {
+        write_file(source_ / "doc.txt", longer);  // in place: the open file sees it
+        return copy_bytes(streams, digest);
+    };
+    engine->set_run_options(options);
+    ASSERT_TRUE(engine->run_backup("2024-03-01"));
+    const auto versions = engine->db().get_file_versions_by_path("doc.txt");
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_EQ(read_file(copy_folder() / "doc.txt"), longer);
+    EXPECT_EQ(versions[0].file_size_bytes, static_cast<std::int64_t>(longer.size()));
+    EXPECT_EQ(versions[0].md5_hash, md5_of(longer));
+    engine->close();
+
+    ASSERT_TRUE(run("2024-03-02"));
+    BackupDatabase db(catalogue());
+    EXPECT_EQ(db.get_backup_sessions(1).front().files_modified, 1);
+}
+
 }  // namespace
 }  // namespace kestrova::test

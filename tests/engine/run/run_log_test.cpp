@@ -63,6 +63,18 @@ protected:
         EXPECT_GT(sessions.size(), static_cast<std::size_t>(index));
         return sessions.at(sessions.size() - 1 - index);
     }
+
+    // A backup of `relative` (its file written already, and recorded as an
+    // earlier run did, since the scan leaves names of ours out), then a
+    // session of the same day left "in_progress" as a killed run leaves it.
+    void back_up_then_cut_off_a_run(const std::string& relative, const std::string& content) {
+        write(relative, content);
+        record_version(relative, content, "2024-03-01", std::nullopt);
+        ASSERT_TRUE(run("2024-03-01"));
+        BackupDatabase db(catalogue());
+        db.create_backup_session("2024-03-01", platform::path_to_utf8(root_ / "2024-03-01"),
+                                 platform::path_to_utf8(source_));
+    }
 };
 
 TEST_F(RunLogTest, FirstRunThenChangesGiveTheExactMessageSequence) {
@@ -169,14 +181,7 @@ TEST_F(RunLogTest, CutOffSessionsOfAnySourceAreMarkedInterrupted) {
 TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
     // A source file that bears a temporary copy's name, backed up before the
     // scan left such names out: its recorded copy must stay.
-    write(".odd.kvtmp-Ab12Cd", "a real file of the source");
-    record_version(".odd.kvtmp-Ab12Cd", "a real file of the source", "2024-03-01", std::nullopt);
-    ASSERT_TRUE(run("2024-03-01"));
-    {
-        BackupDatabase db(catalogue());
-        db.create_backup_session("2024-03-01", platform::path_to_utf8(root_ / "2024-03-01"),
-                                 platform::path_to_utf8(source_));
-    }
+    back_up_then_cut_off_a_run(".odd.kvtmp-Ab12Cd", "a real file of the source");
     const fs::path leftover = copy_folder() / "deep" / ".big.iso.kvtmp-Q1w2E3";
     write_file(leftover, "half a copy");
     const fs::path look_alike = copy_folder() / "deep" / ".big.iso.kvtmp-12345";
@@ -186,6 +191,21 @@ TEST_F(RunLogTest, UnfinishedCopiesOfACutOffRunAreRemoved) {
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_TRUE(fs::exists(look_alike));
     EXPECT_EQ(read_file(copy_folder() / ".odd.kvtmp-Ab12Cd"), "a real file of the source");
+}
+
+// The case probe of a run killed between making and removing it goes too:
+// a catalogue rebuilt from the dated folders would take it for a copy.
+TEST_F(RunLogTest, TheCaseProbeOfACutOffRunIsRemoved) {
+    back_up_then_cut_off_a_run(".kestrova-case-probe-1-0", "a real file of the source");
+    const fs::path probe = copy_folder() / ".kestrova-case-probe-123456789-0";
+    write_file(probe, "");
+    const fs::path look_alike = copy_folder() / ".kestrova-case-probe-12x-0";
+    write_file(look_alike, "not of the probe's form");
+    ASSERT_TRUE(run("2024-03-01"));
+    EXPECT_THAT(texts(), Contains("Removed 1 unfinished copy file(s) of interrupted sessions"));
+    EXPECT_FALSE(fs::exists(probe));
+    EXPECT_TRUE(fs::exists(look_alike));
+    EXPECT_EQ(read_file(copy_folder() / ".kestrova-case-probe-1-0"), "a real file of the source");
 }
 
 TEST_F(RunLogTest, MissingSourceIsRefusedWithoutASession) {

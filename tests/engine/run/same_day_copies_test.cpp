@@ -4,6 +4,7 @@
 // layout puts it, and an earlier copy that cannot be kept is not written
 // over.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
@@ -316,6 +317,27 @@ TEST_F(SameDayMirrorToolTest, EveryVersionSurvivesTheToolAfterRunsCutOffWhileKee
         EXPECT_EQ(versions_of("doc.txt").back().backup_folder,
                   platform::path_to_utf8(kept.parent_path()));
     }
+}
+
+// The tool mirrors the whole tree, so the day's first run leaves a copy of
+// every file, most of which no version names. A file then rewritten to the
+// same size within the same second looks the same to the tool, which kept
+// that stale copy: the run recorded it as the new version, and later runs
+// saw nothing to copy.
+TEST_F(SameDayMirrorToolTest, ACopyNoVersionNamesIsWrittenAgainByTheTool) {
+    const std::time_t modified = change("doc.txt", "the first bytes");
+    ASSERT_TRUE(run("2024-02-29"));
+    change("new.txt", "new on the day, so the tool runs and copies doc.txt too");
+    ASSERT_TRUE(run(kDate));
+    ASSERT_TRUE(fs::exists(copy_folder() / "doc.txt"));
+
+    write_file(source_ / "doc.txt", "other, as long!");
+    const timespec times[2] = {{modified, 0}, {modified, 628}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (source_ / "doc.txt").c_str(), times, 0), 0);
+    ASSERT_TRUE(run(kDate));
+    EXPECT_EQ(read_file(copy_folder() / "doc.txt"), "other, as long!");
+    EXPECT_EQ(restored_versions("doc.txt"),
+              (std::vector<std::string>{"other, as long!", "the first bytes"}));
 }
 
 TEST_F(SameDayMirrorToolTest, TheToolDoesNotRunWhenAnEarlierCopyCannotBeKept) {

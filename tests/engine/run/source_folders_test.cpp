@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -155,6 +156,33 @@ TEST_F(SourceFoldersTest, NestedSourceFoldersOnOneDayKeepEveryCopy) {
     EXPECT_EQ(restored_versions(data, "top.txt"), std::vector<std::string>{"top"});
 }
 
+TEST_F(SourceFoldersTest, NestedSourceFoldersKeepACopyThatACutOffKeepingGaveTwoNames) {
+    const fs::path data = make_scratch_dir("data");
+    write_file(data / "sub" / "f.txt", "the day before");
+    ASSERT_TRUE(run_source(data, "2024-02-29"));
+    write_file(data / "sub" / "f.txt", "inner, first");
+    ASSERT_TRUE(run_source(data / "sub", "2024-03-01"));
+    // What a run of data/sub killed after it made the kept name, and before
+    // it moved the version there, leaves: a second name of the copy.
+    const fs::path dated = platform::resolved_absolute(root_) / "2024-03-01";
+    const fs::path inner_copy_folder =
+        dated / BackupEngine::sanitised_source_path(platform::resolved_absolute(data / "sub"));
+    const fs::path kept_folder =
+        dated / ".kestrova-versions" / "session-2" /
+        BackupEngine::sanitised_source_path(platform::resolved_absolute(data / "sub"));
+    fs::create_directories(kept_folder);
+    fs::create_hard_link(inner_copy_folder / "f.txt", kept_folder / "f.txt");
+
+    // The parent's copy of sub/f.txt has that copy's path. The version of
+    // data/sub names it, so it is not a name left over for dropping.
+    write_file(data / "sub" / "f.txt", "inner, second version");
+    ASSERT_TRUE(run_source(data, "2024-03-01"));
+
+    EXPECT_EQ(restored_versions(data / "sub", "f.txt"), std::vector<std::string>{"inner, first"});
+    EXPECT_EQ(restored_versions(data, "sub/f.txt"),
+              (std::vector<std::string>{"inner, second version", "the day before"}));
+}
+
 TEST_F(SourceFoldersTest, ACopyNoVersionNamesIsWrittenOverNotPutApart) {
     write_file(source_ / "a.txt", "recorded");
     ASSERT_TRUE(run_source(source_, "2024-03-01"));
@@ -226,6 +254,44 @@ TEST_F(SourceFoldersTest, AChangeInTheRepeatedHourIsBackedUp) {
     ASSERT_TRUE(run_source(source_, "2024-10-27"));
     EXPECT_EQ(last_session().files_modified, 1);
     EXPECT_EQ(restored_versions(source_, "log.txt"), (std::vector<std::string>{"later", "first"}));
+}
+
+// An earlier version put back over the file (as a restore does, with its
+// time) and then the later one again: each run compares the file with its
+// current version, the one recorded last.
+TEST_F(SourceFoldersTest, AFileWhoseTimeWentBackIsComparedWithItsCurrentVersion) {
+    const ScopedTimeZone zone("UTC0");
+    const fs::path doc = source_ / "doc.txt";
+    const auto put = [&](const std::string& bytes, std::time_t modified) {
+        write_file(doc, bytes);
+        set_modified(doc, modified);
+    };
+    put("older text", 1'700'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-01"));
+    put("newer text", 1'710'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-02"));
+
+    put("older text", 1'700'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-03"));
+    EXPECT_EQ(last_session().files_modified, 1);
+    // Unchanged since: it used to be copied again at every run, compared
+    // with the version of the greatest modification time.
+    ASSERT_TRUE(run_source(source_, "2024-03-04"));
+    EXPECT_EQ(last_session().files_unchanged, 1);
+
+    // Back to the newer version's size and time: not the current version's,
+    // so it is copied. It used to count as unchanged, and the current
+    // version restored the older text.
+    put("newer text", 1'710'000'000);
+    ASSERT_TRUE(run_source(source_, "2024-03-05"));
+    EXPECT_EQ(last_session().files_modified, 1);
+    BackupDatabase db(catalogue());
+    const auto versions = db.get_file_versions_by_path("doc.txt");
+    const auto current = std::find_if(versions.begin(), versions.end(),
+                                      [](const FileVersion& v) { return v.is_current; });
+    ASSERT_NE(current, versions.end());
+    EXPECT_EQ(current->md5_hash, md5_of("newer text"));
+    EXPECT_EQ(current->session_id, last_session().id);
 }
 
 TEST_F(SourceFoldersTest, VersionsOfEarlierBuildsLearnTheirExactTime) {
