@@ -11,7 +11,6 @@
 
 #include "app/services/path_text.h"
 #include "engine/catalogue/database.h"
-#include "platform/open_file.h"
 #include "tabs/backup_tab_styles.h"
 #include "tabs/backup_worker.h"
 #include "tabs/history_rows.h"
@@ -40,7 +39,7 @@ BackupTabServices with_defaults(BackupTabServices services) {
         services.run_shutdown = platform::run_shutdown_command;
     }
     if (!services.open_file) {
-        services.open_file = platform::open_with_default_application;
+        services.open_file = desktop_file_opener();
     }
     return services;
 }

@@ -16,7 +16,6 @@
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"
-#include "platform/open_file.h"
 #include "tabs/catalogue_reads.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab_styles.h"
@@ -37,14 +36,11 @@ RecoveryTabServices with_defaults(RecoveryTabServices services) {
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }
-    if (!services.comparison_tools) {
-        services.comparison_tools = platform::default_comparison_tools();
-    }
     if (!services.start_program) {
         services.start_program = platform::start_detached;
     }
     if (!services.open_file) {
-        services.open_file = platform::open_with_default_application;
+        services.open_file = desktop_file_opener();
     }
     if (!services.make_comparison_folder) {
         services.make_comparison_folder = [] {

@@ -57,7 +57,9 @@ using ProgramStarter = std::function<std::optional<std::string>(
 // production defaults.
 struct RecoveryTabServices {
     std::shared_ptr<UserDialogs> dialogs;
-    // The comparison tools, tried in order; default: the system's.
+    // The comparison tools, tried in order; default: the system's, looked
+    // for afresh at each comparison, so that a tool installed while the
+    // program runs is found.
     std::optional<std::vector<platform::ComparisonTool>> comparison_tools;
     ProgramStarter start_program;
     FileOpener open_file;
@@ -197,9 +199,11 @@ private:
 
     // Actions.
     std::optional<FileMatch> find_by_path_suffix(const std::vector<std::string>& components);
-    bool launch_comparison_tool(const std::filesystem::path& backup_copy,
+    bool launch_comparison_tool(const std::vector<platform::ComparisonTool>& tools,
+                                const std::filesystem::path& backup_copy,
                                 const std::filesystem::path& current_file);
-    void offer_default_applications(const std::filesystem::path& backup_copy,
+    void offer_default_applications(const std::vector<platform::ComparisonTool>& tools,
+                                    const std::filesystem::path& backup_copy,
                                     const std::filesystem::path& current_file);
 
     // Message boxes, their texts shown as plain text (file names may hold
