@@ -233,6 +233,9 @@ QWidget* BackupTab::make_history_group() {
     history_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     history_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history_table_->setAlternatingRowColors(true);
+    // A cell is one line: a column too narrow for its text is widened
+    // (show_history), never wrapped onto a second line.
+    history_table_->setWordWrap(false);
     // The live log takes the spare height; the table keeps its own.
     history_table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     history_table_->setMinimumHeight(kHistoryMinimumHeight);
@@ -272,6 +275,9 @@ void BackupTab::restore_column_widths() {
 }
 
 void BackupTab::save_column_widths() {
+    if (fitting_columns_) {
+        return;  // the contents' widths are not the user's
+    }
     std::array<int, settings_keys::kHistoryColumnCount> widths{};
     for (int column = 0; column < history::kColumnCount; ++column) {
         widths[static_cast<std::size_t>(column)] = history_table_->columnWidth(column);

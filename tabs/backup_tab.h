@@ -238,6 +238,9 @@ private:
     QLabel* current_file_label_ = nullptr;
     LiveLog* live_log_ = nullptr;
     QTableWidget* history_table_ = nullptr;
+    // Set while the history's columns follow their contents, which does not
+    // store their widths.
+    bool fitting_columns_ = false;
     QLabel* catalogue_notice_label_ = nullptr;
     QPushButton* catalogue_refresh_button_ = nullptr;
 

@@ -12,6 +12,7 @@
 #include "engine/logging.h"
 #include "tabs/backup_tab.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/column_fit.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/history_rows.h"
 
@@ -109,6 +110,11 @@ void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
             history_table_->setItem(row, column, item);
         }
     }
+    // The stored widths are the least; what a cell needs with the desktop's
+    // font decides beyond them.
+    fitting_columns_ = true;
+    widen_columns_to_contents(*history_table_);
+    fitting_columns_ = false;
 }
 
 void BackupTab::show_empty_catalogue() {

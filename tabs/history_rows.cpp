@@ -18,13 +18,18 @@ QString format_created_at(const QString& created_at) {
     }
     QString iso = created_at;
     iso.replace(QLatin1Char(' '), QLatin1Char('T'));
-    const QDateTime stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    // The catalogue's stamps are UTC without a zone of their own: read as
+    // UTC (a stamp that names its zone keeps it), shown in local time.
+    QDateTime stamp = QDateTime::fromString(iso + QLatin1Char('Z'), Qt::ISODateWithMs);
+    if (!stamp.isValid()) {
+        stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    }
     if (!stamp.isValid()) {
         return created_at;
     }
     // With "AP" in the format, "hh" is the 12-hour clock; AM and PM are
     // English whatever the locale.
-    return stamp.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss AP"));
+    return stamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss AP"));
 }
 
 std::array<QString, kColumnCount> cell_texts(const BackupSession& session) {

@@ -19,8 +19,8 @@ inline constexpr int kSessionLimit = 20;
 QStringList column_headers();
 
 // A stored `created_at` (UTC, as stored): an ISO date and time, with a "T"
-// or a space between, as "YYYY-MM-DD hh:mm:ss AM"; a bare date followed by
-// " (time unknown)"; anything else unchanged.
+// or a space between, in local time as "YYYY-MM-DD hh:mm:ss AM"; a bare
+// date followed by " (time unknown)"; anything else unchanged.
 QString format_created_at(const QString& created_at);
 
 // The eight cell texts of one session, in column order.

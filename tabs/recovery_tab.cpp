@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -17,6 +16,7 @@
 #include "engine/logging.h"
 #include "platform/detached_program.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/column_fit.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/recovery_tab_styles.h"
 
@@ -134,7 +134,9 @@ QWidget* RecoveryTab::make_versions_group() {
     versions_table_->setHorizontalHeaderLabels({QStringLiteral("Date Modified"),
                                                 QStringLiteral("Backup Date"),
                                                 QStringLiteral("Size"), QStringLiteral("Status")});
-    versions_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Even shares of the width, but never less than a column's contents: a
+    // modification time keeps its seconds, which tell two versions apart.
+    versions_columns_ = new EvenColumnsAtLeastContents(*versions_table_);
     versions_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Every action works on one version.
     versions_table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -43,6 +43,7 @@ class QTreeWidgetItem;
 namespace kestrova {
 
 class BackupDatabase;
+class EvenColumnsAtLeastContents;
 
 // The start of the name of each comparison's folder in the temporary folder.
 inline constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
@@ -230,6 +231,7 @@ private:
     QTreeWidget* file_tree_ = nullptr;
     QLineEdit* search_input_ = nullptr;
     QTableWidget* versions_table_ = nullptr;
+    EvenColumnsAtLeastContents* versions_columns_ = nullptr;
     QLabel* selected_file_label_ = nullptr;
     QPushButton* refresh_button_ = nullptr;
     QPushButton* restore_original_button_ = nullptr;
