@@ -1,7 +1,9 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
@@ -71,6 +73,8 @@ KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)
     if (services_.after_logging_set_up) {
         services_.after_logging_set_up(*logger_);
     }
+    // Before the wizard, whose window takes the icon from its parent.
+    load_icons();
     if (!run_first_run_wizard_if_needed()) {
         setup_cancelled_ = true;
         return;
@@ -104,7 +108,6 @@ bool KestrovaGUI::run_first_run_wizard_if_needed() {
 void KestrovaGUI::init_ui() {
     setWindowTitle(QStringLiteral("Kestrova v%1 - Intelligent Backup Solution")
                        .arg(QString::fromStdString(get_version())));
-    load_icons();
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     centre_on_primary_screen();
     setup_menu();
@@ -153,6 +156,13 @@ void KestrovaGUI::setup_menu() {
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help_menu->addAction(QStringLiteral("&About Kestrova"));
     connect(about, &QAction::triggered, this, &KestrovaGUI::show_about_dialog);
+
+    // Ctrl+Q quits as the tray's Exit does, question first. The window's
+    // own action, so that the menu bar stays as it is.
+    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &KestrovaGUI::quit_application);
+    addAction(quit);
 }
 
 void KestrovaGUI::setup_tabs() {

@@ -16,7 +16,9 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "app/services/path_text.h"
@@ -231,36 +233,59 @@ TEST_F(MainWindowTest, CloseWithYesMinimisesWhenThereIsNoTray) {
     EXPECT_TRUE(exit_statuses_.empty());
 }
 
+// The tray's Exit and Ctrl+Q ask the same question and quit the same way.
 TEST_F(MainWindowTest, TrayExitAsksWithNoAsDefaultAndQuitsOnlyOnYes) {
-    KestrovaGUI window(services());
-    window.show();
-    QAction* exit = tray().menu_action("Exit");
-    ASSERT_NE(exit, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(KestrovaGUI&)> ask_to_quit;
+    };
+    const Case cases[] = {
+        {"the tray's Exit",
+         [this](KestrovaGUI&) {
+             QAction* exit = tray().menu_action("Exit");
+             ASSERT_NE(exit, nullptr);
+             exit->trigger();
+         }},
+        {"Ctrl+Q",
+         [](KestrovaGUI& window) {
+             window.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        exit_statuses_.clear();
+        KestrovaGUI window(services());
+        window.show();
 
-    dialogs_->answer_message(QMessageBox::No);
-    exit->trigger();
-    ASSERT_EQ(dialogs_->requests().size(), 1u);
-    const MessageRequest& asked = dialogs_->last_request().message;
-    EXPECT_EQ(asked.kind, MessageKind::question);
-    EXPECT_EQ(asked.title, "Quit Kestrova");
-    EXPECT_EQ(asked.text,
-              "Are you sure you want to quit Kestrova?\n\n"
-              "Scheduled backups will not run while the application is closed.");
-    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(asked.default_button, QMessageBox::No);
-    EXPECT_TRUE(exit_statuses_.empty());
-    EXPECT_TRUE(window.isVisible());
+        dialogs_->answer_message(QMessageBox::No);
+        c.ask_to_quit(window);
+        ASSERT_EQ(dialogs_->requests().size(), 1u);
+        const MessageRequest& asked = dialogs_->last_request().message;
+        EXPECT_EQ(asked.kind, MessageKind::question);
+        EXPECT_EQ(asked.title, "Quit Kestrova");
+        EXPECT_EQ(asked.text,
+                  "Are you sure you want to quit Kestrova?\n\n"
+                  "Scheduled backups will not run while the application is closed.");
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(asked.default_button, QMessageBox::No);
+        EXPECT_TRUE(exit_statuses_.empty());
+        EXPECT_TRUE(window.isVisible());
 
-    dialogs_->answer_message(QMessageBox::Yes);
-    exit->trigger();
-    EXPECT_EQ(exit_statuses_, std::vector<int>{0});
-    EXPECT_NE(new_log_text().find(" - KestrovaGUI - INFO - Application closing\n"),
-              std::string::npos);
+        const std::size_t logged = new_log_text().size();
+        dialogs_->answer_message(QMessageBox::Yes);
+        c.ask_to_quit(window);
+        EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+        EXPECT_NE(new_log_text().find(" - KestrovaGUI - INFO - Application closing\n", logged),
+                  std::string::npos);
 
-    // On the way out every window is closed; that must not ask again.
-    EXPECT_TRUE(window.close());
-    EXPECT_EQ(dialogs_->requests().size(), 2u);
-    EXPECT_EQ(dialogs_->unanswered(), 0);
+        // On the way out every window is closed; that must not ask again.
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(dialogs_->requests().size(), 2u);
+        EXPECT_EQ(dialogs_->unanswered(), 0);
+    }
 }
 
 TEST_F(MainWindowTest, TrayShowAndDoubleClickBringTheHiddenWindowBack) {
@@ -416,17 +441,22 @@ TEST_F(MainWindowTest, FirstRunWizardRunsOnlyWhileSetupIsIncomplete) {
             .setValue("setup_complete", c.setup_complete);
         int calls = 0;
         QWidget* wizard_parent = nullptr;
+        bool wizard_has_icon = false;
         WindowServices with_wizard = services();
         with_wizard.first_run_wizard = [&](QWidget* parent) {
             ++calls;
             wizard_parent = parent;
+            // The wizard's window takes its parent's icon.
+            wizard_has_icon = !parent->windowIcon().isNull();
             return c.wizard_finishes;
         };
+        QGuiApplication::setWindowIcon(QIcon());
         KestrovaGUI window(with_wizard);
 
         EXPECT_EQ(calls, c.wizard_calls);
         if (calls > 0) {
             EXPECT_EQ(wizard_parent, &window);
+            EXPECT_TRUE(wizard_has_icon);
         }
         EXPECT_EQ(window.setup_cancelled(), c.cancelled);
         // Only a wizard finished now promises a first backup.
