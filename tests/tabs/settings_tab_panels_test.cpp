@@ -212,16 +212,33 @@ TEST_F(SettingsTabTest, WithoutElevationTheRegistryRowsOfferARestartAndNeverActH
 }
 
 TEST_F(SettingsTabTest, AboutPanelShowsTheVersionChecksForUpdatesAndOpensTheSite) {
-    auto tab = make_tab();
+    SettingsTabServices with_watched_fetch = services();
+    QPushButton* button = nullptr;
+    std::optional<std::pair<QString, bool>> button_while_fetching;
+    const DocumentFetcher fetch = with_watched_fetch.update_check->fetch;
+    with_watched_fetch.update_check->fetch = [&](const QUrl& address) {
+        button_while_fetching = std::pair(button->text(), button->isEnabled());
+        return fetch(address);
+    };
+    auto tab = std::make_unique<SettingsTab>(nullptr, with_watched_fetch);
+    button = tab->check_updates_button();
     EXPECT_EQ(tab->version_label()->text(), "<b>Kestrova Version:</b> " KESTROVA_EXPECTED_VERSION);
-    EXPECT_EQ(tab->check_updates_button()->text(), "Check for Updates");
-    EXPECT_GE(tab->check_updates_button()->minimumHeight(), 35);
+    EXPECT_EQ(button->text(), "Check for Updates");
+    EXPECT_GE(button->minimumHeight(), 35);
 
-    tab->check_updates_button()->click();
+    // Busy while the request runs; itself again when the answer shows.
+    std::optional<std::pair<QString, bool>> button_while_answering;
+    dialogs_->answer_message(QMessageBox::Ok, [&](const MessageRequest&) {
+        button_while_answering = std::pair(button->text(), button->isEnabled());
+    });
+    button->click();
     ASSERT_EQ(fetched_.size(), 1);
     EXPECT_EQ(fetched_[0].toString(), "https://site.test/version.json");
     EXPECT_EQ(dialogs_->last_request().message.title, "No Updates");
-    EXPECT_TRUE(tab->check_updates_button()->isEnabled());
+    EXPECT_EQ(button_while_fetching, std::pair(QString("Checking..."), false));
+    EXPECT_EQ(button_while_answering, std::pair(QString("Check for Updates"), true));
+    EXPECT_EQ(button->text(), "Check for Updates");
+    EXPECT_TRUE(button->isEnabled());
 
     tab->visit_website_button()->click();
     EXPECT_EQ(opened_, QStringList({product_page_address("")}));
