@@ -132,11 +132,15 @@ bool BackupLocationPage::validatePage() {
     const std::filesystem::path path = qstring_to_path(location);
 
     if (on_system_drive_(path)) {
-        const QMessageBox::StandardButton answer = dialogs_->question(
-            this, QStringLiteral("Same Drive Warning"),
-            QString::fromUtf8(kBackupLocationPageTexts[desktop_].same_drive_warning),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        // A question, but a warning first: its box carries the warning icon.
+        MessageRequest warning;
+        warning.kind = MessageKind::warning;
+        warning.title = QStringLiteral("Same Drive Warning");
+        warning.text = QString::fromUtf8(kBackupLocationPageTexts[desktop_].same_drive_warning);
+        warning.buttons = QMessageBox::Yes | QMessageBox::No;
+        warning.default_button = QMessageBox::No;
+        warning.escape_button = QMessageBox::No;
+        if (dialogs_->message(this, warning) != QMessageBox::Yes) {
             return false;
         }
     }

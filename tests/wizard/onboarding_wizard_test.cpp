@@ -188,7 +188,7 @@ TEST_F(OnboardingWizardTest, TheLocationIsMandatoryAndEachCheckKeepsTheUserWhenI
     EXPECT_EQ(wizard->currentId(), OnboardingWizard::location_page_id);
     ASSERT_EQ(dialogs_->requests().size(), 1u);
     const MessageRequest& question = dialogs_->last_request().message;
-    EXPECT_EQ(question.kind, MessageKind::question);
+    EXPECT_EQ(question.kind, MessageKind::warning) << "a question with the warning icon";
     EXPECT_EQ(question.title, "Same Drive Warning");
     EXPECT_EQ(
         question.text,
@@ -196,6 +196,7 @@ TEST_F(OnboardingWizardTest, TheLocationIsMandatoryAndEachCheckKeepsTheUserWhenI
         "you'll lose both your files AND backups.\n\nAre you sure you want to continue?");
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.default_button, QMessageBox::No);
+    EXPECT_EQ(question.escape_button, QMessageBox::No);
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // Yes goes on and makes the folder with its parents.
