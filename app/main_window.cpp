@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -16,6 +17,7 @@
 #include "app/icon_file.h"
 #include "app/services/path_text.h"
 #include "app/services/version.h"
+#include "app/splash_screen.h"
 #include "app/tab_index.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
@@ -111,6 +113,17 @@ void KestrovaGUI::init_ui() {
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     centre_on_primary_screen();
     setup_menu();
+    if (!services_.notifier) {
+        const std::filesystem::path image = services_.resource_folder / splash::kIconFileName;
+        std::error_code error;
+        services_.notifier = system_desktop_notifier(
+            [this](const DesktopNotification& notification) {
+                show_notification_in_tray(notification);
+            },
+            std::filesystem::exists(image, error)
+                ? QUrl::fromLocalFile(path_to_qstring(image)).toString()
+                : QString());
+    }
     setup_tabs();
     setup_tray_icon();
     if (!services_.make_timer) {
@@ -198,6 +211,7 @@ BackupTabServices KestrovaGUI::backup_tab_services() const {
     tab.dialogs = services_.dialogs;
     tab.clock = services_.clock;
     tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
+    tab.notifier = services_.notifier;
     return tab;
 }
 

@@ -19,6 +19,7 @@ case "${1:-}" in
       qt6-qpa-plugins fonts-dejavu-core fonts-noto-color-emoji
       rsync time util-linux ccache openssl desktop-file-utils
       exfat-fuse exfatprogs fonts-noto-mono
+      dbus-daemon
     )
     ;;
   windows)

@@ -148,6 +148,8 @@ void BackupWorker::run_per_folder(const Selection& selection) {
         // The last component: empty for a drive root.
         Q_EMIT overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
         const EngineRunEnd end = run_engine(folder, selection);
+        totals_.files += end.backed_up.files;
+        totals_.bytes += end.backed_up.bytes;
         if (stop_if_cancelled()) {
             return;
         }
@@ -188,7 +190,10 @@ BackupWorker::EngineRunEnd BackupWorker::run_engine(const QString& source,
         [this](int percent, const QString& status) { Q_EMIT progress_percent(percent, status); }));
     engine.run_backup();
     engine.close();
-    return {engine.last_run_result(), engine.failed_files().size()};
+    const SessionStats& stats = engine.last_session_stats();
+    return {engine.last_run_result(),
+            engine.failed_files().size(),
+            {stats.files_added + stats.files_modified, stats.total_size_bytes}};
 }
 
 bool BackupWorker::stop_if_cancelled() {

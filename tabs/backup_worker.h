@@ -22,6 +22,7 @@
 #include "engine/cancel_flag.h"
 #include "engine/run/backup_run_options.h"
 #include "engine/run/run_outcomes.h"
+#include "tabs/run_totals.h"
 
 namespace kestrova {
 
@@ -39,6 +40,10 @@ public:
 
     // Tests: the limits and seams handed to every engine of the run.
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
+
+    // The totals of the folders backed up so far. Read on the worker's own
+    // thread (as the relay does when `finished` comes), or once it has ended.
+    const RunTotals& totals() const { return totals_; }
 
 Q_SIGNALS:
     void progress(const QString& line);
@@ -70,6 +75,8 @@ private:
         // The files and folders the run could not back up: the session's
         // Failed count.
         std::size_t failed_files = 0;
+        // What it backed up.
+        RunTotals backed_up;
     };
 
     Selection read_selection() const;
@@ -92,6 +99,7 @@ private:
     // Handed to every engine of the run.
     CancelFlag cancel_flag_;
     BackupRunOptions run_options_;
+    RunTotals totals_;
 };
 
 }  // namespace kestrova

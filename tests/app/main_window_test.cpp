@@ -346,6 +346,35 @@ TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) 
     EXPECT_EQ(window.backup_tab()->last_backup_label()->text(), "Last Backup: Never");
 }
 
+// The tray's tooltip names the last backup; where the desktop has no
+// notification service (none answers in the test world), the tray's
+// balloon tells the result of a run that ended while the window was hidden.
+TEST_F(MainWindowTest, TheTrayNamesTheLastBackupAndStandsInForTheDesktopsNotifications) {
+    KestrovaGUI window(services());
+    EXPECT_EQ(tray().tool_tip(), "Kestrova\nLast backup: Never");
+
+    window.backup_tab()->on_backup_finished(true, "All folders backed up successfully!", 0,
+                                            {3, 2048});
+    const QString when = window.clock().now().toString("yyyy-MM-dd hh:mm AP");
+    EXPECT_EQ(tray().tool_tip(),
+              "Kestrova\nLast backup: " + when + "\nBackup completed: 3 files, 2.0 KB");
+    ASSERT_EQ(tray().balloons().size(), 1u);
+    EXPECT_EQ(tray().balloons()[0].title, "Kestrova");
+    EXPECT_EQ(tray().balloons()[0].text, "Backup completed: 3 files, 2.0 KB");
+    EXPECT_EQ(tray().balloons()[0].icon, TrayMessageIcon::information);
+    EXPECT_GE(tray().balloons()[0].milliseconds, 10000);
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    // Shown, the window has its box, and the tray no balloon.
+    window.show();
+    window.backup_tab()->on_backup_finished(false, "Backup failed: the drive is gone");
+    EXPECT_EQ(tray().balloons().size(), 1u);
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.title, "Backup Error");
+    EXPECT_EQ(tray().tool_tip(),
+              "Kestrova\nLast backup: " + when + "\nBackup failed: the drive is gone");
+}
+
 TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
     KestrovaGUI window(services());
     window.menuBar()->actions()[0]->menu()->actions()[0]->trigger();
