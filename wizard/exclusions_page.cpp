@@ -132,10 +132,8 @@ QWidget* ExclusionsPage::make_tips_group() {
     tips_scroll->setStyleSheet(QLatin1String(wizard_style::kTransparentScrollArea));
     layout->addWidget(tips_scroll);
 
-    auto* pro_tip = new QLabel(QStringLiteral("💡 <i>Pro tip: Junction points and shortcuts to "
-                                              "other drives are automatically skipped to prevent "
-                                              "loops!</i>"),
-                               group);
+    auto* pro_tip =
+        new QLabel(QString::fromUtf8(kExclusionsPageTexts[services_.desktop].pro_tip), group);
     pro_tip->setTextFormat(Qt::RichText);
     pro_tip->setWordWrap(true);
     pro_tip->setStyleSheet(QLatin1String(wizard_style::kGreyNote));

@@ -19,6 +19,8 @@ struct ExclusionsPageTexts {
     // The first of the page's tips, about the whole system drive.
     const char* whole_drive_tip_lead;
     const char* whole_drive_tip_text;
+    // The note below the tips on what the walk skips (rich text).
+    const char* pro_tip;
 };
 
 struct BackupLocationPageTexts {
@@ -49,11 +51,15 @@ inline constexpr platform::DesktopTexts<WelcomePageTexts> kWelcomePageTexts{
 inline constexpr platform::DesktopTexts<ExclusionsPageTexts> kExclusionsPageTexts{
     .windows = {"Choose which folders from your C: drive to include in your backup",
                 "Don't backup the entire C: drive",
-                "This includes Windows system files which don't need backing up"},
+                "This includes Windows system files which don't need backing up",
+                "💡 <i>Pro tip: Junction points and shortcuts to other drives are automatically "
+                "skipped to prevent loops!</i>"},
     .linux_desktop = {"Choose which folders of this computer to include in your backup",
                       "Don't backup the entire file system",
                       "This includes the operating system's own files (/usr, /var), which "
-                      "don't need backing up"},
+                      "don't need backing up",
+                      "💡 <i>Pro tip: Symbolic links are automatically skipped to prevent loops, "
+                      "and so are the system's virtual folders such as /proc and /sys!</i>"},
 };
 
 inline constexpr platform::DesktopTexts<BackupLocationPageTexts> kBackupLocationPageTexts{

@@ -10,10 +10,10 @@
 
 namespace kestrova::test {
 
-inline constexpr std::array<std::string_view, 14> kWindowsWords = {
+inline constexpr std::array<std::string_view, 15> kWindowsWords = {
     "Windows",       "C:",       "E:\\",       "G:\\",     ".exe",     "Explorer",
     "SmartScreen",   "Win+X",    "Start Menu", "registry", "Registry", "administrator",
-    "Administrator", "robocopy",
+    "Administrator", "robocopy", "Junction",
 };
 
 // The Windows words in `text`, in the order of kWindowsWords.

@@ -106,6 +106,7 @@ TEST_F(OnboardingWizardTest, EveryPageSpeaksOfTheChosenDesktop) {
         EXPECT_EQ(wizard->exclusions_page()->subTitle(), utf8(exclusions.subtitle));
         EXPECT_TRUE(shows_label(wizard->exclusions_page(),
                                 utf8(exclusions.whole_drive_tip_lead).toHtmlEscaped()));
+        EXPECT_TRUE(shows_label(wizard->exclusions_page(), utf8(exclusions.pro_tip)));
         const BackupLocationPageTexts& location = kBackupLocationPageTexts[desktop];
         EXPECT_TRUE(shows_label(wizard->location_page(), utf8(location.description)));
         EXPECT_TRUE(

@@ -26,6 +26,7 @@ std::vector<std::string> page_texts(Desktop desktop) {
             exclusions.subtitle,
             exclusions.whole_drive_tip_lead,
             exclusions.whole_drive_tip_text,
+            exclusions.pro_tip,
             location.description,
             location.placeholder,
             location.cloud_storage_tip,
@@ -42,6 +43,8 @@ TEST(WizardTexts, TheWindowsTablesHoldTheProductsTexts) {
         "Choose which folders from your C: drive to include in your backup",
         "Don't backup the entire C: drive",
         "This includes Windows system files which don't need backing up",
+        "💡 <i>Pro tip: Junction points and shortcuts to other drives are automatically skipped "
+        "to prevent loops!</i>",
         "Select where to store your backups.\n\n⚠️ IMPORTANT: Use a different drive for "
         "maximum protection!\nRecommended: External drive (E:\\), Network drive, or Cloud "
         "storage (Google Drive, OneDrive)",
