@@ -1,9 +1,12 @@
 #include "app/main_window.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QMenuBar>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -13,6 +16,7 @@
 #include "app/icon_file.h"
 #include "app/services/version.h"
 #include "app/settings/path_text.h"
+#include "app/splash_screen.h"
 #include "app/tab_index.h"
 #include "app/window_placement.h"
 #include "engine/catalogue/database.h"
@@ -72,6 +76,8 @@ KestrovaGUI::KestrovaGUI(WindowServices services, QWidget* parent)
     if (services_.after_logging_set_up) {
         services_.after_logging_set_up(*logger_);
     }
+    // Before the wizard, whose window takes the icon from its parent.
+    load_icons();
     if (!run_first_run_wizard_if_needed()) {
         setup_cancelled_ = true;
         return;
@@ -108,6 +114,17 @@ void KestrovaGUI::init_ui() {
     load_icons();
     place_on_screen();
     setup_menu();
+    if (!services_.notifier) {
+        const std::filesystem::path image = services_.resource_folder / splash::kIconFileName;
+        std::error_code error;
+        services_.notifier = system_desktop_notifier(
+            [this](const DesktopNotification& notification) {
+                show_notification_in_tray(notification);
+            },
+            std::filesystem::exists(image, error)
+                ? QUrl::fromLocalFile(path_to_qstring(image)).toString()
+                : QString());
+    }
     setup_tabs();
     setup_tray_icon();
     if (!services_.make_timer) {
@@ -154,6 +171,13 @@ void KestrovaGUI::setup_menu() {
     QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
     QAction* about = help_menu->addAction(QStringLiteral("&About Kestrova"));
     connect(about, &QAction::triggered, this, &KestrovaGUI::show_about_dialog);
+
+    // Ctrl+Q quits as the tray's Exit does, question first. The window's
+    // own action, so that the menu bar stays as it is.
+    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, &KestrovaGUI::quit_application);
+    addAction(quit);
 }
 
 void KestrovaGUI::setup_tabs() {
@@ -201,6 +225,7 @@ BackupTabServices KestrovaGUI::backup_tab_services() const {
     tab.dialogs = services_.dialogs;
     tab.clock = services_.clock;
     tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
+    tab.notifier = services_.notifier;
     return tab;
 }
 

@@ -18,6 +18,7 @@
 
 #include "app/command_watcher.h"
 #include "app/services/clock.h"
+#include "app/services/desktop_notifier.h"
 #include "app/services/system_schedule.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
@@ -87,6 +88,10 @@ struct WindowServices {
     // Called once the log is set up, before the tabs are built: start-up's
     // own lines and clean-up (app/startup.h). Default: nothing.
     std::function<void(spdlog::logger&)> after_logging_set_up;
+    // The desktop's notifications, which tell the result of a backup that
+    // ends while the window is hidden; default: the system's, with the tray
+    // icon's balloon where the desktop has none.
+    std::shared_ptr<DesktopNotifier> notifier;
 };
 
 // The folder that holds the program's images: share/kestrova of the
@@ -176,6 +181,10 @@ private:
     SettingsTabServices settings_tab_services();
     void setup_tray_icon();
     void show_window_from_tray();
+    // The tray icon's tooltip names the last backup, when and how it ended.
+    void show_last_backup_in_tray();
+    // The balloon in place of a notification where the desktop has none.
+    void show_notification_in_tray(const DesktopNotification& notification);
     void load_configuration();
     // Quits after the user confirmed it, or asks for a backup first (see
     // above); true when the event loop is ending now.

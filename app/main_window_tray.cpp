@@ -1,10 +1,13 @@
-// The main window's tray icon: its image, its menu and the double-click.
+// The main window's tray icon: its image, its menu, the double-click, the
+// tooltip of the last backup, and the balloon that stands in for a desktop
+// notification.
 #include <QMenu>
 
 #include "app/builtin_icon.h"
 #include "app/icon_file.h"
 #include "app/main_window.h"
 #include "engine/logging.h"
+#include "tabs/backup_tab.h"
 
 namespace kestrova {
 
@@ -40,7 +43,36 @@ void KestrovaGUI::setup_tray_icon() {
     tray_icon_->set_context_menu(tray_menu_);
 
     connect(tray_icon_, &TrayIcon::double_clicked, this, &KestrovaGUI::show_window_from_tray);
+    show_last_backup_in_tray();
+    connect(backup_tab_, &BackupTab::last_backup_changed, this,
+            &KestrovaGUI::show_last_backup_in_tray);
     tray_icon_->show();
+}
+
+void KestrovaGUI::show_last_backup_in_tray() {
+    const std::optional<LastBackup>& last = backup_tab_->last_backup();
+    if (!last) {
+        tray_icon_->set_tool_tip(QStringLiteral("Kestrova\nLast backup: Never"));
+        return;
+    }
+    const QString when = last->when.isValid()
+                             ? last->when.toString(QStringLiteral("yyyy-MM-dd hh:mm AP"))
+                             : QStringLiteral("time unknown");
+    tray_icon_->set_tool_tip(
+        QStringLiteral("Kestrova\nLast backup: %1\n%2").arg(when, last->result));
+}
+
+void KestrovaGUI::show_notification_in_tray(const DesktopNotification& notification) {
+    // The balloon of a result waits a while: nobody may be looking.
+    constexpr int kResultBalloonMs = 10000;
+    if (tray_icon_ == nullptr) {
+        return;
+    }
+    tray_icon_->show_message(notification.title, notification.text,
+                             notification.urgency == NotificationUrgency::critical
+                                 ? TrayMessageIcon::critical
+                                 : TrayMessageIcon::information,
+                             kResultBalloonMs);
 }
 
 void KestrovaGUI::show_window_from_tray() {

@@ -65,6 +65,10 @@ void SystemTrayIcon::show_message(const QString& title, const QString& text, Tra
     tray_->showMessage(title, text, qt_icon(icon), milliseconds);
 }
 
+void SystemTrayIcon::set_tool_tip(const QString& text) {
+    tray_->setToolTip(text);
+}
+
 TrayIconFactory system_tray_icon_factory() {
     return [](QObject* parent) -> TrayIcon* { return new SystemTrayIcon(parent); };
 }

@@ -38,6 +38,9 @@ public:
     virtual void show_message(const QString& title, const QString& text, TrayMessageIcon icon,
                               int milliseconds) = 0;
 
+    // The text shown when the pointer rests on the icon.
+    virtual void set_tool_tip(const QString& text) = 0;
+
 Q_SIGNALS:
     // The icon was double-clicked; other activations are not reported.
     void double_clicked();
@@ -62,6 +65,7 @@ public:
     bool is_visible() const override;
     void show_message(const QString& title, const QString& text, TrayMessageIcon icon,
                       int milliseconds) override;
+    void set_tool_tip(const QString& text) override;
 
 private:
     QSystemTrayIcon* tray_;

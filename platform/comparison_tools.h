@@ -15,7 +15,9 @@ struct ComparisonTool {
     std::filesystem::path program;  // the program file, a full path
 };
 
-// The install locations of the comparison tools of this system.
+// The comparison tools of this system, where they are installed: on
+// Windows at their install locations, here where PATH finds them. Read
+// afresh at each call.
 std::vector<ComparisonTool> default_comparison_tools();
 
 }  // namespace kestrova::platform

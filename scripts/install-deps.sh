@@ -22,6 +22,7 @@ case "${1:-}" in
       rsync time util-linux ccache openssl desktop-file-utils
       exfat-fuse exfatprogs fonts-noto-mono
       python3 tzdata
+      dbus-daemon
     )
     ;;
   windows)

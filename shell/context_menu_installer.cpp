@@ -6,49 +6,26 @@
 
 #include "app/command_line/command_line.h"
 #include "platform/shell_entries.h"
+#include "shell/shell_entry_messages.h"
 
 namespace kestrova {
 namespace {
 
 using platform::ShellEntry;
 
-// The administrator advice that ends the failures of the entries that need
-// administrator rights on Windows.
-constexpr const char* kAdministratorAdvice = "\n\nYou may need to run as administrator.";
-
-// The messages of one entry's install and uninstall; "%1" is the system's
-// description of the failure.
-struct EntryTexts {
-    const char* installed;
-    const char* install_failed;
-    const char* uninstalled;
-    const char* uninstall_failed;
-};
-
-constexpr EntryTexts kFileEntryTexts{
+// The file and desktop entries say the same on every desktop.
+constexpr EntryMessages kFileEntryMessages{
     "Context menu installed successfully!",
     "Failed to install context menu: %1",
     "Context menu uninstalled successfully!",
     "Failed to uninstall context menu: %1",
 };
-constexpr EntryTexts kDesktopEntryTexts{
+constexpr EntryMessages kDesktopEntryMessages{
     "Shutdown menu installed successfully!",
     "Failed to install shutdown menu: %1",
     "Shutdown menu uninstalled successfully!",
     "Failed to uninstall shutdown menu: %1",
 };
-constexpr EntryTexts kFolderEntryTexts{
-    "Win+X menu installed successfully!",
-    "Failed to install Win+X menu: %1",
-    "Win+X menu uninstalled successfully!",
-    "Failed to uninstall Win+X menu: %1",
-};
-
-constexpr const char* kShortcutCreated = "Start Menu shortcut created successfully!";
-constexpr const char* kShortcutCreateFailed = "Failed to create Start Menu shortcut: %1";
-constexpr const char* kShortcutRemoved = "Start Menu shortcut removed successfully!";
-constexpr const char* kShortcutNotFound = "Start Menu shortcut not found (already removed)";
-constexpr const char* kShortcutRemoveFailed = "Failed to remove Start Menu shortcut: %1";
 
 QString text(const std::string& utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -80,28 +57,28 @@ platform::ShellCommand command_for(ShellEntry entry, const std::filesystem::path
 }
 
 ShellResult install_entry(ShellEntry entry, const std::filesystem::path& executable,
-                          const EntryTexts& texts) {
+                          const EntryMessages& messages, const char* advice) {
     return guarded(
         [&] {
             if (const auto error =
                     platform::install_shell_entry(entry, command_for(entry, executable))) {
-                return failed(texts.install_failed, *error, kAdministratorAdvice);
+                return failed(messages.install_failed, *error, advice);
             }
-            return succeeded(texts.installed);
+            return succeeded(messages.installed);
         },
-        texts.install_failed, kAdministratorAdvice);
+        messages.install_failed, advice);
 }
 
-ShellResult uninstall_entry(ShellEntry entry, const EntryTexts& texts) {
+ShellResult uninstall_entry(ShellEntry entry, const EntryMessages& messages, const char* advice) {
     return guarded(
         [&] {
             const auto removal = platform::remove_shell_entry(entry);
             if (!removal.ok()) {
-                return failed(texts.uninstall_failed, removal.error, kAdministratorAdvice);
+                return failed(messages.uninstall_failed, removal.error, advice);
             }
-            return succeeded(texts.uninstalled);
+            return succeeded(messages.uninstalled);
         },
-        texts.uninstall_failed, kAdministratorAdvice);
+        messages.uninstall_failed, advice);
 }
 
 bool entry_installed(ShellEntry entry) {
@@ -116,15 +93,20 @@ bool entry_installed(ShellEntry entry) {
 
 ContextMenuInstaller::ContextMenuInstaller() : ContextMenuInstaller(application_executable()) {}
 
-ContextMenuInstaller::ContextMenuInstaller(std::filesystem::path executable)
-    : executable_(std::move(executable)), menu_text_(QString::fromUtf8(platform::kFileEntryText)) {}
+ContextMenuInstaller::ContextMenuInstaller(std::filesystem::path executable,
+                                           platform::Desktop desktop)
+    : executable_(std::move(executable)),
+      messages_(&kShellEntryMessages[desktop]),
+      menu_text_(QString::fromUtf8(platform::kFileEntryText)) {}
 
 ShellResult ContextMenuInstaller::install() const {
-    return install_entry(ShellEntry::file_versions, executable_, kFileEntryTexts);
+    return install_entry(ShellEntry::file_versions, executable_, kFileEntryMessages,
+                         messages_->failure_advice);
 }
 
 ShellResult ContextMenuInstaller::uninstall() const {
-    return uninstall_entry(ShellEntry::file_versions, kFileEntryTexts);
+    return uninstall_entry(ShellEntry::file_versions, kFileEntryMessages,
+                           messages_->failure_advice);
 }
 
 bool ContextMenuInstaller::is_installed() const {
@@ -132,11 +114,13 @@ bool ContextMenuInstaller::is_installed() const {
 }
 
 ShellResult ContextMenuInstaller::install_shutdown_menu() const {
-    return install_entry(ShellEntry::desktop_shutdown, executable_, kDesktopEntryTexts);
+    return install_entry(ShellEntry::desktop_shutdown, executable_, kDesktopEntryMessages,
+                         messages_->failure_advice);
 }
 
 ShellResult ContextMenuInstaller::uninstall_shutdown_menu() const {
-    return uninstall_entry(ShellEntry::desktop_shutdown, kDesktopEntryTexts);
+    return uninstall_entry(ShellEntry::desktop_shutdown, kDesktopEntryMessages,
+                           messages_->failure_advice);
 }
 
 bool ContextMenuInstaller::is_shutdown_menu_installed() const {
@@ -144,11 +128,13 @@ bool ContextMenuInstaller::is_shutdown_menu_installed() const {
 }
 
 ShellResult ContextMenuInstaller::install_winx_menu() const {
-    return install_entry(ShellEntry::folder_shutdown, executable_, kFolderEntryTexts);
+    return install_entry(ShellEntry::folder_shutdown, executable_, messages_->folder_entry,
+                         messages_->failure_advice);
 }
 
 ShellResult ContextMenuInstaller::uninstall_winx_menu() const {
-    return uninstall_entry(ShellEntry::folder_shutdown, kFolderEntryTexts);
+    return uninstall_entry(ShellEntry::folder_shutdown, messages_->folder_entry,
+                           messages_->failure_advice);
 }
 
 bool ContextMenuInstaller::is_winx_menu_installed() const {
@@ -164,23 +150,24 @@ ShellResult ContextMenuInstaller::install_start_menu_shortcut() const {
             if (const auto error = platform::install_shell_entry(
                     ShellEntry::menu_shortcut,
                     command_for(ShellEntry::menu_shortcut, executable_))) {
-                return failed(kShortcutCreateFailed, *error, hint.c_str());
+                return failed(messages_->shortcut_create_failed, *error, hint.c_str());
             }
-            return succeeded(kShortcutCreated);
+            return succeeded(messages_->shortcut_created);
         },
-        kShortcutCreateFailed, hint.c_str());
+        messages_->shortcut_create_failed, hint.c_str());
 }
 
 ShellResult ContextMenuInstaller::uninstall_start_menu_shortcut() const {
     return guarded(
-        [] {
+        [this] {
             const auto removal = platform::remove_shell_entry(ShellEntry::menu_shortcut);
             if (!removal.ok()) {
-                return failed(kShortcutRemoveFailed, removal.error, "");
+                return failed(messages_->shortcut_remove_failed, removal.error, "");
             }
-            return succeeded(removal.removed ? kShortcutRemoved : kShortcutNotFound);
+            return succeeded(removal.removed ? messages_->shortcut_removed
+                                             : messages_->shortcut_not_found);
         },
-        kShortcutRemoveFailed, "");
+        messages_->shortcut_remove_failed, "");
 }
 
 bool ContextMenuInstaller::is_start_menu_shortcut_installed() const {

@@ -18,7 +18,11 @@
 #include <QString>
 #include <filesystem>
 
+#include "platform/desktop.h"
+
 namespace kestrova {
+
+struct ShellEntryMessages;
 
 // The outcome of an install or uninstall: a flag and the message for the user.
 struct ShellResult {
@@ -35,8 +39,10 @@ class ContextMenuInstaller {
 public:
     // The entries start `application_executable()`.
     ContextMenuInstaller();
-    // The entries start `executable` (tests).
-    explicit ContextMenuInstaller(std::filesystem::path executable);
+    // The entries start `executable` (tests), and the messages speak of
+    // `desktop`.
+    explicit ContextMenuInstaller(std::filesystem::path executable,
+                                  platform::Desktop desktop = platform::this_desktop());
 
     const QString& menu_text() const { return menu_text_; }
 
@@ -62,6 +68,7 @@ public:
 
 private:
     std::filesystem::path executable_;
+    const ShellEntryMessages* messages_;
     QString menu_text_;
 };
 

@@ -43,7 +43,7 @@ BackupTabServices with_defaults(BackupTabServices services) {
         services.run_shutdown = platform::run_shutdown_command;
     }
     if (!services.open_file) {
-        services.open_file = platform::open_with_default_application;
+        services.open_file = desktop_file_opener();
     }
     if (!services.free_space) {
         services.free_space = platform::free_bytes;
@@ -265,6 +265,9 @@ QWidget* BackupTab::make_history_group() {
     history_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     history_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     history_table_->setAlternatingRowColors(true);
+    // A cell is one line: a column too narrow for its text is widened
+    // (show_history), never wrapped onto a second line.
+    history_table_->setWordWrap(false);
     // The live log takes the spare height; the table keeps its own.
     history_table_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     history_table_->setMinimumHeight(kHistoryMinimumHeight);
@@ -305,6 +308,9 @@ void BackupTab::restore_column_widths() {
 }
 
 void BackupTab::save_column_widths() {
+    if (fitting_columns_) {
+        return;  // the contents' widths are not the user's
+    }
     std::array<int, settings_keys::kHistoryColumnCount> widths{};
     for (int column = 0; column < history::kColumnCount; ++column) {
         widths[static_cast<std::size_t>(column)] = history_table_->columnWidth(column);

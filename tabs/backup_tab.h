@@ -27,6 +27,7 @@
 
 #include "app/backup_plan/backup_location.h"
 #include "app/services/clock.h"
+#include "app/services/desktop_notifier.h"
 #include "app/services/file_opener.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
@@ -37,6 +38,7 @@
 #include "tabs/backup_control.h"
 #include "tabs/backup_worker.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/run_end_texts.h"
 
 class QLabel;
 class QProgressBar;
@@ -77,6 +79,10 @@ struct BackupTabServices {
     std::optional<BackupRunOptions> run_options;
     // How long a read of the catalogue waits for another process's lock.
     std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
+    // Tells the result of a run that ends while the window is hidden (a
+    // scheduled or tray-started run, most likely), where a result box would
+    // wait on a screen nobody looks at. Empty: every result is a box.
+    std::shared_ptr<DesktopNotifier> notifier;
 };
 
 class BackupTab : public QWidget {
@@ -148,8 +154,13 @@ public:
     BackupWorker* worker() const { return worker_; }
     // True while the stored copies are being verified.
     bool is_verify_running() const;
+    // The newest backup: the run that ended last here, else the newest
+    // session of the catalogue; nothing while there is none.
+    const std::optional<LastBackup>& last_backup() const { return last_backup_; }
 
 Q_SIGNALS:
+    // `last_backup` changed.
+    void last_backup_changed();
     // True just before a backup's worker starts; false once its thread has
     // ended (the run's catalogue is closed by then).
     void backup_running_changed(bool running);
@@ -179,7 +190,8 @@ public Q_SLOTS:
     void show_pending_progress();
     // `success`: the run reached its end; `failed_files`: what it could
     // not back up then.
-    void on_backup_finished(bool success, const QString& message, int failed_files = 0);
+    void on_backup_finished(bool success, const QString& message, int failed_files = 0,
+                            RunTotals totals = {});
 
     void on_history_cell_double_clicked(int row, int column);
     void show_failed_files_dialog(qint64 session_id);
@@ -218,6 +230,9 @@ private:
     void make_progress_widgets(QVBoxLayout* layout);
     QWidget* make_history_group();
     void set_running_look(bool running);
+    // The window is hidden or minimised and a notifier is there: a run's
+    // result is a desktop notification rather than a box.
+    bool tells_results_by_notification() const;
     void read_catalogue(bool statistics, bool history);
     void show_statistics(const BackupStatistics& stats);
     void show_history(const std::vector<BackupSession>& sessions);
@@ -303,6 +318,13 @@ private:
     QLabel* current_file_label_ = nullptr;
     LiveLog* live_log_ = nullptr;
     QTableWidget* history_table_ = nullptr;
+    // Set while the history's columns follow their contents, which does not
+    // store their widths.
+    bool fitting_columns_ = false;
+    std::optional<LastBackup> last_backup_;
+    // A run ended here: its result, not the history's newest session (one
+    // folder's of the run), is the last backup.
+    bool run_ended_ = false;
     QLabel* catalogue_notice_label_ = nullptr;
     QPushButton* catalogue_refresh_button_ = nullptr;
     QPushButton* catalogue_rebuild_button_ = nullptr;

@@ -10,6 +10,7 @@
 #include "engine/logging.h"
 #include "tabs/backup_tab.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/column_fit.h"
 #include "tabs/failed_files_dialog.h"
 #include "tabs/history_rows.h"
 
@@ -98,6 +99,10 @@ void BackupTab::show_statistics(const BackupStatistics& stats) {
 }
 
 void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
+    if (!run_ended_ && !sessions.empty()) {
+        last_backup_ = last_backup_of(sessions.front());
+        Q_EMIT last_backup_changed();
+    }
     history_table_->setRowCount(static_cast<int>(sessions.size()));
     for (int row = 0; row < static_cast<int>(sessions.size()); ++row) {
         const BackupSession& session = sessions[static_cast<std::size_t>(row)];
@@ -113,6 +118,11 @@ void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
             history_table_->setItem(row, column, item);
         }
     }
+    // The stored widths are the least; what a cell needs with the desktop's
+    // font decides beyond them.
+    fitting_columns_ = true;
+    widen_columns_to_contents(*history_table_);
+    fitting_columns_ = false;
 }
 
 void BackupTab::show_empty_catalogue() {
@@ -138,6 +148,12 @@ void BackupTab::show_unread_catalogue(const QString& notice) {
 
 void BackupTab::show_backup_location(const QString& location) {
     backup_label_->setText(location);
+    // The last backup is the new location's.
+    run_ended_ = false;
+    if (last_backup_) {
+        last_backup_.reset();
+        Q_EMIT last_backup_changed();
+    }
     show_empty_catalogue();
     refresh_catalogue_view();
 }

@@ -295,7 +295,8 @@ void BackupTab::show_pending_progress() {
     }
 }
 
-void BackupTab::on_backup_finished(bool success, const QString& message, int failed_files) {
+void BackupTab::on_backup_finished(bool success, const QString& message, int failed_files,
+                                   RunTotals totals) {
     add_log_line(QString());
     add_log_line(QStringLiteral("[%1] ").arg(time_text()) + message);
     add_log_line(QString());
@@ -310,6 +311,10 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     }
     set_running_look(false);
     remember_backup_set();
+    run_ended_ = true;
+    last_backup_ = LastBackup{services_.clock->now(),
+                              run_end_notification(success, message, failed_files, totals).text};
+    Q_EMIT last_backup_changed();
     refresh_catalogue_view();
     Q_EMIT backup_ended();
 
@@ -339,6 +344,8 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
                     "Backup completed with errors. Computer will NOT be shut down.\n\n") +
                     message);
         }
+    } else if (!close_application && tells_results_by_notification()) {
+        services_.notifier->notify(run_end_notification(success, message, failed_files, totals));
     } else if (!close_application) {
         if (with_failed_files) {
             services_.dialogs->warning(
@@ -359,6 +366,13 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
     if (close_application) {
         close_application();
     }
+}
+
+bool BackupTab::tells_results_by_notification() const {
+    // The user who turned the notifications off has the boxes as before.
+    const QWidget* shown = window();
+    return services_.notifier != nullptr && settings_.show_tray_notification() &&
+           (shown->isHidden() || shown->isMinimized());
 }
 
 void BackupTab::view_logs() {

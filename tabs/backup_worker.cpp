@@ -129,6 +129,8 @@ void BackupWorker::run_per_folder(const BackupPlan& plan) {
         // The last component: empty for a drive root.
         Q_EMIT overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
         const FolderRunEnd end = run_engine(folder, plan);
+        totals_.files += end.files_backed_up;
+        totals_.bytes += end.bytes_backed_up;
         if (stop_if_cancelled()) {
             return;
         }

@@ -17,6 +17,8 @@
 #include "app/backup_plan/backup_plan.h"
 #include "engine/cancel_flag.h"
 #include "engine/run/backup_run_options.h"
+#include "engine/run/run_outcomes.h"
+#include "tabs/run_totals.h"
 
 namespace kestrova {
 
@@ -34,6 +36,10 @@ public:
 
     // Tests: the limits and seams handed to every engine of the run.
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
+
+    // The totals of the folders backed up so far. Read on the worker's own
+    // thread (as the relay does when `finished` comes), or once it has ended.
+    const RunTotals& totals() const { return totals_; }
 
 Q_SIGNALS:
     void progress(const QString& line);
@@ -75,6 +81,7 @@ private:
     // Handed to every engine of the run.
     CancelFlag cancel_flag_;
     BackupRunOptions run_options_;
+    RunTotals totals_;
 };
 
 }  // namespace kestrova

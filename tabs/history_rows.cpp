@@ -12,19 +12,43 @@ QStringList column_headers() {
             QStringLiteral("Size"),        QStringLiteral("Status")};
 }
 
-QString format_created_at(const QString& created_at) {
-    if (!created_at.contains(QLatin1Char('T')) && !created_at.contains(QLatin1Char(' '))) {
-        return created_at + QStringLiteral(" (time unknown)");
+namespace {
+
+bool has_time(const QString& created_at) {
+    return created_at.contains(QLatin1Char('T')) || created_at.contains(QLatin1Char(' '));
+}
+
+}  // namespace
+
+std::optional<QDateTime> created_at_time(const QString& created_at) {
+    if (!has_time(created_at)) {
+        return std::nullopt;
     }
     QString iso = created_at;
     iso.replace(QLatin1Char(' '), QLatin1Char('T'));
-    const QDateTime stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    // The catalogue's stamps are UTC without a zone of their own: read as
+    // UTC; a stamp that names its zone keeps it.
+    QDateTime stamp = QDateTime::fromString(iso + QLatin1Char('Z'), Qt::ISODateWithMs);
     if (!stamp.isValid()) {
+        stamp = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    }
+    if (!stamp.isValid()) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
+QString format_created_at(const QString& created_at) {
+    if (!has_time(created_at)) {
+        return created_at + QStringLiteral(" (time unknown)");
+    }
+    const std::optional<QDateTime> stamp = created_at_time(created_at);
+    if (!stamp) {
         return created_at;
     }
-    // With "AP" in the format, "hh" is the 12-hour clock; AM and PM are
-    // English whatever the locale.
-    return stamp.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss AP"));
+    // Shown in local time. With "AP" in the format, "hh" is the 12-hour
+    // clock; AM and PM are English whatever the locale.
+    return stamp->toLocalTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss AP"));
 }
 
 std::array<QString, kColumnCount> cell_texts(const BackupSession& session) {

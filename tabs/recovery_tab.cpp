@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,9 +15,9 @@
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "platform/detached_program.h"
-#include "platform/open_file.h"
 #include "tabs/catalogue_reads.h"
 #include "tabs/catalogue_rebuild_run.h"
+#include "tabs/column_fit.h"
 #include "tabs/file_tree_items.h"
 #include "tabs/rebuild_offer.h"
 #include "tabs/recovery_tab_styles.h"
@@ -39,14 +38,11 @@ RecoveryTabServices with_defaults(RecoveryTabServices services) {
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }
-    if (!services.comparison_tools) {
-        services.comparison_tools = platform::default_comparison_tools();
-    }
     if (!services.start_program) {
         services.start_program = platform::start_detached;
     }
     if (!services.open_file) {
-        services.open_file = platform::open_with_default_application;
+        services.open_file = desktop_file_opener();
     }
     if (!services.clock) {
         services.clock = system_clock();
@@ -159,7 +155,9 @@ QWidget* RecoveryTab::make_versions_group() {
     versions_table_->setHorizontalHeaderLabels({QStringLiteral("Date Modified"),
                                                 QStringLiteral("Backup Date"),
                                                 QStringLiteral("Size"), QStringLiteral("Status")});
-    versions_table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Even shares of the width, but never less than a column's contents: a
+    // modification time keeps its seconds, which tell two versions apart.
+    versions_columns_ = new EvenColumnsAtLeastContents(*versions_table_);
     versions_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // Every action works on one version.
     versions_table_->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -46,6 +46,7 @@ class QTreeWidgetItem;
 namespace kestrova {
 
 class BackupDatabase;
+class EvenColumnsAtLeastContents;
 
 // The start of the name of each comparison's folder in the temporary folder.
 inline constexpr const char* kComparisonFolderPrefix = "kestrova_compare_";
@@ -60,7 +61,9 @@ using ProgramStarter = std::function<std::optional<std::string>(
 // production defaults.
 struct RecoveryTabServices {
     std::shared_ptr<UserDialogs> dialogs;
-    // The comparison tools, tried in order; default: the system's.
+    // The comparison tools, tried in order; default: the system's, looked
+    // for afresh at each comparison, so that a tool installed while the
+    // program runs is found.
     std::optional<std::vector<platform::ComparisonTool>> comparison_tools;
     ProgramStarter start_program;
     FileOpener open_file;
@@ -221,9 +224,11 @@ private:
 
     // Actions.
     std::optional<FileMatch> find_by_path_suffix(const std::vector<std::string>& components);
-    bool launch_comparison_tool(const std::filesystem::path& backup_copy,
+    bool launch_comparison_tool(const std::vector<platform::ComparisonTool>& tools,
+                                const std::filesystem::path& backup_copy,
                                 const std::filesystem::path& current_file);
-    void offer_default_applications(const std::filesystem::path& backup_copy,
+    void offer_default_applications(const std::vector<platform::ComparisonTool>& tools,
+                                    const std::filesystem::path& backup_copy,
                                     const std::filesystem::path& current_file);
 
     // Message boxes, their texts shown as plain text (file names may hold
@@ -250,6 +255,7 @@ private:
     QTreeWidget* file_tree_ = nullptr;
     QLineEdit* search_input_ = nullptr;
     QTableWidget* versions_table_ = nullptr;
+    EvenColumnsAtLeastContents* versions_columns_ = nullptr;
     QLabel* selected_file_label_ = nullptr;
     QPushButton* refresh_button_ = nullptr;
     QPushButton* restore_original_button_ = nullptr;

@@ -119,18 +119,22 @@ void RecoveryTab::compare_with_current() {
         logger->info("Backup file size: {}", size_text(backup_copy));
         logger->info("Looking for diff tools...");
 
-        if (!launch_comparison_tool(backup_copy, current_file)) {
-            offer_default_applications(backup_copy, current_file);
+        const std::vector<platform::ComparisonTool> tools =
+            services_.comparison_tools ? *services_.comparison_tools
+                                       : platform::default_comparison_tools();
+        if (!launch_comparison_tool(tools, backup_copy, current_file)) {
+            offer_default_applications(tools, backup_copy, current_file);
         }
     } catch (const std::exception& failure) {
         report_error("Error comparing files", QStringLiteral("Failed to compare files:"), failure);
     }
 }
 
-bool RecoveryTab::launch_comparison_tool(const std::filesystem::path& backup_copy,
+bool RecoveryTab::launch_comparison_tool(const std::vector<platform::ComparisonTool>& tools,
+                                         const std::filesystem::path& backup_copy,
                                          const std::filesystem::path& current_file) {
     const auto logger = logging::get(logging::kRootLogger);
-    for (const platform::ComparisonTool& tool : *services_.comparison_tools) {
+    for (const platform::ComparisonTool& tool : tools) {
         const std::string program = platform::path_to_utf8(tool.program);
         logger->info("Checking for {} at: {}", tool.name, program);
         if (!file_exists(tool.program)) {
@@ -164,15 +168,15 @@ bool RecoveryTab::launch_comparison_tool(const std::filesystem::path& backup_cop
     return false;
 }
 
-void RecoveryTab::offer_default_applications(const std::filesystem::path& backup_copy,
+void RecoveryTab::offer_default_applications(const std::vector<platform::ComparisonTool>& tools,
+                                             const std::filesystem::path& backup_copy,
                                              const std::filesystem::path& current_file) {
     const QMessageBox::StandardButton answer = show_message(
         MessageKind::question, QStringLiteral("No Diff Tool Found"),
         QStringLiteral("No comparison tool found (%1).\n\n"
                        "Would you like to open both files in their default application for "
                        "manual comparison?\n\nBackup version: %2\nCurrent version: %3")
-            .arg(tool_names(*services_.comparison_tools), path_to_qstring(backup_copy),
-                 path_to_qstring(current_file)),
+            .arg(tool_names(tools), path_to_qstring(backup_copy), path_to_qstring(current_file)),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;

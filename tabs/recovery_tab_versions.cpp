@@ -8,6 +8,7 @@
 
 #include "engine/catalogue/database.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/column_fit.h"
 #include "tabs/recovery_tab.h"
 
 namespace kestrova {
@@ -52,6 +53,7 @@ void RecoveryTab::load_file_versions(qint64 file_id,
         for (int row = 0; row < static_cast<int>(versions.size()); ++row) {
             fill_version_row(*versions_table_, row, versions[static_cast<std::size_t>(row)]);
         }
+        versions_columns_->fit();
         if (auto_select_first && !versions.empty()) {
             versions_table_->selectRow(0);
         }

@@ -17,6 +17,7 @@
 
 #include "platform/elevation.h"
 #include "tabs/settings_tab_styles.h"
+#include "tabs/settings_tab_texts.h"
 
 namespace kestrova {
 namespace {
@@ -54,8 +55,11 @@ SettingsTabServices with_defaults(SettingsTabServices services) {
         services.auto_start = system_auto_start_entry();
     }
     if (!services.make_installer) {
-        services.make_installer = [] { return ContextMenuInstaller(); };
+        services.make_installer = [desktop = services.desktop] {
+            return ContextMenuInstaller(application_executable(), desktop);
+        };
     }
+    services.folder_page.desktop = services.desktop;
     if (!services.is_elevated) {
         services.is_elevated = platform::process_is_elevated;
     }
@@ -229,7 +233,8 @@ QWidget* SettingsTab::create_schedule_section() {
 QWidget* SettingsTab::create_startup_section() {
     QGroupBox* group = group_with_layout(QStringLiteral("Startup Options"), this);
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
-    auto_start_ = new QCheckBox(QStringLiteral("Start Kestrova when Windows starts"), group);
+    auto_start_ =
+        new QCheckBox(QString::fromUtf8(kSettingsTabTexts[services_.desktop].auto_start), group);
     start_minimized_ = new QCheckBox(QStringLiteral("Start minimized to system tray"), group);
     show_notifications_ = new QCheckBox(QStringLiteral("Show system tray notifications"), group);
     layout->addWidget(auto_start_);

@@ -23,6 +23,7 @@
 #include "app/services/system_schedule.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/settings.h"
+#include "platform/desktop.h"
 #include "shell/context_menu_installer.h"
 #include "tabs/update_check.h"
 #include "wizard/exclusions_page.h"
@@ -64,6 +65,8 @@ struct SettingsTabServices {
     std::function<void(const QString& location)> show_backup_location;
     std::optional<UpdateCheck> update_check;
     AddressOpener open_address;
+    // The desktop the tab's texts and the folder dialog speak of.
+    platform::Desktop desktop = platform::this_desktop();
 };
 
 class SettingsTab : public QWidget {

@@ -16,6 +16,8 @@ namespace {
 
 namespace style = settings_tab_style;
 
+constexpr const char* kCheckForUpdates = "Check for Updates";
+
 }  // namespace
 
 QWidget* SettingsTab::create_about_section() {
@@ -32,7 +34,7 @@ QWidget* SettingsTab::create_about_section() {
     layout->addSpacing(style::kAboutSpacing);
 
     auto* buttons = new QHBoxLayout();
-    check_updates_button_ = new QPushButton(QStringLiteral("Check for Updates"), group);
+    check_updates_button_ = new QPushButton(QString::fromLatin1(kCheckForUpdates), group);
     check_updates_button_->setMinimumHeight(style::kLargeButtonMinimumHeight);
     check_updates_button_->setStyleSheet(QLatin1String(style::kCheckUpdatesButton));
     connect(check_updates_button_, &QPushButton::clicked, this, &SettingsTab::check_for_updates);
@@ -48,10 +50,22 @@ QWidget* SettingsTab::create_about_section() {
 }
 
 void SettingsTab::check_for_updates() {
-    // The request runs in a local event loop: keep a second click out.
+    // The request runs in a local event loop: the button says that it is
+    // busy and keeps a second click out until the answer has come.
+    const auto show_idle = [this] {
+        check_updates_button_->setText(QString::fromLatin1(kCheckForUpdates));
+        check_updates_button_->setEnabled(true);
+    };
+    check_updates_button_->setText(QStringLiteral("Checking..."));
     check_updates_button_->setEnabled(false);
-    kestrova::check_for_updates(this, *services_.dialogs, *services_.update_check);
-    check_updates_button_->setEnabled(true);
+    UpdateCheck check = *services_.update_check;
+    check.fetch = [fetch = check.fetch, show_idle](const QUrl& address) {
+        FetchResult result = fetch(address);
+        show_idle();
+        return result;
+    };
+    kestrova::check_for_updates(this, *services_.dialogs, check);
+    show_idle();
 }
 
 void SettingsTab::open_website() {

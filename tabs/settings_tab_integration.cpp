@@ -13,6 +13,7 @@
 #include "app/command_line/command_line.h"
 #include "tabs/settings_tab.h"
 #include "tabs/settings_tab_styles.h"
+#include "tabs/settings_tab_texts.h"
 
 namespace kestrova {
 namespace {
@@ -59,9 +60,7 @@ QWidget* SettingsTab::create_context_menu_block() {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel* intro = rich_label(
-        QStringLiteral("<b>Windows Context Menu Integration</b><br>Right-click any file in "
-                       "Windows Explorer to view all backed up versions."),
-        block);
+        QString::fromUtf8(kSettingsTabTexts[services_.desktop].context_menu_intro), block);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -86,11 +85,8 @@ QWidget* SettingsTab::create_shutdown_block() {
     auto* block = new QWidget(this);
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* intro = rich_label(
-        QStringLiteral("<b>Shutdown Menu Integration (3 Options)</b><br>Add 'Kestrova and "
-                       "Shutdown' to multiple Windows locations for easy access.<br>Perfect for "
-                       "ensuring backups before shutting down."),
-        block);
+    const SettingsTabTexts& texts = kSettingsTabTexts[services_.desktop];
+    QLabel* intro = rich_label(QString::fromUtf8(texts.shutdown_menu_intro), block);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -110,13 +106,13 @@ QWidget* SettingsTab::create_shutdown_block() {
         row->addWidget(uninstall);
         layout->addLayout(row);
     };
-    add_row(QStringLiteral("<b>1. Desktop Menu:</b>"), desktop_menu_status_label_,
+    add_row(QString::fromUtf8(texts.desktop_menu_row), desktop_menu_status_label_,
             install_desktop_menu_btn_, uninstall_desktop_menu_btn_,
             &SettingsTab::install_desktop_menu, &SettingsTab::uninstall_desktop_menu);
-    add_row(QStringLiteral("<b>2. Win+X Menu:</b>"), winx_menu_status_label_,
+    add_row(QString::fromUtf8(texts.folder_menu_row), winx_menu_status_label_,
             install_winx_menu_btn_, uninstall_winx_menu_btn_, &SettingsTab::install_winx_menu,
             &SettingsTab::uninstall_winx_menu);
-    add_row(QStringLiteral("<b>3. Start Menu:</b>"), start_menu_status_label_,
+    add_row(QString::fromUtf8(texts.application_menu_row), start_menu_status_label_,
             install_start_menu_btn_, uninstall_start_menu_btn_, &SettingsTab::install_start_menu,
             &SettingsTab::uninstall_start_menu);
 

@@ -62,7 +62,11 @@ inline constexpr auto kTrayNote =
 // The about panel.
 inline constexpr const char* kVersionLabel = "QLabel { font-size: 12px; }";
 inline constexpr int kAboutSpacing = 10;
-inline constexpr auto kCheckUpdatesButton = wide_button(palette::kBlue, palette::kBlueHover);
+// Grey while the check runs: a button that says "Checking..." cannot be
+// pressed, and must not look as if it could.
+inline constexpr auto kCheckUpdatesButton =
+    join(wide_button(palette::kBlue, palette::kBlueHover).text,
+         "QPushButton:disabled { background-color: ", palette::kGrey, "; }");
 inline constexpr auto kVisitWebsiteButton = wide_button(palette::kGrey, palette::kDarkGrey);
 
 // The exclusion list's built-in entries, which cannot be removed.

@@ -51,9 +51,11 @@ std::shared_ptr<WorkerRelay> WorkerRelay::connect(BackupWorker* worker, BackupTa
         direct);
     QObject::connect(
         worker, &BackupWorker::finished, worker,
-        [relay](bool success, const QString& message, int failed_files) {
-            relay->push([success, message, failed_files](BackupTab& t) {
-                t.on_backup_finished(success, message, failed_files);
+        [relay, worker](bool success, const QString& message, int failed_files) {
+            // On the worker's thread, which has counted everything by now.
+            const RunTotals totals = worker->totals();
+            relay->push([success, message, failed_files, totals](BackupTab& t) {
+                t.on_backup_finished(success, message, failed_files, totals);
             });
         },
         direct);

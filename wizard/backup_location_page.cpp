@@ -15,21 +15,20 @@
 #include "app/settings/path_text.h"
 #include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
+#include "wizard/wizard_texts.h"
 
 namespace kestrova {
 namespace {
 
-QString storage_tips_text() {
+QString storage_tips_text(const BackupLocationPageTexts& texts) {
     struct Tip {
         const char* lead;
         const char* text;
     };
-    static constexpr Tip kTips[] = {
+    const Tip tips[] = {
         {"External Drive:",
          "USB hard drive or SSD - provides physical separation from your computer"},
-        {"Cloud Storage:",
-         "Google Drive (G:\\My Drive), OneDrive, Dropbox - accessible from anywhere, protected "
-         "from hardware failure"},
+        {"Cloud Storage:", texts.cloud_storage_tip},
         {"Network Drive:", "NAS or network share - centralized backup for multiple computers"},
         {"Check free space:",
          "Ensure your backup destination has enough space for your selected folders"},
@@ -37,7 +36,7 @@ QString storage_tips_text() {
          "Use TWO backup locations (e.g., external drive + cloud) for maximum protection"},
     };
     QString html = QStringLiteral("<ul>");
-    for (const Tip& tip : kTips) {
+    for (const Tip& tip : tips) {
         html += QStringLiteral("<li><b>%1</b> %2</li>")
                     .arg(QString::fromUtf8(tip.lead).toHtmlEscaped(),
                          QString::fromUtf8(tip.text).toHtmlEscaped());
@@ -49,10 +48,12 @@ QString storage_tips_text() {
 }  // namespace
 
 BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
-                                       SystemDriveTest on_system_drive, QWidget* parent)
+                                       SystemDriveTest on_system_drive, platform::Desktop desktop,
+                                       QWidget* parent)
     : QWizardPage(parent),
       dialogs_(std::move(dialogs)),
-      on_system_drive_(std::move(on_system_drive)) {
+      on_system_drive_(std::move(on_system_drive)),
+      desktop_(desktop) {
     setTitle(QStringLiteral("Backup Location"));
     setSubTitle(QStringLiteral("Choose where to store your backups"));
 
@@ -75,19 +76,16 @@ BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
 QWidget* BackupLocationPage::make_location_group() {
     auto* group = new QGroupBox(QStringLiteral("Backup Storage Location"), this);
     auto* layout = new QVBoxLayout(group);
-    auto* description = new QLabel(
-        QStringLiteral("Select where to store your backups.\n\n"
-                       "⚠️ IMPORTANT: Use a different drive for maximum protection!\n"
-                       "Recommended: External drive (E:\\), Network drive, or Cloud storage "
-                       "(Google Drive, OneDrive)"),
-        group);
+    auto* description =
+        new QLabel(QString::fromUtf8(kBackupLocationPageTexts[desktop_].description), group);
     description->setWordWrap(true);
     description->setStyleSheet(QLatin1String(wizard_style::kLocationDescription));
     layout->addWidget(description);
 
     auto* row = new QHBoxLayout();
     location_edit_ = new QLineEdit(group);
-    location_edit_->setPlaceholderText(QStringLiteral("E:\\Backups or G:\\My Drive\\Kestrova"));
+    location_edit_->setPlaceholderText(
+        QString::fromUtf8(kBackupLocationPageTexts[desktop_].placeholder));
     browse_button_ = new QPushButton(QStringLiteral("Browse..."), group);
     row->addWidget(location_edit_, 1);
     row->addWidget(browse_button_);
@@ -100,7 +98,7 @@ QWidget* BackupLocationPage::make_tips_group() {
     auto* group = new QGroupBox(QStringLiteral("💾 Storage Location Tips"), this);
     group->setStyleSheet(QLatin1String(wizard_style::kStorageTipsGroup));
     auto* layout = new QVBoxLayout(group);
-    auto* tips = new QLabel(storage_tips_text(), group);
+    auto* tips = new QLabel(storage_tips_text(kBackupLocationPageTexts[desktop_]), group);
     tips->setTextFormat(Qt::RichText);
     tips->setWordWrap(true);
     tips->setStyleSheet(QLatin1String(wizard_style::kSmallText));
@@ -134,14 +132,15 @@ bool BackupLocationPage::validatePage() {
     const std::filesystem::path path = qstring_to_path(location);
 
     if (on_system_drive_(path)) {
-        const QMessageBox::StandardButton answer = dialogs_->question(
-            this, QStringLiteral("Same Drive Warning"),
-            QStringLiteral("⚠️ Backup is on the C: drive!\n\n"
-                           "This is NOT recommended. If the C: drive fails, you'll lose both your "
-                           "files AND backups.\n\n"
-                           "Are you sure you want to continue?"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) {
+        // A question, but a warning first: its box carries the warning icon.
+        MessageRequest warning;
+        warning.kind = MessageKind::warning;
+        warning.title = QStringLiteral("Same Drive Warning");
+        warning.text = QString::fromUtf8(kBackupLocationPageTexts[desktop_].same_drive_warning);
+        warning.buttons = QMessageBox::Yes | QMessageBox::No;
+        warning.default_button = QMessageBox::No;
+        warning.escape_button = QMessageBox::No;
+        if (dialogs_->message(this, warning) != QMessageBox::Yes) {
             return false;
         }
     }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+#include "platform/desktop.h"
+
 class QLineEdit;
 class QPushButton;
 
@@ -24,8 +26,9 @@ class BackupLocationPage : public QWizardPage {
     Q_OBJECT
 
 public:
+    // The examples, the tips and the same-drive question speak of `desktop`.
     BackupLocationPage(std::shared_ptr<UserDialogs> dialogs, SystemDriveTest on_system_drive,
-                       QWidget* parent = nullptr);
+                       platform::Desktop desktop, QWidget* parent = nullptr);
 
     // A relative location becomes absolute first (from the working folder),
     // then the same-drive question, then the folder is created.
@@ -46,6 +49,7 @@ private:
 
     std::shared_ptr<UserDialogs> dialogs_;
     SystemDriveTest on_system_drive_;
+    platform::Desktop desktop_;
     QLineEdit* location_edit_ = nullptr;
     QPushButton* browse_button_ = nullptr;
     QString catalogue_id_;

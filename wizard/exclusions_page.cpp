@@ -20,6 +20,7 @@
 #include "wizard/folder_size_worker.h"
 #include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
+#include "wizard/wizard_texts.h"
 
 namespace kestrova {
 namespace {
@@ -42,14 +43,13 @@ FolderPageServices with_defaults(FolderPageServices services) {
     return services;
 }
 
-QString tips_text() {
+QString tips_text(const ExclusionsPageTexts& texts) {
     struct Tip {
         const char* lead;
         const char* text;
     };
-    static constexpr Tip kTips[] = {
-        {"Don't backup the entire C: drive",
-         "This includes Windows system files which don't need backing up"},
+    const Tip tips[] = {
+        {texts.whole_drive_tip_lead, texts.whole_drive_tip_text},
         {"Focus on your important data",
          "Typically: Documents, Pictures, Desktop, Downloads, and specific work folders"},
         {"Check your backup size",
@@ -71,7 +71,7 @@ QString tips_text() {
          "Periodically try restoring a file to verify your backups are working"},
     };
     QString html = QStringLiteral("<b>Important Tips:</b><ul>");
-    for (const Tip& tip : kTips) {
+    for (const Tip& tip : tips) {
         html += QStringLiteral("<li><b>%1</b> - %2</li>")
                     .arg(QString::fromUtf8(tip.lead).toHtmlEscaped(),
                          QString::fromUtf8(tip.text).toHtmlEscaped());
@@ -85,8 +85,8 @@ QString tips_text() {
 ExclusionsPage::ExclusionsPage(FolderPageServices services, QWidget* parent)
     : QWizardPage(parent), services_(with_defaults(std::move(services))) {
     setTitle(QStringLiteral("Select Folders to Backup"));
-    setSubTitle(
-        QStringLiteral("Choose which folders from your C: drive to include in your backup"));
+    const ExclusionsPageTexts& texts = kExclusionsPageTexts[services_.desktop];
+    setSubTitle(QString::fromUtf8(texts.subtitle));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
@@ -120,7 +120,7 @@ QWidget* ExclusionsPage::make_tips_group() {
 
     // Eight tips would leave the tree a few rows in an 800 x 700 wizard:
     // they scroll in a box of their own instead.
-    auto* tips = new QLabel(tips_text());
+    auto* tips = new QLabel(tips_text(kExclusionsPageTexts[services_.desktop]));
     tips->setTextFormat(Qt::RichText);
     tips->setWordWrap(true);
     tips->setStyleSheet(QLatin1String(wizard_style::kSmallText));
@@ -132,10 +132,8 @@ QWidget* ExclusionsPage::make_tips_group() {
     tips_scroll->setStyleSheet(QLatin1String(wizard_style::kTransparentScrollArea));
     layout->addWidget(tips_scroll);
 
-    auto* pro_tip = new QLabel(QStringLiteral("💡 <i>Pro tip: Junction points and shortcuts to "
-                                              "other drives are automatically skipped to prevent "
-                                              "loops!</i>"),
-                               group);
+    auto* pro_tip =
+        new QLabel(QString::fromUtf8(kExclusionsPageTexts[services_.desktop].pro_tip), group);
     pro_tip->setTextFormat(Qt::RichText);
     pro_tip->setWordWrap(true);
     pro_tip->setStyleSheet(QLatin1String(wizard_style::kGreyNote));

@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "app/services/product_site.h"
+#include "platform/desktop.h"
 #include "wizard/folder_listing.h"
 
 class QCheckBox;
@@ -54,6 +55,8 @@ struct FolderPageServices {
     std::filesystem::path root;
     // Opens the tips page of the web site; default: the browser.
     AddressOpener open_address;
+    // The desktop the subtitle and the tips speak of.
+    platform::Desktop desktop = platform::this_desktop();
 };
 
 class ExclusionsPage : public QWizardPage {

@@ -36,6 +36,7 @@ WizardServices with_defaults(WizardServices services) {
     if (!services.auto_start.write || !services.auto_start.remove) {
         services.auto_start = system_auto_start_entry();
     }
+    services.folder_page.desktop = services.desktop;
     if (services.source_directory.empty()) {
         services.source_directory = platform::system_drive_root();
     }
@@ -52,10 +53,11 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
     resize(kInitialWidth, kInitialHeight);
     setButtonText(QWizard::FinishButton, QStringLiteral("Finish && Run First Backup"));
 
-    welcome_page_ = new WelcomePage(services_.open_address, this);
+    welcome_page_ = new WelcomePage(services_.open_address, services_.desktop, this);
     exclusions_page_ = new ExclusionsPage(services_.folder_page, this);
-    location_page_ = new BackupLocationPage(services_.dialogs, services_.on_system_drive, this);
-    schedule_page_ = new SchedulePage(this);
+    location_page_ = new BackupLocationPage(services_.dialogs, services_.on_system_drive,
+                                            services_.desktop, this);
+    schedule_page_ = new SchedulePage(services_.desktop, this);
     completion_page_ = new CompletionPage(this);
     setPage(welcome_page_id, welcome_page_);
     setPage(exclusions_page_id, exclusions_page_);

@@ -36,6 +36,8 @@ struct WizardServices {
     // The source folder the configuration names; default: the system
     // drive's root.
     std::filesystem::path source_directory;
+    // The desktop every page speaks of, the folder page's included.
+    platform::Desktop desktop = platform::this_desktop();
 };
 
 class OnboardingWizard : public QWizard {

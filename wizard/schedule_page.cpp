@@ -9,6 +9,7 @@
 
 #include "wizard/wizard_fields.h"
 #include "wizard/wizard_styles.h"
+#include "wizard/wizard_texts.h"
 
 namespace kestrova {
 namespace {
@@ -19,13 +20,13 @@ constexpr int kDefaultHour = 2;
 
 }  // namespace
 
-SchedulePage::SchedulePage(QWidget* parent) : QWizardPage(parent) {
+SchedulePage::SchedulePage(platform::Desktop desktop, QWidget* parent) : QWizardPage(parent) {
     setTitle(QStringLiteral("Backup Schedule"));
     setSubTitle(QStringLiteral("Configure when backups should run automatically"));
 
     auto* layout = new QVBoxLayout(this);
     auto_start_check_ =
-        new QCheckBox(QStringLiteral("Start Kestrova when Windows starts (Recommended)"), this);
+        new QCheckBox(QString::fromUtf8(kSchedulePageTexts[desktop].auto_start), this);
     auto_start_check_->setChecked(true);
     layout->addWidget(auto_start_check_);
     layout->addSpacing(kSectionSpacing);

@@ -6,6 +6,8 @@
 #include <QTime>
 #include <QWizardPage>
 
+#include "platform/desktop.h"
+
 class QCheckBox;
 class QTimeEdit;
 
@@ -15,7 +17,8 @@ class SchedulePage : public QWizardPage {
     Q_OBJECT
 
 public:
-    explicit SchedulePage(QWidget* parent = nullptr);
+    // The start-up box speaks of `desktop`.
+    explicit SchedulePage(platform::Desktop desktop, QWidget* parent = nullptr);
 
     // The time in the time editor.
     QTime get_schedule_time() const;

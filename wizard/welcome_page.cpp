@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "wizard/wizard_styles.h"
+#include "wizard/wizard_texts.h"
 
 namespace kestrova {
 namespace {
@@ -22,7 +23,7 @@ QLabel* rich_label(const QString& html, QWidget* parent) {
 
 }  // namespace
 
-WelcomePage::WelcomePage(AddressOpener open_address, QWidget* parent)
+WelcomePage::WelcomePage(AddressOpener open_address, platform::Desktop desktop, QWidget* parent)
     : QWizardPage(parent), open_address_(std::move(open_address)) {
     setTitle(QStringLiteral("Welcome to Kestrova"));
     setSubTitle(QStringLiteral("Let's set up your intelligent backup solution"));
@@ -39,16 +40,9 @@ WelcomePage::WelcomePage(AddressOpener open_address, QWidget* parent)
                        "<p>This wizard will guide you through the initial setup.</p>"),
         this));
 
-    QLabel* security_note = rich_label(
-        QStringLiteral(
-            "<b>🛡️ Windows Security Note:</b> When first running Kestrova.exe, Windows "
-            "Defender SmartScreen may show a warning because this is a new application "
-            "that hasn't been widely installed yet. This is normal for new software. "
-            "Click \"More info\" and then \"Run anyway\" to proceed. Kestrova is safe "
-            "and does not contain malware."),
-        this);
-    security_note->setStyleSheet(QLatin1String(wizard_style::kSecurityNote));
-    layout->addWidget(security_note);
+    security_note_ = rich_label(QString::fromUtf8(kWelcomePageTexts[desktop].security_note), this);
+    security_note_->setStyleSheet(QLatin1String(wizard_style::kSecurityNote));
+    layout->addWidget(security_note_);
 
     layout->addStretch();
     layout->addWidget(make_terms_group());

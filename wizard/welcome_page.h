@@ -7,6 +7,7 @@
 #include <QWizardPage>
 
 #include "app/services/product_site.h"
+#include "platform/desktop.h"
 
 class QCheckBox;
 class QLabel;
@@ -17,7 +18,8 @@ class WelcomePage : public QWizardPage {
     Q_OBJECT
 
 public:
-    explicit WelcomePage(AddressOpener open_address, QWidget* parent = nullptr);
+    // The note on the first start speaks of `desktop`.
+    WelcomePage(AddressOpener open_address, platform::Desktop desktop, QWidget* parent = nullptr);
 
     // Complete only while the terms are accepted.
     bool isComplete() const override;
@@ -28,6 +30,7 @@ public:
     QLabel* terms_link_label() const { return terms_link_label_; }
     // The terms' text beside the box; a click on it ticks the box.
     QLabel* terms_text_label() const { return terms_text_; }
+    QLabel* security_note_label() const { return security_note_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -39,6 +42,7 @@ private:
     QCheckBox* terms_check_ = nullptr;
     QLabel* terms_link_label_ = nullptr;
     QLabel* terms_text_ = nullptr;
+    QLabel* security_note_ = nullptr;
 };
 
 }  // namespace kestrova

@@ -58,7 +58,9 @@ FolderRunEnd run_plan_folder(const BackupPlan& plan, const QString& folder,
     engine.set_run_options(with_space_rules(options, plan));
     engine.run_backup();
     engine.close();
-    return {engine.last_run_result(), engine.failed_files().size(), engine.last_lock_outcome()};
+    const SessionStats& stats = engine.last_session_stats();
+    return {engine.last_run_result(), engine.failed_files().size(), engine.last_lock_outcome(),
+            stats.files_added + stats.files_modified, stats.total_size_bytes};
 }
 
 }  // namespace kestrova

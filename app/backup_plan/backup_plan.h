@@ -58,6 +58,9 @@ struct FolderRunEnd {
     // Failed count.
     std::size_t failed_files = 0;
     BackupRootLock::Outcome lock = BackupRootLock::Outcome::acquired;
+    // What it backed up: the new and modified files and their size.
+    std::int64_t files_backed_up = 0;
+    std::int64_t bytes_backed_up = 0;
 };
 
 // One engine run of `folder` into `backup_root` (catalogue `catalogue`)

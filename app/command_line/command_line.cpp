@@ -12,7 +12,7 @@ struct LongOption {
     OptionId id;
     std::string_view name;  // without the leading "--"
     std::string_view value_name;
-    std::string_view help;
+    std::string_view help;     // empty: the desktop's (kCommandLineHelpTexts)
     bool takes_prefix = true;  // an unambiguous prefix names it
 };
 
@@ -22,7 +22,7 @@ constexpr std::array<LongOption, 5> kOptions{{
      "Open file version history directly"},
     {OptionId::backup_and_shutdown, kBackupAndShutdownOption.substr(2), "",
      "Run backup and shutdown computer"},
-    {OptionId::startup, "startup", "", "Application started from Windows startup (internal use)"},
+    {OptionId::startup, "startup", "", ""},
     {OptionId::version, "version", "", "Show the program's version and exit", false},
 }};
 
@@ -136,7 +136,7 @@ std::string usage_line(std::string_view program) {
     return line + "\n";
 }
 
-std::string help_text(std::string_view program) {
+std::string help_text(std::string_view program, platform::Desktop desktop) {
     std::size_t width = 0;
     for (const auto& option : kOptions) {
         width = std::max(width, option_label(option).size());
@@ -146,7 +146,9 @@ std::string help_text(std::string_view program) {
     for (const auto& option : kOptions) {
         std::string label = option_label(option);
         label.resize(width + 2, ' ');
-        text += "  " + label + std::string(option.help) + "\n";
+        const std::string_view help =
+            option.id == OptionId::startup ? kCommandLineHelpTexts[desktop].startup : option.help;
+        text += "  " + label + std::string(help) + "\n";
     }
     return text;
 }

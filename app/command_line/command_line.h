@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/desktop.h"
+
 namespace kestrova {
 
 inline constexpr std::string_view kCommandLineDescription =
@@ -44,8 +46,20 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& arguments);
 // "usage: ..." with `program` as the program's name, ending in a line end.
 std::string usage_line(std::string_view program);
 
-// The whole help: usage, description and every option with its help text.
-std::string help_text(std::string_view program);
+// The help of the option that names the system, with an entry per desktop.
+struct CommandLineHelpTexts {
+    std::string_view startup;
+};
+
+inline constexpr platform::DesktopTexts<CommandLineHelpTexts> kCommandLineHelpTexts{
+    .windows = {"Application started from Windows startup (internal use)"},
+    .linux_desktop = {"Application started at log-in (internal use)"},
+};
+
+// The whole help: usage, description and every option with its help text,
+// in the words of `desktop`.
+std::string help_text(std::string_view program,
+                      platform::Desktop desktop = platform::this_desktop());
 
 // The message printed for a rejected command line: usage, then the error.
 std::string error_text(std::string_view program, std::string_view error);

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include "app/services/file_opener.h"
 #include "platform/open_file.h"
 
 namespace kestrova {
@@ -23,7 +24,11 @@ QString product_page_address(std::string_view page) {
 }
 
 AddressOpener system_address_opener() {
-    return [](const QString& address) { return platform::open_web_address(address.toStdString()); };
+    return [](const QString& address) {
+        return open_through_desktop_services(QUrl(address), [&address] {
+            return platform::open_web_address(address.toStdString());
+        });
+    };
 }
 
 }  // namespace kestrova

@@ -28,7 +28,8 @@ QString product_page_address(std::string_view page);
 // asked to, else why none could be. Tests see the request instead.
 using AddressOpener = std::function<std::optional<std::string>(const QString& address)>;
 
-// The platform's browser start.
+// The desktop's browser start: Qt's desktop services, with the platform's
+// opener as the fallback (app/services/file_opener.h).
 AddressOpener system_address_opener();
 
 }  // namespace kestrova

@@ -153,6 +153,9 @@ public:
     // How the last run ended: a run that reached its end with failed files
     // is told apart from a complete one.
     RunResult last_run_result() const { return last_run_result_; }
+    // The counts the last run completed its session with; all 0 for a run
+    // that did not reach its end.
+    const SessionStats& last_session_stats() const { return last_session_stats_; }
 
     const BackupRunOptions& run_options() const { return run_options_; }
     void set_run_options(BackupRunOptions options) { run_options_ = std::move(options); }
@@ -213,6 +216,7 @@ private:
     BackupRunOptions run_options_;
     BackupRootLock::Outcome last_lock_outcome_ = BackupRootLock::Outcome::acquired;
     RunResult last_run_result_ = RunResult::not_started;
+    SessionStats last_session_stats_;
     RestoreOutcome last_restore_outcome_ = RestoreOutcome::failed;
 };
 

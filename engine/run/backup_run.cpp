@@ -226,6 +226,7 @@ std::optional<std::string> BackupEngine::_calculate_md5(const fs::path& file_pat
 
 bool BackupEngine::run_backup(const std::optional<std::string>& backup_date) {
     // Step 1.
+    last_session_stats_ = {};
     const std::string date = backup_date ? *backup_date : today_local_date();
     const auto started = Clock::now();
     const std::string source_text = platform::path_to_utf8(source_dir_);
@@ -445,6 +446,7 @@ void BackupEngine::complete_session(const RunSession& session, const SortedScan&
     if (stats.files_failed > 0) {
         log.info("Files failed: {}", stats.files_failed);
     }
+    last_session_stats_ = stats;
     last_run_result_ =
         failed_files_.empty() ? RunResult::completed : RunResult::completed_with_failed_files;
 }

@@ -194,9 +194,11 @@ RunCopies BackupEngine::copy_changed_files(const RunSession& session, const Sort
             place_copies_apart(session, copies.copied_paths, kept, is_named, log);
         prepare_apart_folders(copies.copy_folder_overrides, session.dated_folder, session.marker,
                               log);
-        log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
-        copy_with_mirror_tool(session, kept.not_kept.empty() && !kept.shared_names_left, to_copy,
-                              copies);
+        if (run_options_.use_mirror_tool) {
+            log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
+            copy_with_mirror_tool(session, kept.not_kept.empty() && !kept.shared_names_left,
+                                  to_copy, copies);
+        }
         if (!copies.mirror_tool_completed && !copies.mirror_tool_cancelled) {
             copy_with_builtin_copy(session, sorted.scan, copies, digests);
         }

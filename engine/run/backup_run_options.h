@@ -18,6 +18,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "platform/copy_stall_limit.h"
 #include "platform/durability.h"
+#include "platform/mirror_tool.h"
 
 namespace kestrova {
 
@@ -26,6 +27,9 @@ struct BackupRunOptions {
     double copy_stall_timeout_seconds = platform::default_copy_stall_seconds();
     // Empty: the copy helper's own primitive.
     CopyPrimitive copy_primitive;
+    // Whether the copy phase hands the copies to the mirror tool first;
+    // where the system has none, the built-in copy does all copying.
+    bool use_mirror_tool = platform::mirror_tool_exists();
     MirrorToolLimits mirror_tool_limits;
     DigestLimits digest_limits;
     // Threads that digest finished copies while the next files are copied.

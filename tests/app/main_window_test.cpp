@@ -17,8 +17,10 @@
 #include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "app/settings/path_text.h"
@@ -249,36 +251,59 @@ TEST_F(MainWindowTest, CloseWithYesMinimisesWhenThereIsNoTray) {
     EXPECT_TRUE(exit_statuses_.empty());
 }
 
+// The tray's Exit and Ctrl+Q ask the same question and quit the same way.
 TEST_F(MainWindowTest, TrayExitAsksWithNoAsDefaultAndQuitsOnlyOnYes) {
-    KestrovaGUI window(services());
-    window.show();
-    QAction* exit = tray().menu_action("Exit");
-    ASSERT_NE(exit, nullptr);
+    struct Case {
+        const char* name;
+        std::function<void(KestrovaGUI&)> ask_to_quit;
+    };
+    const Case cases[] = {
+        {"the tray's Exit",
+         [this](KestrovaGUI&) {
+             QAction* exit = tray().menu_action("Exit");
+             ASSERT_NE(exit, nullptr);
+             exit->trigger();
+         }},
+        {"Ctrl+Q",
+         [](KestrovaGUI& window) {
+             window.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+             QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs_->reset();
+        exit_statuses_.clear();
+        KestrovaGUI window(services());
+        window.show();
 
-    dialogs_->answer_message(QMessageBox::No);
-    exit->trigger();
-    ASSERT_EQ(dialogs_->requests().size(), 1u);
-    const MessageRequest& asked = dialogs_->last_request().message;
-    EXPECT_EQ(asked.kind, MessageKind::question);
-    EXPECT_EQ(asked.title, "Quit Kestrova");
-    EXPECT_EQ(asked.text,
-              "Are you sure you want to quit Kestrova?\n\n"
-              "Scheduled backups will not run while the application is closed.");
-    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(asked.default_button, QMessageBox::No);
-    EXPECT_TRUE(exit_statuses_.empty());
-    EXPECT_TRUE(window.isVisible());
+        dialogs_->answer_message(QMessageBox::No);
+        c.ask_to_quit(window);
+        ASSERT_EQ(dialogs_->requests().size(), 1u);
+        const MessageRequest& asked = dialogs_->last_request().message;
+        EXPECT_EQ(asked.kind, MessageKind::question);
+        EXPECT_EQ(asked.title, "Quit Kestrova");
+        EXPECT_EQ(asked.text,
+                  "Are you sure you want to quit Kestrova?\n\n"
+                  "Scheduled backups will not run while the application is closed.");
+        EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        EXPECT_EQ(asked.default_button, QMessageBox::No);
+        EXPECT_TRUE(exit_statuses_.empty());
+        EXPECT_TRUE(window.isVisible());
 
-    dialogs_->answer_message(QMessageBox::Yes);
-    exit->trigger();
-    EXPECT_EQ(exit_statuses_, std::vector<int>{0});
-    EXPECT_NE(new_log_text().find(" - KestrovaGUI - INFO - Application closing\n"),
-              std::string::npos);
+        const std::size_t logged = new_log_text().size();
+        dialogs_->answer_message(QMessageBox::Yes);
+        c.ask_to_quit(window);
+        EXPECT_EQ(exit_statuses_, std::vector<int>{0});
+        EXPECT_NE(new_log_text().find(" - KestrovaGUI - INFO - Application closing\n", logged),
+                  std::string::npos);
 
-    // On the way out every window is closed; that must not ask again.
-    EXPECT_TRUE(window.close());
-    EXPECT_EQ(dialogs_->requests().size(), 2u);
-    EXPECT_EQ(dialogs_->unanswered(), 0);
+        // On the way out every window is closed; that must not ask again.
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(dialogs_->requests().size(), 2u);
+        EXPECT_EQ(dialogs_->unanswered(), 0);
+    }
 }
 
 TEST_F(MainWindowTest, TrayShowAndDoubleClickBringTheHiddenWindowBack) {
@@ -368,6 +393,35 @@ TEST_F(MainWindowTest, ACatalogueRebuiltFromTheBackupTabIsShownOnTheRecoveryTab)
     EXPECT_EQ(recovery->file_tree()->topLevelItemCount(), 1) << "the anchor of docs";
     EXPECT_TRUE(recovery->catalogue_rebuild_button()->isHidden());
     EXPECT_TRUE(window.backup_tab()->catalogue_rebuild_button()->isHidden());
+}
+
+// The tray's tooltip names the last backup; where the desktop has no
+// notification service (none answers in the test world), the tray's
+// balloon tells the result of a run that ended while the window was hidden.
+TEST_F(MainWindowTest, TheTrayNamesTheLastBackupAndStandsInForTheDesktopsNotifications) {
+    KestrovaGUI window(services());
+    EXPECT_EQ(tray().tool_tip(), "Kestrova\nLast backup: Never");
+
+    window.backup_tab()->on_backup_finished(true, "All folders backed up successfully!", 0,
+                                            {3, 2048});
+    const QString when = window.clock().now().toString("yyyy-MM-dd hh:mm AP");
+    EXPECT_EQ(tray().tool_tip(),
+              "Kestrova\nLast backup: " + when + "\nBackup completed: 3 files, 2.0 KB");
+    ASSERT_EQ(tray().balloons().size(), 1u);
+    EXPECT_EQ(tray().balloons()[0].title, "Kestrova");
+    EXPECT_EQ(tray().balloons()[0].text, "Backup completed: 3 files, 2.0 KB");
+    EXPECT_EQ(tray().balloons()[0].icon, TrayMessageIcon::information);
+    EXPECT_GE(tray().balloons()[0].milliseconds, 10000);
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    // Shown, the window has its box, and the tray no balloon.
+    window.show();
+    window.backup_tab()->on_backup_finished(false, "Backup failed: the drive is gone");
+    EXPECT_EQ(tray().balloons().size(), 1u);
+    ASSERT_EQ(dialogs_->requests().size(), 1u);
+    EXPECT_EQ(dialogs_->last_request().message.title, "Backup Error");
+    EXPECT_EQ(tray().tool_tip(),
+              "Kestrova\nLast backup: " + when + "\nBackup failed: the drive is gone");
 }
 
 TEST_F(MainWindowTest, HelpMenuShowsTheCentredRichTextAboutBox) {
@@ -465,17 +519,22 @@ TEST_F(MainWindowTest, FirstRunWizardRunsOnlyWhileSetupIsIncomplete) {
             .setValue("setup_complete", c.setup_complete);
         int calls = 0;
         QWidget* wizard_parent = nullptr;
+        bool wizard_has_icon = false;
         WindowServices with_wizard = services();
         with_wizard.first_run_wizard = [&](QWidget* parent) {
             ++calls;
             wizard_parent = parent;
+            // The wizard's window takes its parent's icon.
+            wizard_has_icon = !parent->windowIcon().isNull();
             return c.wizard_finishes;
         };
+        QGuiApplication::setWindowIcon(QIcon());
         KestrovaGUI window(with_wizard);
 
         EXPECT_EQ(calls, c.wizard_calls);
         if (calls > 0) {
             EXPECT_EQ(wizard_parent, &window);
+            EXPECT_TRUE(wizard_has_icon);
         }
         EXPECT_EQ(window.setup_cancelled(), c.cancelled);
         // Only a wizard finished now promises a first backup.

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 
+#include "app/command_line/command_line.h"
 #include "platform/command_file.h"
 #include "platform/instance_record.h"
 #include "platform/runtime_folder.h"
@@ -152,10 +153,12 @@ TEST_F(StartupProcessTest, HelpLeavesTheRunningInstanceAlone) {
     EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(help.exitCode(), 0);
     const QString out = QString::fromUtf8(help.readAllStandardOutput());
+    // The start-up option's help in the words of the desktop the program was
+    // built for (tests/app/command_line checks both).
+    const std::string startup_help(kCommandLineHelpTexts[platform::this_desktop()].startup);
     for (const char* text :
          {"Kestrova - Professional Backup Application", "Open file version history directly",
-          "Run backup and shutdown computer",
-          "Application started from Windows startup (internal use)"}) {
+          "Run backup and shutdown computer", startup_help.c_str()}) {
         EXPECT_TRUE(out.contains(QString::fromUtf8(text))) << text << "\n" << out.toStdString();
     }
     EXPECT_EQ(first.state(), QProcess::Running);

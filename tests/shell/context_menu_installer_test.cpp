@@ -12,8 +12,10 @@
 
 #include "platform/auto_start.h"
 #include "platform/posix/shell_entry_files.h"
+#include "shell/shell_entry_messages.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_environment.h"
+#include "tests/support/windows_words.h"
 
 namespace kestrova {
 namespace {
@@ -21,7 +23,47 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ShellEntry;
 
-const QString kAdministratorAdvice = QStringLiteral("\n\nYou may need to run as administrator.");
+// The messages that name the system, as each desktop's user reads them:
+// the product's own on Windows, the folder and application menus and the
+// data folder here.
+struct DesktopMessages {
+    QString folder_installed;
+    QString folder_install_failure;
+    QString folder_uninstalled;
+    QString folder_uninstall_failure;
+    QString shortcut_created;
+    QString shortcut_create_failure;
+    QString shortcut_removed;
+    QString shortcut_not_found;
+    QString shortcut_remove_failure;
+    QString advice;  // ends the failures of the other three entries
+};
+
+DesktopMessages messages_of(platform::Desktop desktop) {
+    if (desktop == platform::Desktop::windows) {
+        return {"Win+X menu installed successfully!",
+                "Failed to install Win+X menu: ",
+                "Win+X menu uninstalled successfully!",
+                "Failed to uninstall Win+X menu: ",
+                "Start Menu shortcut created successfully!",
+                "Failed to create Start Menu shortcut: ",
+                "Start Menu shortcut removed successfully!",
+                "Start Menu shortcut not found (already removed)",
+                "Failed to remove Start Menu shortcut: ",
+                "\n\nYou may need to run as administrator."};
+    }
+    return {"Folder menu installed successfully!",
+            "Failed to install folder menu: ",
+            "Folder menu uninstalled successfully!",
+            "Failed to uninstall folder menu: ",
+            "Application menu entry created successfully!",
+            "Failed to create application menu entry: ",
+            "Application menu entry removed successfully!",
+            "Application menu entry not found (already removed)",
+            "Failed to remove application menu entry: ",
+            "\n\nPlease make sure that your data folder ($XDG_DATA_HOME, usually ~/.local/share) "
+            "can be written."};
+}
 
 // One entry's operations and messages.
 struct EntryCase {
@@ -36,7 +78,7 @@ struct EntryCase {
     QString uninstall_failure;
 };
 
-std::vector<EntryCase> administrator_entries() {
+std::vector<EntryCase> administrator_entries(const DesktopMessages& messages) {
     return {
         {"file", ShellEntry::file_versions, &ContextMenuInstaller::install,
          &ContextMenuInstaller::uninstall, &ContextMenuInstaller::is_installed,
@@ -49,12 +91,13 @@ std::vector<EntryCase> administrator_entries() {
          "Failed to uninstall shutdown menu: "},
         {"folder", ShellEntry::folder_shutdown, &ContextMenuInstaller::install_winx_menu,
          &ContextMenuInstaller::uninstall_winx_menu, &ContextMenuInstaller::is_winx_menu_installed,
-         "Win+X menu installed successfully!", "Failed to install Win+X menu: ",
-         "Win+X menu uninstalled successfully!", "Failed to uninstall Win+X menu: "},
+         messages.folder_installed, messages.folder_install_failure, messages.folder_uninstalled,
+         messages.folder_uninstall_failure},
     };
 }
 
-class ContextMenuInstallerTest : public ::testing::Test {
+// Each case runs with the messages of both desktops.
+class ContextMenuInstallerTest : public ::testing::TestWithParam<platform::Desktop> {
 protected:
     void SetUp() override {
         data_ = test::make_scratch_dir("data");
@@ -74,17 +117,44 @@ protected:
         fs::create_directories(platform::posix::shell_entry_files(entry).front() / "inside");
     }
 
-    const ContextMenuInstaller installer_{"/opt/Kestrova/kestrova"};
+    const ContextMenuInstaller installer_{"/opt/Kestrova/kestrova", GetParam()};
+    const DesktopMessages messages_ = messages_of(GetParam());
     fs::path data_;
     std::unique_ptr<test::ScopedEnvironment> set_data_;
 };
 
-TEST_F(ContextMenuInstallerTest, TheMenuTextIsTheFileEntrysText) {
+INSTANTIATE_TEST_SUITE_P(Desktops, ContextMenuInstallerTest,
+                         ::testing::Values(platform::Desktop::windows,
+                                           platform::Desktop::linux_desktop),
+                         [](const ::testing::TestParamInfo<platform::Desktop>& param) {
+                             return param.param == platform::Desktop::windows ? "Windows" : "Linux";
+                         });
+
+// The Windows messages are checked word for word by the cases above.
+TEST(ContextMenuInstaller, TheLinuxMessagesNameNothingOfWindows) {
+    const ShellEntryMessages& messages = kShellEntryMessages.linux_desktop;
+    for (const char* text :
+         {messages.folder_entry.installed, messages.folder_entry.install_failed,
+          messages.folder_entry.uninstalled, messages.folder_entry.uninstall_failed,
+          messages.shortcut_created, messages.shortcut_create_failed, messages.shortcut_removed,
+          messages.shortcut_not_found, messages.shortcut_remove_failed, messages.failure_advice}) {
+        EXPECT_EQ(test::windows_words_in(text), std::vector<std::string>{}) << text;
+    }
+}
+
+TEST(ContextMenuInstaller, TheMessagesSpeakOfTheBuildsDesktopByDefault) {
+    const ContextMenuInstaller installer("/opt/Kestrova/kestrova");
+    const ContextMenuInstaller chosen("/opt/Kestrova/kestrova", platform::this_desktop());
+    EXPECT_EQ(installer.uninstall_start_menu_shortcut().message,
+              chosen.uninstall_start_menu_shortcut().message);
+}
+
+TEST_P(ContextMenuInstallerTest, TheMenuTextIsTheFileEntrysText) {
     EXPECT_EQ(installer_.menu_text(), QStringLiteral("View All Versions (Kestrova)"));
 }
 
-TEST_F(ContextMenuInstallerTest, EachEntryInstallsAndUninstallsWithItsMessages) {
-    for (const auto& c : administrator_entries()) {
+TEST_P(ContextMenuInstallerTest, EachEntryInstallsAndUninstallsWithItsMessages) {
+    for (const auto& c : administrator_entries(messages_)) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(c.installed(installer_));
         // Uninstalling what was never installed succeeds.
@@ -106,8 +176,8 @@ TEST_F(ContextMenuInstallerTest, EachEntryInstallsAndUninstallsWithItsMessages) 
     }
 }
 
-TEST_F(ContextMenuInstallerTest, FailuresGiveTheSystemsDescriptionAndTheAdvice) {
-    for (const auto& c : administrator_entries()) {
+TEST_P(ContextMenuInstallerTest, FailuresGiveTheSystemsDescriptionAndTheAdvice) {
+    for (const auto& c : administrator_entries(messages_)) {
         SCOPED_TRACE(c.name);
         {
             const auto broken = break_data_folder();
@@ -115,8 +185,7 @@ TEST_F(ContextMenuInstallerTest, FailuresGiveTheSystemsDescriptionAndTheAdvice) 
             EXPECT_FALSE(result.success);
             EXPECT_TRUE(result.message.startsWith(c.install_failure + "Not a directory: "))
                 << result.message.toStdString();
-            EXPECT_TRUE(result.message.endsWith(kAdministratorAdvice))
-                << result.message.toStdString();
+            EXPECT_TRUE(result.message.endsWith(messages_.advice)) << result.message.toStdString();
             EXPECT_FALSE(c.installed(installer_));
         }
         block_first_file(c.entry);
@@ -124,28 +193,28 @@ TEST_F(ContextMenuInstallerTest, FailuresGiveTheSystemsDescriptionAndTheAdvice) 
         EXPECT_FALSE(result.success);
         EXPECT_TRUE(result.message.startsWith(c.uninstall_failure + "Is a directory: "))
             << result.message.toStdString();
-        EXPECT_TRUE(result.message.endsWith(kAdministratorAdvice)) << result.message.toStdString();
+        EXPECT_TRUE(result.message.endsWith(messages_.advice)) << result.message.toStdString();
     }
 }
 
-TEST_F(ContextMenuInstallerTest, TheStartMenuShortcutSaysWhetherOneWasRemoved) {
+TEST_P(ContextMenuInstallerTest, TheStartMenuShortcutSaysWhetherOneWasRemoved) {
     EXPECT_FALSE(installer_.is_start_menu_shortcut_installed());
     const ShellResult absent = installer_.uninstall_start_menu_shortcut();
     EXPECT_TRUE(absent.success);
-    EXPECT_EQ(absent.message, QStringLiteral("Start Menu shortcut not found (already removed)"));
+    EXPECT_EQ(absent.message, messages_.shortcut_not_found);
 
     const ShellResult created = installer_.install_start_menu_shortcut();
     EXPECT_TRUE(created.success);
-    EXPECT_EQ(created.message, QStringLiteral("Start Menu shortcut created successfully!"));
+    EXPECT_EQ(created.message, messages_.shortcut_created);
     EXPECT_TRUE(installer_.is_start_menu_shortcut_installed());
 
     const ShellResult removed = installer_.uninstall_start_menu_shortcut();
     EXPECT_TRUE(removed.success);
-    EXPECT_EQ(removed.message, QStringLiteral("Start Menu shortcut removed successfully!"));
+    EXPECT_EQ(removed.message, messages_.shortcut_removed);
     EXPECT_FALSE(installer_.is_start_menu_shortcut_installed());
 }
 
-TEST_F(ContextMenuInstallerTest, StartMenuFailuresGiveNoAdministratorAdvice) {
+TEST_P(ContextMenuInstallerTest, StartMenuFailuresGiveNoAdministratorAdvice) {
     {
         const auto broken = break_data_folder();
         const ShellResult result = installer_.install_start_menu_shortcut();
@@ -154,7 +223,7 @@ TEST_F(ContextMenuInstallerTest, StartMenuFailuresGiveNoAdministratorAdvice) {
         // entries go; no administrator rights are involved.
         const QStringList parts = result.message.split(QStringLiteral("\n\n"));
         ASSERT_EQ(parts.size(), 2) << result.message.toStdString();
-        EXPECT_TRUE(parts[0].startsWith("Failed to create Start Menu shortcut: Not a directory: "))
+        EXPECT_TRUE(parts[0].startsWith(messages_.shortcut_create_failure + "Not a directory: "))
             << result.message.toStdString();
         EXPECT_TRUE(parts[1].startsWith("Please make sure")) << result.message.toStdString();
         EXPECT_TRUE(parts[1].endsWith(".")) << result.message.toStdString();
@@ -163,12 +232,12 @@ TEST_F(ContextMenuInstallerTest, StartMenuFailuresGiveNoAdministratorAdvice) {
     block_first_file(ShellEntry::menu_shortcut);
     const ShellResult result = installer_.uninstall_start_menu_shortcut();
     EXPECT_FALSE(result.success);
-    EXPECT_TRUE(result.message.startsWith("Failed to remove Start Menu shortcut: Is a directory: "))
+    EXPECT_TRUE(result.message.startsWith(messages_.shortcut_remove_failure + "Is a directory: "))
         << result.message.toStdString();
     EXPECT_FALSE(result.message.contains("\n")) << result.message.toStdString();
 }
 
-TEST_F(ContextMenuInstallerTest, TheFreeFunctionsServeTheRunningProgram) {
+TEST_P(ContextMenuInstallerTest, TheFreeFunctionsServeTheRunningProgram) {
     // The running program here is this test program.
     const fs::path running = platform::running_executable();
     EXPECT_EQ(application_executable(), running);

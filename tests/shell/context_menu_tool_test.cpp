@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/posix/shell_entry_files.h"
+#include "shell/shell_entry_messages.h"
 #include "tests/support/desktop_key_file.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/test_environment.h"
@@ -123,7 +124,10 @@ TEST_F(ContextMenuToolTest, AFailedInstallEndsWithStatusOne) {
     EXPECT_EQ(result.out, "");
     EXPECT_TRUE(result.err.starts_with("Failed to install context menu: Not a directory: "))
         << result.err;
-    EXPECT_TRUE(result.err.ends_with("\n\nYou may need to run as administrator.\n")) << result.err;
+    // The advice of the desktop the tool was built for (the installer's
+    // tests check both desktops' words).
+    const std::string advice = kShellEntryMessages[platform::this_desktop()].failure_advice;
+    EXPECT_TRUE(result.err.ends_with(advice + "\n")) << result.err;
 
     // The status still answers, and with status 0.
     const ToolRun status = run({"status"});

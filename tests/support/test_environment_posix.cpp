@@ -52,6 +52,10 @@ void enter_isolated_environment() {
     // The instance lock and the command file: never the real /tmp/kestrova-<uid>.
     set_env(platform::kTestRuntimeBaseVariable, runtime_base);
     ::setenv("KESTROVA_SHUTDOWN_COMMAND", "true", 1);
+    // No notification reaches the user's desktop: the session bus is one
+    // that is not there (the notification tests start a bus of their own).
+    ::setenv("DBUS_SESSION_BUS_ADDRESS",
+             ("unix:path=" + (runtime / "no-session-bus").native()).c_str(), 1);
 }
 
 void leave_isolated_environment() {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFont>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include "tests/app/services/support/fake_clock.h"
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_time_zone.h"
 #include "tests/support/test_environment.h"
 #include "tests/tabs/support/backup_world.h"
 
@@ -591,6 +593,8 @@ void set_session_row(const std::filesystem::path& catalogue, std::int64_t id,
 }
 
 TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailedCells) {
+    // Local time is UTC here: the stamps show as stored.
+    const test::ScopedTimeZone utc("UTC0");
     const test::BackupWorld world = test::make_backup_world(0);
     std::vector<std::int64_t> ids;
     {
@@ -670,6 +674,60 @@ TEST_F(BackupTabTest, HistoryShowsTheTwentyNewestSessionsWithTheirDatesAndFailed
     dialogs_->reset();
     tab.show_failed_files_dialog(ids[0]);
     EXPECT_EQ(boxes().back(), std::pair(MessageKind::information, QString("No Failed Files")));
+}
+
+// The catalogue's stamps are UTC; the history shows them in local time, on
+// one line each, and no cell is cut with a font larger than the widths were
+// chosen for. The stored widths stay the least, and are not changed.
+TEST_F(BackupTabTest, HistoryShowsLocalTimesWholeWithTheStoredWidthsAsTheLeast) {
+    const test::ScopedTimeZone new_york("EST5EDT,M3.2.0,M11.1.0");
+    const test::BackupWorld world = test::make_backup_world(0);
+    std::vector<std::int64_t> ids;
+    {
+        BackupDatabase db(world.catalogue());
+        for (int i = 0; i < 3; ++i) {
+            ids.push_back(db.create_backup_session("2025-03-06", "/b", "/src"));
+        }
+    }
+    set_session_row(world.catalogue(), ids[0], "2025-03-07 00:30:00", 0, "interrupted");
+    set_session_row(world.catalogue(), ids[1], "2025-07-01 12:00:00", 0, "in_progress");
+    set_session_row(world.catalogue(), ids[2], "2025-07-01 18:45:10", 0, "completed");
+    test::configure_settings("/", path_to_qstring(world.backup));
+
+    BackupTab tab(nullptr, services());
+    QTableWidget* table = tab.history_table();
+    // A desktop's font, larger than the one the widths were chosen for.
+    QFont large = tab.font();
+    large.setPointSize(16);
+    tab.setFont(large);
+    tab.resize(1000, 700);
+    tab.show();
+    tab.load_backup_history();
+    ASSERT_EQ(table->rowCount(), 3);
+    EXPECT_EQ(table->item(0, 0)->text(), "2025-07-01 02:45:10 PM");
+    EXPECT_EQ(table->item(1, 0)->text(), "2025-07-01 08:00:00 AM");
+    EXPECT_EQ(table->item(2, 0)->text(), "2025-03-06 07:30:00 PM") << "the day before, locally";
+    EXPECT_EQ(table->item(1, 7)->text(), "IN_PROGRESS");
+    EXPECT_EQ(table->item(2, 7)->text(), "INTERRUPTED");
+
+    EXPECT_FALSE(table->wordWrap());
+    const QFontMetrics metrics(table->font());
+    const int defaults[] = {150, 300, 70, 80, 70, 70, 90, 90};
+    for (int column = 0; column < table->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GE(table->columnWidth(column), defaults[column]);
+        EXPECT_GT(table->columnWidth(column),
+                  QFontMetrics(table->horizontalHeader()->font())
+                      .horizontalAdvance(table->horizontalHeaderItem(column)->text()));
+        for (int row = 0; row < table->rowCount(); ++row) {
+            EXPECT_GT(table->columnWidth(column),
+                      metrics.horizontalAdvance(table->item(row, column)->text()))
+                << table->item(row, column)->text().toStdString();
+        }
+    }
+    EXPECT_EQ(table->columnWidth(2), 70) << "a column whose contents fit keeps its width";
+    QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
+    EXPECT_FALSE(store.contains("history_column_0_width")) << "the widened width is not stored";
 }
 
 // Another process holding the catalogue in a write transaction (or a

@@ -9,6 +9,7 @@
 #include "platform/file_system.h"
 #include "platform/standard_folders.h"
 #include "tests/support/eventually.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/tabs/support/recovery_tab_fixture.h"
 
 namespace kestrova {
@@ -135,6 +136,27 @@ TEST_F(RecoveryCompareTest, StartsTheFirstToolPresentWithTheBackupCopyFirst) {
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_TRUE(tab->comparison_folders().empty());
     tab->remove_comparison_folders();
+}
+
+// The system's tools are looked for at each comparison: one installed
+// after the tab was built is found on PATH.
+TEST_F(RecoveryCompareTest, TheSystemsToolsAreLookedForOnThePathAtEachComparison) {
+    system_comparison_tools_ = true;
+    const std::filesystem::path bin = world_.folder("bin");
+    const test::ScopedEnvironment path("PATH", std::filesystem::path(bin.string() + ":/bin"));
+    const auto tab = make_tab();
+    // Meld, the first of the table: no tool of the machine's own is reached.
+    std::filesystem::copy_file(make_recording_tool(tools_folder_, record_), bin / "meld");
+    compare_january_report(*tab);
+
+    EXPECT_EQ(started_, std::vector<std::filesystem::path>{bin / "meld"});
+    ASSERT_EQ(tab->comparison_folders().size(), 1u);
+    EXPECT_EQ(recorded_arguments(record_),
+              (std::vector<std::string>{tab->comparison_folders()[0] / "report.docx",
+                                        docs_ / "report.docx"}));
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_EQ(messages()[0].title, "Comparison Opened");
+    EXPECT_TRUE(messages()[0].text.startsWith("Files opened in Meld:"));
 }
 
 TEST_F(RecoveryCompareTest, AToolThatFailsToStartIsReportedAndTheNextOneTried) {

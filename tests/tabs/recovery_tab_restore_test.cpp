@@ -1,6 +1,8 @@
 // The Recovery tab's versions table and restores, on catalogues made by
 // real backups: what lands where, with which content and modification time.
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -70,6 +72,18 @@ TEST_F(RecoveryTabTest, AClickedFileListsItsVersionsNewestFirst) {
     const QStringList modified = column_texts(*table, 0);
     EXPECT_GT(modified[0], modified[1]);
     EXPECT_GT(modified[1], modified[2]);
+    // Shown in a narrow window with a large font, the times keep their
+    // seconds, which may be all that tells two versions apart.
+    QFont large = table->font();
+    large.setPointSize(15);
+    table->setFont(large);
+    tab->resize(640, 480);
+    tab->show();
+    click(*tab, report);
+    for (const QString& text : column_texts(*table, 0)) {
+        EXPECT_GT(table->columnWidth(0), QFontMetrics(large).horizontalAdvance(text))
+            << text.toStdString();
+    }
     EXPECT_NE(table->item(0, 0)->data(Qt::UserRole), table->item(1, 0)->data(Qt::UserRole));
     EXPECT_FALSE(action_buttons_enabled(*tab)) << "no version chosen yet";
 

@@ -90,7 +90,11 @@ TEST_F(RecoveryTabTest, LaysOutTheTabWithItsTextsAndLooks) {
         headers.append(table->horizontalHeaderItem(column)->text());
     }
     EXPECT_EQ(headers, QStringList({"Date Modified", "Backup Date", "Size", "Status"}));
-    EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    // The columns share the width, each at least as wide as its contents
+    // (tests/tabs/column_fit_test.cpp); the user does not resize them.
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(table->horizontalHeader()->sectionResizeMode(column), QHeaderView::Fixed);
+    }
     EXPECT_EQ(table->selectionBehavior(), QAbstractItemView::SelectRows);
     EXPECT_EQ(table->editTriggers(), QAbstractItemView::NoEditTriggers);
     EXPECT_TRUE(table->alternatingRowColors());

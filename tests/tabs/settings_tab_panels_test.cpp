@@ -1,9 +1,13 @@
 // The Settings tab's two panels: the desktop-integration rows with their
 // administrator check, and the about panel.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include "shell/shell_entry_messages.h"
+#include "tabs/settings_tab_texts.h"
+#include "tests/support/windows_words.h"
 #include "tests/tabs/support/settings_tab_fixture.h"
 
 namespace kestrova {
@@ -41,7 +45,56 @@ void expect_row(const Row& row, bool installed, const char* name) {
 
 constexpr const char* kRowNames[] = {"file", "desktop", "folder background", "start menu"};
 
+std::vector<std::string> tab_texts(platform::Desktop desktop) {
+    const SettingsTabTexts& texts = kSettingsTabTexts[desktop];
+    return {texts.auto_start,       texts.context_menu_intro, texts.shutdown_menu_intro,
+            texts.desktop_menu_row, texts.folder_menu_row,    texts.application_menu_row};
+}
+
+// The Windows GUI is not built here: its texts are checked in the table.
+TEST(SettingsTabTexts, WindowsKeepsTheProductsTextsAndLinuxNamesNothingOfWindows) {
+    EXPECT_EQ(tab_texts(platform::Desktop::windows),
+              (std::vector<std::string>{
+                  "Start Kestrova when Windows starts",
+                  "<b>Windows Context Menu Integration</b><br>Right-click any file in Windows "
+                  "Explorer to view all backed up versions.",
+                  "<b>Shutdown Menu Integration (3 Options)</b><br>Add 'Kestrova and Shutdown' "
+                  "to multiple Windows locations for easy access.<br>Perfect for ensuring "
+                  "backups before shutting down.",
+                  "<b>1. Desktop Menu:</b>", "<b>2. Win+X Menu:</b>", "<b>3. Start Menu:</b>"}));
+    for (const std::string& text : tab_texts(platform::Desktop::linux_desktop)) {
+        EXPECT_EQ(test::windows_words_in(text), std::vector<std::string>{}) << text;
+    }
+}
+
+// The panel's texts that name the system come from the desktop's table,
+// and so do the messages of the installer it makes.
+TEST_F(SettingsTabTest, ThePanelAndTheStartUpBoxSpeakOfTheChosenDesktop) {
+    for (const platform::Desktop desktop :
+         {platform::Desktop::windows, platform::Desktop::linux_desktop}) {
+        SCOPED_TRACE(desktop == platform::Desktop::windows ? "Windows" : "Linux");
+        desktop_ = desktop;
+        auto tab = make_tab();
+        const SettingsTabTexts& texts = kSettingsTabTexts[desktop];
+        EXPECT_EQ(tab->auto_start()->text(), QString::fromUtf8(texts.auto_start));
+        QStringList labels;
+        for (const QLabel* label : tab->findChildren<QLabel*>()) {
+            labels.append(label->text());
+        }
+        for (const char* text :
+             {texts.context_menu_intro, texts.shutdown_menu_intro, texts.desktop_menu_row,
+              texts.folder_menu_row, texts.application_menu_row}) {
+            EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+        }
+        tab->install_winx_menu_btn()->click();
+        EXPECT_EQ(dialogs_->last_request().message.text,
+                  QString::fromUtf8(kShellEntryMessages[desktop].folder_entry.installed));
+        tab->uninstall_winx_menu_btn()->click();
+    }
+}
+
 TEST_F(SettingsTabTest, EveryRowInstallsAndUninstallsWithItsMessages) {
+    desktop_ = platform::Desktop::windows;
     auto tab = make_tab();
     const std::vector<Row> all = rows(*tab);
     for (size_t i = 0; i < all.size(); ++i) {
@@ -91,6 +144,7 @@ TEST_F(SettingsTabTest, EveryRowInstallsAndUninstallsWithItsMessages) {
 }
 
 TEST_F(SettingsTabTest, FailedInstallWarnsAndLeavesTheRowAsItWas) {
+    desktop_ = platform::Desktop::windows;
     test::write_file(data_home_ / "blocker", "a file where a folder must be");
     test::set_environment("XDG_DATA_HOME", data_home_ / "blocker");
     auto tab = make_tab();
@@ -158,16 +212,33 @@ TEST_F(SettingsTabTest, WithoutElevationTheRegistryRowsOfferARestartAndNeverActH
 }
 
 TEST_F(SettingsTabTest, AboutPanelShowsTheVersionChecksForUpdatesAndOpensTheSite) {
-    auto tab = make_tab();
+    SettingsTabServices with_watched_fetch = services();
+    QPushButton* button = nullptr;
+    std::optional<std::pair<QString, bool>> button_while_fetching;
+    const DocumentFetcher fetch = with_watched_fetch.update_check->fetch;
+    with_watched_fetch.update_check->fetch = [&](const QUrl& address) {
+        button_while_fetching = std::pair(button->text(), button->isEnabled());
+        return fetch(address);
+    };
+    auto tab = std::make_unique<SettingsTab>(nullptr, with_watched_fetch);
+    button = tab->check_updates_button();
     EXPECT_EQ(tab->version_label()->text(), "<b>Kestrova Version:</b> " KESTROVA_EXPECTED_VERSION);
-    EXPECT_EQ(tab->check_updates_button()->text(), "Check for Updates");
-    EXPECT_GE(tab->check_updates_button()->minimumHeight(), 35);
+    EXPECT_EQ(button->text(), "Check for Updates");
+    EXPECT_GE(button->minimumHeight(), 35);
 
-    tab->check_updates_button()->click();
+    // Busy while the request runs; itself again when the answer shows.
+    std::optional<std::pair<QString, bool>> button_while_answering;
+    dialogs_->answer_message(QMessageBox::Ok, [&](const MessageRequest&) {
+        button_while_answering = std::pair(button->text(), button->isEnabled());
+    });
+    button->click();
     ASSERT_EQ(fetched_.size(), 1);
     EXPECT_EQ(fetched_[0].toString(), "https://site.test/version.json");
     EXPECT_EQ(dialogs_->last_request().message.title, "No Updates");
-    EXPECT_TRUE(tab->check_updates_button()->isEnabled());
+    EXPECT_EQ(button_while_fetching, std::pair(QString("Checking..."), false));
+    EXPECT_EQ(button_while_answering, std::pair(QString("Check for Updates"), true));
+    EXPECT_EQ(button->text(), "Check for Updates");
+    EXPECT_TRUE(button->isEnabled());
 
     tab->visit_website_button()->click();
     EXPECT_EQ(opened_, QStringList({product_page_address("")}));

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
+#include <algorithm>
 
 #include "app/services/auto_start.h"
 #include "app/settings/settings.h"
@@ -20,6 +21,7 @@
 #include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
+#include "wizard/wizard_texts.h"
 
 namespace kestrova {
 namespace {
@@ -60,6 +62,7 @@ protected:
 };
 
 TEST_F(OnboardingWizardTest, FivePagesWithTheirTitlesAndTheWindowsLook) {
+    desktop_ = platform::Desktop::windows;
     const auto wizard = make_wizard();
     EXPECT_EQ(wizard->windowTitle(), "Kestrova Setup Wizard");
     EXPECT_EQ(wizard->wizardStyle(), QWizard::ModernStyle);
@@ -80,6 +83,47 @@ TEST_F(OnboardingWizardTest, FivePagesWithTheirTitlesAndTheWindowsLook) {
         EXPECT_EQ(wizard->page(id)->subTitle(), titles[id].second);
     }
     EXPECT_EQ(wizard->currentId(), OnboardingWizard::welcome_page_id);
+}
+
+// Each page takes the texts that name the system from its desktop's table:
+// the one the build chose, or the other one when a test asks for it.
+TEST_F(OnboardingWizardTest, EveryPageSpeaksOfTheChosenDesktop) {
+    for (const platform::Desktop desktop :
+         {platform::Desktop::windows, platform::Desktop::linux_desktop}) {
+        SCOPED_TRACE(desktop == platform::Desktop::windows ? "Windows" : "Linux");
+        desktop_ = desktop;
+        const auto wizard = make_wizard();
+        const auto shows_label = [](const QWidget* page, const QString& text) {
+            const QList<QLabel*> labels = page->findChildren<QLabel*>();
+            return std::any_of(labels.begin(), labels.end(),
+                               [&](const QLabel* label) { return label->text().contains(text); });
+        };
+        const auto utf8 = [](const char* text) { return QString::fromUtf8(text); };
+
+        EXPECT_EQ(wizard->welcome_page()->security_note_label()->text(),
+                  utf8(kWelcomePageTexts[desktop].security_note));
+        const ExclusionsPageTexts& exclusions = kExclusionsPageTexts[desktop];
+        EXPECT_EQ(wizard->exclusions_page()->subTitle(), utf8(exclusions.subtitle));
+        EXPECT_TRUE(shows_label(wizard->exclusions_page(),
+                                utf8(exclusions.whole_drive_tip_lead).toHtmlEscaped()));
+        EXPECT_TRUE(shows_label(wizard->exclusions_page(), utf8(exclusions.pro_tip)));
+        const BackupLocationPageTexts& location = kBackupLocationPageTexts[desktop];
+        EXPECT_TRUE(shows_label(wizard->location_page(), utf8(location.description)));
+        EXPECT_TRUE(
+            shows_label(wizard->location_page(), utf8(location.cloud_storage_tip).toHtmlEscaped()));
+        EXPECT_EQ(wizard->location_page()->location_edit()->placeholderText(),
+                  utf8(location.placeholder));
+        EXPECT_EQ(wizard->schedule_page()->auto_start_check()->text(),
+                  utf8(kSchedulePageTexts[desktop].auto_start));
+
+        go_to_location_page(*wizard);
+        wizard->location_page()->location_edit()->setText(text_of(root_ / "on-system"));
+        location_on_system_drive_ = true;
+        dialogs_->answer_message(QMessageBox::No);
+        wizard->next();
+        EXPECT_EQ(dialogs_->last_request().message.text, utf8(location.same_drive_warning));
+        wizard->reject();
+    }
 }
 
 TEST_F(OnboardingWizardTest, NextLeavesTheWelcomePageOnlyWithTheTermsAccepted) {
@@ -129,6 +173,7 @@ TEST_F(OnboardingWizardTest, TheFolderPageNeedsNoSelectionAndIsBuiltAfreshOnEach
 }
 
 TEST_F(OnboardingWizardTest, TheLocationIsMandatoryAndEachCheckKeepsTheUserWhenItFails) {
+    desktop_ = platform::Desktop::windows;
     const auto wizard = make_wizard();
     go_to_location_page(*wizard);
     QLineEdit* edit = wizard->location_page()->location_edit();
@@ -144,7 +189,7 @@ TEST_F(OnboardingWizardTest, TheLocationIsMandatoryAndEachCheckKeepsTheUserWhenI
     EXPECT_EQ(wizard->currentId(), OnboardingWizard::location_page_id);
     ASSERT_EQ(dialogs_->requests().size(), 1u);
     const MessageRequest& question = dialogs_->last_request().message;
-    EXPECT_EQ(question.kind, MessageKind::question);
+    EXPECT_EQ(question.kind, MessageKind::warning) << "a question with the warning icon";
     EXPECT_EQ(question.title, "Same Drive Warning");
     EXPECT_EQ(
         question.text,
@@ -152,6 +197,7 @@ TEST_F(OnboardingWizardTest, TheLocationIsMandatoryAndEachCheckKeepsTheUserWhenI
         "you'll lose both your files AND backups.\n\nAre you sure you want to continue?");
     EXPECT_EQ(question.buttons, QMessageBox::Yes | QMessageBox::No);
     EXPECT_EQ(question.default_button, QMessageBox::No);
+    EXPECT_EQ(question.escape_button, QMessageBox::No);
     EXPECT_FALSE(std::filesystem::exists(target));
 
     // Yes goes on and makes the folder with its parents.

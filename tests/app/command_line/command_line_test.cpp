@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kestrova {
@@ -65,18 +66,27 @@ TEST(CommandLine, ParsesOptionsByTheLongOptionConventions) {
 }
 
 TEST(CommandLine, HelpNamesEveryOptionWithItsText) {
-    const std::string help = help_text("kestrova");
-    EXPECT_TRUE(
-        help.starts_with("usage: kestrova [-h] [--view-versions FILE] "
-                         "[--backup-and-shutdown] [--startup] [--version]\n"))
-        << help;
-    for (const char* text :
-         {"Kestrova - Professional Backup Application", "Open file version history directly",
-          "Run backup and shutdown computer",
-          "Application started from Windows startup (internal use)", "-h, --help", "--version",
-          "[--version]"}) {
-        EXPECT_NE(help.find(text), std::string::npos) << text;
+    // The start-up option's help speaks of the desktop: the product's own
+    // words on Windows, logging in elsewhere; the build's by default.
+    const std::pair<platform::Desktop, const char*> startup_help[] = {
+        {platform::Desktop::windows, "Application started from Windows startup (internal use)"},
+        {platform::Desktop::linux_desktop, "Application started at log-in (internal use)"},
+    };
+    for (const auto& [desktop, startup] : startup_help) {
+        SCOPED_TRACE(startup);
+        const std::string help = help_text("kestrova", desktop);
+        EXPECT_TRUE(
+            help.starts_with("usage: kestrova [-h] [--view-versions FILE] "
+                             "[--backup-and-shutdown] [--startup] [--version]\n"))
+            << help;
+        for (const char* text :
+             {"Kestrova - Professional Backup Application", "Open file version history directly",
+              "Run backup and shutdown computer", startup, "-h, --help", "--version"}) {
+            EXPECT_NE(help.find(text), std::string::npos) << text;
+        }
+        EXPECT_EQ(help.find("Windows") == std::string::npos, desktop != platform::Desktop::windows);
     }
+    EXPECT_EQ(help_text("kestrova"), help_text("kestrova", platform::this_desktop()));
     const std::string error = error_text("kestrova", parse_command_line({"--view-versions"}).error);
     EXPECT_TRUE(error.starts_with(usage_line("kestrova"))) << error;
     EXPECT_NE(error.find("--view-versions"), std::string::npos) << error;

@@ -34,9 +34,11 @@ public:
     bool is_visible() const override { return visible_; }
     void show_message(const QString& title, const QString& text, TrayMessageIcon icon,
                       int milliseconds) override;
+    void set_tool_tip(const QString& text) override { tool_tip_ = text; }
 
     const QIcon& icon() const { return icon_; }
     const std::vector<TrayBalloon>& balloons() const { return balloons_; }
+    const QString& tool_tip() const { return tool_tip_; }
     // The context menu's entries, separators shown as "".
     QStringList menu_texts() const;
     // The menu entry with this text, or nullptr.
@@ -49,6 +51,7 @@ private:
     QIcon icon_;
     QPointer<QMenu> menu_;
     std::vector<TrayBalloon> balloons_;
+    QString tool_tip_;
 };
 
 // A factory that makes FakeTrayIcons and remembers the last one made.

@@ -262,6 +262,7 @@ TEST_F(RunCancelTest, ACancelledMirrorToolLeavesItsWholeCopiesAndNoHalfOne) {
     texts();
 
     BackupRunOptions options = run_options();
+    options.use_mirror_tool = true;
     auto trigger = std::make_shared<CancelOnMessage>(options.cancel, "PROGRESS:3/");
     logging::attach_sink(logging::kEngineLogger, trigger);
     auto engine = make_engine(source_);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/mirror_tool.h"
 #include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
 
@@ -27,8 +28,13 @@ using ::testing::StartsWith;
 
 constexpr std::time_t kMarch2024 = 1709280000;  // 2024-03-01, a whole second
 
-// The lines of the copy phase while the mirror tool is absent.
-std::vector<::testing::Matcher<std::string>> mirror_tool_fallback() {
+// The lines that open the copy phase: where the system has a mirror tool
+// (Windows) the run tries it first and, the tool being absent here, falls
+// back; elsewhere it goes straight to the built-in copy and says so once.
+std::vector<::testing::Matcher<std::string>> copy_phase_start(bool use_mirror_tool) {
+    if (!use_mirror_tool) {
+        return {"Copying changed files...", "Using Builtin file copy (Google Drive compatible)..."};
+    }
     return {"Copying changed files...", "DEBUG: use_robocopy=True, will attempt robocopy",
             "DEBUG: Entering robocopy try block",
             ::testing::AllOf(StartsWith("Robocopy error: "),
@@ -77,11 +83,31 @@ protected:
     }
 };
 
-TEST_F(RunLogTest, FirstRunThenChangesGiveTheExactMessageSequence) {
+// The same runs with and without the mirror tool: the system's own choice
+// (BackupRunOptions::use_mirror_tool) and the other one's.
+class RunLogSequenceTest : public RunLogTest, public ::testing::WithParamInterface<bool> {
+protected:
+    bool run_with_platform_copy(const std::string& date) {
+        BackupRunOptions options = run_options();
+        options.use_mirror_tool = GetParam();
+        return run(date, {}, std::move(options));
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(MirrorTool, RunLogSequenceTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& param) {
+                             return param.param ? "TriedFirst" : "Absent";
+                         });
+
+TEST_F(RunLogTest, TheSystemsChoiceOfTheMirrorToolIsTheRunsDefault) {
+    EXPECT_EQ(run_options().use_mirror_tool, platform::mirror_tool_exists());
+}
+
+TEST_P(RunLogSequenceTest, FirstRunThenChangesGiveTheExactMessageSequence) {
     write("a.txt", "alpha");
     write("b.txt", "beta");
     write("sub/c.txt", "gamma");
-    ASSERT_TRUE(run());
+    ASSERT_TRUE(run_with_platform_copy("2024-03-01"));
     EXPECT_THAT(
         texts(),
         ElementsAreArray(join({
@@ -89,7 +115,7 @@ TEST_F(RunLogTest, FirstRunThenChangesGiveTheExactMessageSequence) {
             {"Scanning source directory...", "Found 3 files in source",
              "No previous backup found (first backup)", "New files: 3", "Modified files: 0",
              "Unchanged files: 0", "Deleted files: 0"},
-            mirror_tool_fallback(),
+            copy_phase_start(GetParam()),
             {"PROGRESS:1/3:33", "PROGRESS:2/3:66", "PROGRESS:3/3:100",
              "Builtin copy completed: 3/3 files", "Updating file index...", "INDEXING:3/3:100",
              "Indexed 3 files with incremental commits (power-failure safe)",
@@ -101,14 +127,14 @@ TEST_F(RunLogTest, FirstRunThenChangesGiveTheExactMessageSequence) {
     write("a.txt", "alpha, longer now");
     fs::remove(source_ / "b.txt");
     write("d.txt", "delta");
-    ASSERT_TRUE(run("2024-03-02"));
+    ASSERT_TRUE(run_with_platform_copy("2024-03-02"));
     EXPECT_THAT(texts(),
                 ElementsAreArray(join({
                     header("2024-03-02"),
                     {"Scanning source directory...", "Found 3 files in source",
                      "Previous backup: 2024-03-01", "New files: 1", "Modified files: 1",
                      "Unchanged files: 1", "Deleted files: 1"},
-                    mirror_tool_fallback(),
+                    copy_phase_start(GetParam()),
                     {"PROGRESS:1/2:50", "PROGRESS:2/2:100", "Builtin copy completed: 2/2 files",
                      "Updating file index...", "INDEXING:2/2:100",
                      "Indexed 2 files with incremental commits (power-failure safe)",
@@ -129,7 +155,7 @@ TEST_F(RunLogTest, FirstRunThenChangesGiveTheExactMessageSequence) {
     EXPECT_EQ(db.get_file_versions(db.get_file_by_path("a.txt")->id).size(), 2u);
 
     // Third run: nothing changed.
-    ASSERT_TRUE(run("2024-03-02"));
+    ASSERT_TRUE(run_with_platform_copy("2024-03-02"));
     const auto third_lines = texts();
     EXPECT_THAT(third_lines, Contains("No files to copy (no changes detected)"));
     EXPECT_THAT(third_lines, Contains("No files to index (all files unchanged)"));

@@ -143,6 +143,31 @@ TEST_F(RunResultTest, EachRunOfAnEngineReportsItsOwnFailedFiles) {
     engine->close();
 }
 
+// The counts a run completed its session with are the caller's too, for
+// the run that reached its end and for no other.
+TEST_F(RunResultTest, TheLastRunsSessionCountsAreTheCallersToo) {
+    write_file(source_ / "a.txt", "alpha");
+    write_file(source_ / "sub/b.txt", "beta!!");
+    auto engine = make_engine(source_);
+    ASSERT_TRUE(engine->run_backup("2024-03-01"));
+    EXPECT_EQ(engine->last_session_stats().files_added, 2);
+    EXPECT_EQ(engine->last_session_stats().files_modified, 0);
+    EXPECT_EQ(engine->last_session_stats().total_size_bytes, 5 + 6);
+
+    write_file(source_ / "a.txt", "alpha, longer");
+    ASSERT_TRUE(engine->run_backup("2024-03-02"));
+    EXPECT_EQ(engine->last_session_stats().files_added, 0);
+    EXPECT_EQ(engine->last_session_stats().files_modified, 1);
+    EXPECT_EQ(engine->last_session_stats().total_size_bytes, 13);
+    EXPECT_EQ(engine->last_session_stats().files_unchanged, 1);
+
+    fs::remove_all(source_);
+    EXPECT_FALSE(engine->run_backup("2024-03-03"));
+    EXPECT_EQ(engine->last_session_stats().files_modified, 0);
+    EXPECT_EQ(engine->last_session_stats().files_unchanged, 0);
+    engine->close();
+}
+
 // Adding a rule must not make files that were backed up before look
 // deleted: they are still there and keep their last backup. Files that are
 // really gone are flagged as before, excluded or not.

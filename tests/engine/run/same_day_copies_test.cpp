@@ -273,6 +273,13 @@ protected:
         SameDayCopiesTest::TearDown();
     }
 
+    // A run that hands its copies to the mirror tool first, as on Windows.
+    bool run(const std::string& date) {
+        BackupRunOptions options = run_options();
+        options.use_mirror_tool = true;
+        return SameDayCopiesTest::run(date, {}, std::move(options));
+    }
+
     std::string saved_path_;
 };
 

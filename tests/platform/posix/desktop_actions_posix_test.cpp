@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/comparison_tools.h"
 #include "platform/detached_program.h"
 #include "platform/open_file.h"
 #include "platform/shutdown.h"
@@ -81,6 +82,39 @@ TEST(OpenFileTest, SaysWhyWhenNoOpenerCanStart) {
     const auto error = open_with_default_application("/tmp/x.log");
     ASSERT_TRUE(error.has_value());
     EXPECT_EQ(error->rfind("cannot start xdg-open: ", 0), 0u) << *error;
+}
+
+// Each tool is taken from the first folder of PATH that holds it as an
+// executable file; a tool found nowhere keeps its usual place, /usr/bin.
+TEST(ComparisonToolsTest, EachToolIsTakenFromThePathOrElseItsUsualPlace) {
+    const fs::path first = test::make_scratch_dir("first");
+    const fs::path second = test::make_scratch_dir("second");
+    const auto tool = [](const fs::path& file, mode_t mode) {
+        test::write_file(file, "#!/bin/sh\n");
+        ::chmod(file.c_str(), mode);
+    };
+    tool(first / "meld", 0644);              // not executable: passed over
+    tool(second / "meld", 0755);             // the one found
+    fs::create_directory(first / "kdiff3");  // a folder of the name
+    tool(second / "kdiff3", 0755);
+    // A relative entry names the working folder, which is not the user's
+    // choice of program.
+    const fs::path working = test::make_scratch_dir("working");
+    tool(working / "kompare", 0755);
+    const fs::path saved = fs::current_path();
+    fs::current_path(working);
+    const ScopedEnvironment path(
+        "PATH", (std::string(".::") + first.string() + ":" + second.string()).c_str());
+
+    const auto tools = default_comparison_tools();
+    fs::current_path(saved);
+    ASSERT_EQ(tools.size(), 3u);
+    EXPECT_EQ(tools[0].name, "Meld");
+    EXPECT_EQ(tools[0].program, second / "meld");
+    EXPECT_EQ(tools[1].name, "KDiff3");
+    EXPECT_EQ(tools[1].program, second / "kdiff3");
+    EXPECT_EQ(tools[2].name, "Kompare");
+    EXPECT_EQ(tools[2].program, fs::path("/usr/bin/kompare"));
 }
 
 TEST(DetachedProgramTest, PassesEveryArgumentAsOneWordAndDoesNotWait) {

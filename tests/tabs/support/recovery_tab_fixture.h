@@ -97,7 +97,9 @@ protected:
     RecoveryTabServices services() {
         RecoveryTabServices result;
         result.dialogs = dialogs_;
-        result.comparison_tools = tools_;
+        if (!system_comparison_tools_) {
+            result.comparison_tools = tools_;
+        }
         result.start_program = [this](const std::filesystem::path& program,
                                       const std::vector<std::filesystem::path>& arguments) {
             started_.push_back(program);
@@ -189,6 +191,8 @@ protected:
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     // No test ever looks for the system's comparison tools.
     std::vector<platform::ComparisonTool> tools_;
+    // The system's tools in place of `tools_` (a test's PATH finds them).
+    bool system_comparison_tools_ = false;
     std::vector<std::filesystem::path> started_;
     std::vector<std::filesystem::path> opened_;
     int comparison_folders_made_ = 0;

@@ -65,7 +65,8 @@ protected:
         result.system_schedule.exists = [] { return false; };
         result.folder_page.root = drive_;
         result.folder_page.open_address = recording_opener();
-        result.make_installer = [this] { return ContextMenuInstaller(executable_); };
+        result.make_installer = [this] { return ContextMenuInstaller(executable_, desktop_); };
+        result.desktop = desktop_;
         result.is_elevated = [this] { return elevated_; };
         result.restart_elevated = [this](const std::vector<std::string>& arguments) {
             restarts_.push_back(arguments);
@@ -131,6 +132,9 @@ protected:
     std::filesystem::path drive_;
     std::filesystem::path data_home_;
     std::filesystem::path executable_ = "/opt/kestrova dir/kestrova";
+    // The desktop whose texts the tab shows; a test of the product's
+    // Windows texts chooses Windows.
+    platform::Desktop desktop_ = platform::this_desktop();
     std::optional<std::string> auto_start_error_;
     int auto_start_writes_ = 0;
     int auto_start_removals_ = 0;

@@ -74,6 +74,7 @@ protected:
         FolderPageServices services;
         services.root = root_;
         services.open_address = recording_opener();
+        services.desktop = desktop_;
         return services;
     }
 
@@ -102,6 +103,7 @@ protected:
             return std::optional<std::string>();
         };
         services.source_directory = "/";
+        services.desktop = desktop_;
         return services;
     }
 
@@ -116,6 +118,9 @@ protected:
     }
 
     std::filesystem::path root_;
+    // The desktop whose texts the pages show; a test of the product's
+    // Windows texts chooses Windows.
+    platform::Desktop desktop_ = platform::this_desktop();
     std::shared_ptr<ScriptedDialogs> dialogs_ = std::make_shared<ScriptedDialogs>();
     QStringList opened_;
     bool location_on_system_drive_ = false;

@@ -4,8 +4,9 @@
 
 namespace kestrova::test {
 
-void ScriptedDialogs::answer_message(QMessageBox::StandardButton button) {
-    buttons_.push_back(button);
+void ScriptedDialogs::answer_message(QMessageBox::StandardButton button,
+                                     std::function<void(const MessageRequest&)> watch) {
+    buttons_.push_back({button, std::move(watch)});
 }
 
 void ScriptedDialogs::answer_path(const QString& path) {
@@ -36,9 +37,12 @@ QMessageBox::StandardButton ScriptedDialogs::message(QWidget* /*parent*/,
         ++unanswered_;
         return request.escape_button;
     }
-    const QMessageBox::StandardButton button = buttons_.front();
+    const MessageAnswer answer = buttons_.front();
     buttons_.pop_front();
-    return button;
+    if (answer.watch) {
+        answer.watch(request);
+    }
+    return answer.button;
 }
 
 QString ScriptedDialogs::next_path() {

@@ -34,8 +34,11 @@ struct DialogRequest {
 
 class ScriptedDialogs final : public UserDialogs {
 public:
-    // Answers for the next requests of each type, in order.
-    void answer_message(QMessageBox::StandardButton button);
+    // Answers for the next requests of each type, in order. `watch` runs
+    // while the box would be shown, e.g. to see what the screen shows
+    // behind it.
+    void answer_message(QMessageBox::StandardButton button,
+                        std::function<void(const MessageRequest&)> watch = {});
     void answer_path(const QString& path);  // directory and file choosers
     void answer_text(std::optional<QString> text);
     // `prepare` runs on the dialog before the answer is given, e.g. to fill
@@ -68,7 +71,12 @@ private:
     };
 
     std::vector<DialogRequest> requests_;
-    std::deque<QMessageBox::StandardButton> buttons_;
+    struct MessageAnswer {
+        QMessageBox::StandardButton button;
+        std::function<void(const MessageRequest&)> watch;
+    };
+
+    std::deque<MessageAnswer> buttons_;
     std::deque<QString> paths_;
     std::deque<std::optional<QString>> texts_;
     std::deque<ModalAnswer> modals_;

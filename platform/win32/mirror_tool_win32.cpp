@@ -1,0 +1,9 @@
+#include "platform/mirror_tool.h"
+
+namespace kestrova::platform {
+
+bool mirror_tool_exists() {
+    return true;
+}
+
+}  // namespace kestrova::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+// The Settings tab's texts that name the system, with an entry per desktop
+// (platform/desktop.h): the start-up box and the desktop-integration
+// panel. The Windows entry holds the product's own texts; the Linux entry
+// names the file managers and menus that the entries are written for
+// (platform/shell_entries.h).
+
+#include "platform/desktop.h"
+
+namespace kestrova {
+
+struct SettingsTabTexts {
+    const char* auto_start;
+    // The integration panel's two introductions and its three rows of
+    // shutdown entries (rich text).
+    const char* context_menu_intro;
+    const char* shutdown_menu_intro;
+    const char* desktop_menu_row;
+    const char* folder_menu_row;
+    const char* application_menu_row;
+};
+
+inline constexpr platform::DesktopTexts<SettingsTabTexts> kSettingsTabTexts{
+    .windows = {"Start Kestrova when Windows starts",
+                "<b>Windows Context Menu Integration</b><br>Right-click any file in Windows "
+                "Explorer to view all backed up versions.",
+                "<b>Shutdown Menu Integration (3 Options)</b><br>Add 'Kestrova and Shutdown' to "
+                "multiple Windows locations for easy access.<br>Perfect for ensuring backups "
+                "before shutting down.",
+                "<b>1. Desktop Menu:</b>", "<b>2. Win+X Menu:</b>", "<b>3. Start Menu:</b>"},
+    .linux_desktop = {"Start Kestrova when you log in",
+                      "<b>File Manager Integration</b><br>Right-click any file in your file "
+                      "manager (Dolphin, Nautilus or Nemo) to view all backed up versions.",
+                      "<b>Shutdown Menu Integration (3 Options)</b><br>Add 'Kestrova and "
+                      "Shutdown' to the desktop's menu, the file manager's folder menu and the "
+                      "application menu for easy access.<br>Perfect for ensuring backups "
+                      "before shutting down.",
+                      "<b>1. Desktop Menu:</b>", "<b>2. Folder Menu:</b>",
+                      "<b>3. Application Menu:</b>"},
+};
+
+}  // namespace kestrova
