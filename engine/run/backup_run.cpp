@@ -25,8 +25,10 @@
 //     digests each copy while the next ones are copied.
 //  8. Flush the copies to disk and record a version for each file that was
 //     copied, with a commit every 100; remove what stalled copies left.
-//  9. Flag the deleted files, record the failed ones and complete the
-//     session with its counts. An error from step 5 on fails the session.
+//  9. Flag the deleted files, record the files found deleted before that
+//     are back as they were (a version naming their last copy), record the
+//     failed ones and complete the session with its counts. An error from
+//     step 5 on fails the session.
 // 10. With retention on, remove the versions it allows (prune.h), with the
 //     lock the run holds. The session is complete by then: a prune that
 //     fails is said in the log and fails nothing.
@@ -411,6 +413,7 @@ void BackupEngine::complete_session(const RunSession& session, const SortedScan&
     BackupDatabase& db = *db_;
     const Classification& classes = sorted.classes;
     db.fill_exact_times(classes.exact_time_fills);
+    db.record_returned_files(classes.returned_versions, session.id);
     for (const auto& path : sorted.deleted) {
         db.mark_file_as_deleted(path, session.id);
         log.info("Marked as deleted: {}", path);
