@@ -60,6 +60,7 @@
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_run_steps.h"
+#include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/prune.h"
 #include "engine/run/scan_findings.h"
@@ -336,7 +337,10 @@ bool BackupEngine::cancelled_before_start() {
 }
 
 // Step 4: the source copy folder below the day's folder, the session and
-// the copy folder's marker.
+// the copy folder's marker. Where a file lies in the copy folder's place
+// (an outer source folder's copy of a file that this folder replaced that
+// day), the run's copy folder is the session's first apart folder: the
+// placement sends every copy there anyway, since R/D/S/F cannot be made.
 RunSession BackupEngine::open_session(const std::string& date, Clock::time_point started,
                                       const std::string& source_text) {
     RunSession session;
@@ -348,13 +352,33 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.copy_folder = session.dated_folder / session.source_path;
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
-    if (const std::error_code error =
-            create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only)) {
+    std::error_code error =
+        create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only);
+    const bool place_taken =
+        (error == std::errc::file_exists || error == std::errc::not_a_directory) &&
+        fs::is_directory(session.dated_folder);
+    if (error && !place_taken) {
         throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder, error);
     }
-    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
+    if (place_taken) {
+        const fs::path usual = session.copy_folder;
+        session.copy_folder =
+            apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
+        if ((error = create_folders_below(session.dated_folder, session.copy_folder,
+                                          FirstLevelAccess::owner_only))) {
+            const fs::filesystem_error failure("Cannot create the backup folder",
+                                               session.copy_folder, error);
+            db_->fail_backup_session(session.id, failure.what());
+            throw failure;
+        }
+        logger_->info(
+            "A file of this day lies in the place of the copy folder {}: the copies go "
+            "to {}",
+            platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
+    }
+    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     const auto stored = db_->get_backup_session(session.id);
     session.marker = {session.id, stored ? stored->created_at : std::string(), date, source_text};
     write_session_marker(session.copy_folder, session.marker, *logger_);
