@@ -169,6 +169,8 @@ TEST_F(SourceFoldersTest, AnInnerSourceFolderThatWasAFileOfTheOuterOneThatDayIsB
         SCOPED_TRACE(round);
         ASSERT_TRUE(run_source(a / "c", "2024-03-01"));
         EXPECT_EQ(last_session().files_failed, 0);
+        EXPECT_THAT(texts(), ::testing::Not(::testing::Contains(
+                                 ::testing::HasSubstr("Cannot write the session marker"))));
     }
     ASSERT_TRUE(run_source(a, "2024-03-01"));
     EXPECT_EQ(last_session().files_failed, 0);
