@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from typing import Callable
 
 import engine_steps
+import prune_steps
 import source_steps
 import trust_steps
 
@@ -86,6 +87,8 @@ KINDS = {
     # wrong source folder), see docs/DEVELOPING.md "The robustness run".
     "rebuild": Kind(0, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
                     touches_root=True, needs="rebuild"),
+    "prune": Kind(2, prune_steps.gen_prune, prune_steps.apply_prune, touches_root=True,
+                  needs="prune"),
     "mark_moment": Kind(1, lambda rng, history: ("mark_moment",), trust_steps.apply_mark_moment,
                         needs="restore-folder"),
     "restore_folder": Kind(2, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,

@@ -109,7 +109,8 @@ def apply_rebuild(history):
     history.note_output(result.stdout + result.stderr)
     after = {_version_key(world, v) for v in _versions(world)}
     lost = before - after
-    extra = after - before if not history.model.runs_cut_off else set()
+    extra = after - before - history.model.may_come_back() if not history.model.runs_cut_off \
+        else set()
     if result.returncode != 0 or lost or extra:
         raise InvariantFailure(
             "rebuild", f"exit {result.returncode}; versions lost: {_listed(lost)}; versions "
@@ -177,7 +178,8 @@ def apply_restore_folder(history, pick, source, folder):
     wrong = {relative: (restored.get(relative), md5) for relative, md5 in expected.items()
              if restored.get(relative) != md5}
     wrong.update({relative: (md5, None) for relative, md5 in restored.items()
-                  if relative not in expected and optional.get(relative) != md5})
+                  if relative not in expected and relative not in state.unknown
+                  and optional.get(relative) != md5})
     code_ok = result.returncode == 0 or (result.returncode == 1 and not restored)
     if wrong or not code_ok:
         raise InvariantFailure(
