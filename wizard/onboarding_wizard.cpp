@@ -48,10 +48,10 @@ WizardServices with_defaults(WizardServices services) {
 OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
     : QWizard(parent), services_(with_defaults(std::move(services))) {
     setWizardStyle(QWizard::ModernStyle);
-    setWindowTitle(QStringLiteral("Kestrova Setup Wizard"));
+    setWindowTitle(tr("Kestrova Setup Wizard"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kInitialWidth, kInitialHeight);
-    setButtonText(QWizard::FinishButton, QStringLiteral("Finish && Run First Backup"));
+    setButtonText(QWizard::FinishButton, tr("Finish && Run First Backup"));
 
     welcome_page_ = new WelcomePage(services_.open_address, services_.desktop, this);
     exclusions_page_ = new ExclusionsPage(services_.folder_page, this);
