@@ -173,6 +173,9 @@ QWidget* SettingsTab::create_exclusion_section() {
     auto* buttons = new QHBoxLayout();
     add_pattern_button_ = new QPushButton(tr("Add Pattern"), group);
     remove_pattern_button_ = new QPushButton(tr("Remove Selected"), group);
+    for (QPushButton* button : {add_pattern_button_, remove_pattern_button_}) {
+        button->setStyleSheet(QLatin1String(style::kPlainButton));
+    }
     connect(add_pattern_button_, &QPushButton::clicked, this, &SettingsTab::add_exclusion_pattern);
     connect(remove_pattern_button_, &QPushButton::clicked, this,
             &SettingsTab::remove_exclusion_pattern);

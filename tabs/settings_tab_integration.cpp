@@ -71,6 +71,7 @@ QWidget* SettingsTab::create_context_menu_block() {
     install_context_menu_btn_ = new QPushButton(tr("Install Context Menu"), block);
     install_context_menu_btn_->setStyleSheet(QLatin1String(style::kInstallContextMenuButton));
     uninstall_context_menu_btn_ = new QPushButton(tr("Uninstall Context Menu"), block);
+    uninstall_context_menu_btn_->setStyleSheet(QLatin1String(style::kPlainButton));
     connect(install_context_menu_btn_, &QPushButton::clicked, this,
             &SettingsTab::install_context_menu);
     connect(uninstall_context_menu_btn_, &QPushButton::clicked, this,
@@ -100,6 +101,9 @@ QWidget* SettingsTab::create_shutdown_block() {
         status = new QLabel(block);
         install = new QPushButton(tr("Install"), block);
         uninstall = new QPushButton(tr("Uninstall"), block);
+        for (QPushButton* button : {install, uninstall}) {
+            button->setStyleSheet(QLatin1String(style::kPlainButton));
+        }
         connect(install, &QPushButton::clicked, this, on_install);
         connect(uninstall, &QPushButton::clicked, this, on_uninstall);
         row->addWidget(status);

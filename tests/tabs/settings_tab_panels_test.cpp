@@ -244,5 +244,20 @@ TEST_F(SettingsTabTest, AboutPanelShowsTheVersionChecksForUpdatesAndOpensTheSite
     EXPECT_EQ(opened_, QStringList({product_page_address("")}));
 }
 
+// With some fonts the style alone sizes a button so that its text touches
+// its frame; every button of the tab keeps room on both sides of its text,
+// enabled or not.
+TEST_F(SettingsTabTest, EveryButtonKeepsRoomBesideItsText) {
+    constexpr int kRoomOnBothSides = 2 * 8;
+    const auto tab = make_tab();
+    const QList<QPushButton*> buttons = tab->findChildren<QPushButton*>();
+    ASSERT_FALSE(buttons.empty());
+    for (QPushButton* button : buttons) {
+        const int text_width = button->fontMetrics().horizontalAdvance(button->text());
+        EXPECT_GE(button->sizeHint().width() - text_width, kRoomOnBothSides)
+            << button->text().toStdString();
+    }
+}
+
 }  // namespace
 }  // namespace kestrova
