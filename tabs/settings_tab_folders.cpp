@@ -174,7 +174,7 @@ QWidget* SettingsTab::create_exclusion_section() {
     add_pattern_button_ = new QPushButton(tr("Add Pattern"), group);
     remove_pattern_button_ = new QPushButton(tr("Remove Selected"), group);
     for (QPushButton* button : {add_pattern_button_, remove_pattern_button_}) {
-        button->setStyleSheet(QLatin1String(style::kPlainButton));
+        button->setStyleSheet(QLatin1String(palette::kPlainButton));
     }
     connect(add_pattern_button_, &QPushButton::clicked, this, &SettingsTab::add_exclusion_pattern);
     connect(remove_pattern_button_, &QPushButton::clicked, this,

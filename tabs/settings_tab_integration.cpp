@@ -71,7 +71,7 @@ QWidget* SettingsTab::create_context_menu_block() {
     install_context_menu_btn_ = new QPushButton(tr("Install Context Menu"), block);
     install_context_menu_btn_->setStyleSheet(QLatin1String(style::kInstallContextMenuButton));
     uninstall_context_menu_btn_ = new QPushButton(tr("Uninstall Context Menu"), block);
-    uninstall_context_menu_btn_->setStyleSheet(QLatin1String(style::kPlainButton));
+    uninstall_context_menu_btn_->setStyleSheet(QLatin1String(palette::kPlainButton));
     connect(install_context_menu_btn_, &QPushButton::clicked, this,
             &SettingsTab::install_context_menu);
     connect(uninstall_context_menu_btn_, &QPushButton::clicked, this,
@@ -102,7 +102,7 @@ QWidget* SettingsTab::create_shutdown_block() {
         install = new QPushButton(tr("Install"), block);
         uninstall = new QPushButton(tr("Uninstall"), block);
         for (QPushButton* button : {install, uninstall}) {
-            button->setStyleSheet(QLatin1String(style::kPlainButton));
+            button->setStyleSheet(QLatin1String(palette::kPlainButton));
         }
         connect(install, &QPushButton::clicked, this, on_install);
         connect(uninstall, &QPushButton::clicked, this, on_uninstall);

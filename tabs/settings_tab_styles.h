@@ -26,9 +26,6 @@ inline constexpr const char* kFolderList =
     "QListWidget { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 4px;"
     " padding: 5px; }"
     "QListWidget::item { padding: 3px; }";
-// The buttons in the system's own look: room beside the text, which the
-// style alone leaves touching the frame with some fonts.
-inline constexpr const char* kPlainButton = "QPushButton { padding: 4px 12px; }";
 inline constexpr auto kChangeLocationButton =
     join("QPushButton { background-color: ", palette::kRed, "; color: white; }");
 // The wide buttons: one colour, a darker one under the pointer.

@@ -174,6 +174,9 @@ QWidget* ExclusionsPage::make_folder_group() {
     refresh_button_ = new QPushButton(tr("Refresh Tree"), group);
     select_all_button_ = new QPushButton(tr("Select All"), group);
     deselect_all_button_ = new QPushButton(tr("Deselect All"), group);
+    for (QPushButton* button : {refresh_button_, select_all_button_, deselect_all_button_}) {
+        button->setStyleSheet(QLatin1String(palette::kPlainButton));
+    }
     calculate_button_ = new QPushButton(tr("Calculate Size"), group);
     calculate_button_->setStyleSheet(QLatin1String(wizard_style::kCalculateButton));
     tools->addWidget(refresh_button_);

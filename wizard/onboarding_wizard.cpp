@@ -1,7 +1,9 @@
 #include "wizard/onboarding_wizard.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 
+#include "app/services/palette.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/path_text.h"
 #include "app/settings/settings.h"
@@ -52,6 +54,8 @@ OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kInitialWidth, kInitialHeight);
     setButtonText(QWizard::FinishButton, tr("Finish && Run First Backup"));
+    // The only long one of the wizard's buttons.
+    button(QWizard::FinishButton)->setStyleSheet(QLatin1String(palette::kPlainButton));
 
     welcome_page_ = new WelcomePage(services_.open_address, services_.desktop, this);
     exclusions_page_ = new ExclusionsPage(services_.folder_page, this);

@@ -7,6 +7,7 @@
 
 #include "shell/shell_entry_messages.h"
 #include "tabs/settings_tab_texts.h"
+#include "tests/support/button_room.h"
 #include "tests/support/windows_words.h"
 #include "tests/tabs/support/settings_tab_fixture.h"
 
@@ -244,19 +245,9 @@ TEST_F(SettingsTabTest, AboutPanelShowsTheVersionChecksForUpdatesAndOpensTheSite
     EXPECT_EQ(opened_, QStringList({product_page_address("")}));
 }
 
-// With some fonts the style alone sizes a button so that its text touches
-// its frame; every button of the tab keeps room on both sides of its text,
-// enabled or not.
 TEST_F(SettingsTabTest, EveryButtonKeepsRoomBesideItsText) {
-    constexpr int kRoomOnBothSides = 2 * 8;
     const auto tab = make_tab();
-    const QList<QPushButton*> buttons = tab->findChildren<QPushButton*>();
-    ASSERT_FALSE(buttons.empty());
-    for (QPushButton* button : buttons) {
-        const int text_width = button->fontMetrics().horizontalAdvance(button->text());
-        EXPECT_GE(button->sizeHint().width() - text_width, kRoomOnBothSides)
-            << button->text().toStdString();
-    }
+    test::expect_room_beside_button_texts(*tab);
 }
 
 }  // namespace
