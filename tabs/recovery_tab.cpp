@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -124,6 +125,13 @@ QWidget* RecoveryTab::make_files_group() {
     // Every row is one line of text: the view need not measure each of many
     // thousand rows.
     file_tree_->setUniformRowHeights(true);
+    // No name is cut short where the pane is narrow (large fonts, a scaled
+    // screen): the column is as wide as the names in view, and the tree
+    // scrolls sideways. Measuring the rows in view only keeps a search in
+    // a tree of many thousand files as quick as without.
+    file_tree_->header()->setStretchLastSection(false);
+    file_tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    file_tree_->header()->setResizeContentsPrecision(0);
     layout->addWidget(file_tree_);
     restore_folder_button_ = new QPushButton(tr("Restore Folder..."), group);
     restore_folder_button_->setToolTip(
