@@ -21,6 +21,7 @@
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
@@ -408,12 +409,7 @@ TEST(StartupWindow, EveryBoxDuringStartUpOpensWithTheSplashClosed) {
 
 class StartupMainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
-        store.sync();
-    }
+    void SetUp() override { test::store_only_a_finished_setup(); }
 
     std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {},
                                           std::shared_ptr<BackupControl> backup = {}) {
