@@ -1,14 +1,16 @@
 // Every text the screens show goes through the translation: with a
 // translation made from the template (translations/kestrova.ts) in which
 // every text is its English text marked, the main window with its three
-// tabs and every page of the first-run wizard show no unmarked text of
-// ours. It also catches a text marked under another context than the one
+// tabs, every page of the first-run wizard and the tabs' dialogs show no
+// unmarked text of ours. It also catches a text marked under another context than the one
 // it is looked up in, which shows up untranslated just the same.
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,14 +23,20 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QWizardPage>
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/settings/path_text.h"
 #include "app/translations.h"
+#include "tabs/failed_files_dialog.h"
+#include "tabs/folder_restore_dialog.h"
 #include "tabs/settings_tab.h"
+#include "tabs/shutdown_countdown_dialog.h"
+#include "tabs/task_progress_dialog.h"
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/quiet_window.h"
 #include "tests/support/test_environment.h"
@@ -157,6 +165,32 @@ TEST_F(EveryTextTranslatedTest, EveryPageOfTheWizardShowsOnlyTranslatedTexts) {
     QApplication::processEvents();
     EXPECT_TRUE(wizard.welcome_page()->title().startsWith(kMarkStart));
     EXPECT_EQ(unmarked_texts(wizard), std::set<std::string>());
+}
+
+// The dialogs the tabs open; the texts their callers hand them are marked
+// here as the callers' own would be.
+TEST_F(EveryTextTranslatedTest, TheTabsDialogsShowOnlyTranslatedTexts) {
+    ASSERT_FALSE(translators_.empty());
+    const QString marked = kMarkStart + QStringLiteral("Caller's text") + kMarkEnd;
+    const auto dialogs = std::make_shared<test::ScriptedDialogs>();
+    std::vector<std::unique_ptr<QDialog>> shown;
+    shown.push_back(std::make_unique<FolderRestoreDialog>(
+        QStringLiteral("/home/user/Documents"),
+        std::vector<FolderRestoreSource>{
+            {QStringLiteral("/home/user"), QStringLiteral("/home/user/Documents")},
+            {QStringLiteral("/home"), QStringLiteral("/home/user/Documents")}},
+        QDateTime::currentDateTime(), dialogs, nullptr));
+    shown.push_back(std::make_unique<ShutdownCountdownDialog>(std::chrono::hours(1), nullptr, 2));
+    shown.push_back(std::make_unique<TaskProgressDialog>(marked, marked, marked, nullptr));
+    shown.push_back(std::make_unique<FailedFilesDialog>(
+        std::vector<FailedFile>{{"/home/user/a.txt", "Permission denied", "2025-01-01 10:00:00"}},
+        nullptr));
+    for (const auto& dialog : shown) {
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_EQ(unmarked_texts(*dialog), std::set<std::string>())
+            << dialog->metaObject()->className();
+    }
 }
 
 }  // namespace
