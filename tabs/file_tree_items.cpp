@@ -1,18 +1,24 @@
 #include "tabs/file_tree_items.h"
 
+#include <QCoreApplication>
 #include <utility>
 #include <vector>
 
 namespace kestrova {
 namespace {
 
+// The context of this file's texts in the translations.
+struct FileTreeItemTexts {
+    Q_DECLARE_TR_FUNCTIONS(FileTreeItemTexts)
+};
+
 const QString kFolderMark = QStringLiteral("📁 ");
 const QString kFileMark = QStringLiteral("📄 ");
 const QString kFilePrefix = QStringLiteral("  ") + kFileMark;
-const QString kDeletedSuffix = QStringLiteral(" [DELETED]");
 
 QString file_text(const QString& name, bool is_deleted) {
-    return is_deleted ? kFilePrefix + name + kDeletedSuffix : kFilePrefix + name;
+    return is_deleted ? kFilePrefix + name + FileTreeItemTexts::tr(" [DELETED]")
+                      : kFilePrefix + name;
 }
 
 // The items of one level of the tree, folders still empty, and what each

@@ -80,8 +80,7 @@ void RecoveryTab::load_file_tree() {
         expand_source_folders(sources);
         hide_catalogue_notice();
     } catch (const std::exception& failure) {
-        show_unread_catalogue("Error loading file tree",
-                              QStringLiteral("Failed to load file tree:"), failure);
+        show_unread_catalogue("Error loading file tree", tr("Failed to load file tree:"), failure);
     }
 }
 

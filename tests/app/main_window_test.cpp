@@ -35,6 +35,7 @@
 #include "tests/app/services/support/fake_clock.h"
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/app/support/simulated_timers.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
@@ -61,10 +62,7 @@ std::string log_text() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
-        store.sync();
+        test::store_only_a_finished_setup();
         resources_ = test::make_scratch_dir("resources");
         log_offset_ = log_text().size();
     }

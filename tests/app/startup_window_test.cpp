@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSettings>
 #include <QSplashScreen>
@@ -20,6 +21,7 @@
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
@@ -275,6 +277,32 @@ TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
 }
 
+// The translations for the user's locale are in place before the window
+// makes its first text, and while the event loop runs.
+TEST(StartupWindow, TheWindowAndTheEventLoopSeeTheTranslationsOfTheUsersLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto save_settings = [] {
+        return QCoreApplication::translate("kestrova::SettingsTab", "Save Settings").toStdString();
+    };
+    std::vector<std::string> seen;
+    ApplicationServices services;
+    services.resource_folder = KESTROVA_TRANSLATED_RESOURCES;
+    services.make_window = [&](std::shared_ptr<UserDialogs>) {
+        seen.push_back(save_settings());
+        return std::make_unique<FakeStartWindow>(true);
+    };
+    services.run_event_loop = [&] {
+        seen.push_back(save_settings());
+        return 0;
+    };
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(run_application(*application, {}, services), 0);
+    QLocale::setDefault(before);
+    EXPECT_EQ(seen, std::vector<std::string>(2, "Einstellungen speichern"));
+    EXPECT_EQ(save_settings(), "Save Settings");
+}
+
 TEST(StartupWindow, CancelledSetupEndsWithStatusZeroWithoutTheEventLoop) {
     ApplicationServices services;
     services.resource_folder = test::make_scratch_dir("resources");
@@ -381,12 +409,7 @@ TEST(StartupWindow, EveryBoxDuringStartUpOpensWithTheSplashClosed) {
 
 class StartupMainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
-        store.sync();
-    }
+    void SetUp() override { test::store_only_a_finished_setup(); }
 
     std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {},
                                           std::shared_ptr<BackupControl> backup = {}) {

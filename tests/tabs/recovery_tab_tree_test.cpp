@@ -177,6 +177,21 @@ TEST_F(RecoveryTabTest, ShowsEveryFileUnderItsFullPathInCodePointOrder) {
     EXPECT_TRUE(dialogs_->requests().empty());
 }
 
+TEST_F(RecoveryTabTest, ATreeNarrowerThanItsNamesScrollsSidewaysRatherThanCuttingThem) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    tab->resize(300, 400);
+    tab->show();
+    QTreeWidget* tree = tab->file_tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    // The width the widest name needs, with its indentation.
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    ASSERT_LT(tree->viewport()->width(), needed);
+    EXPECT_GE(tree->columnWidth(0), needed);
+}
+
 TEST_F(RecoveryTabTest, ALoadThatCannotReachTheCatalogueLeavesTheTreeAsItWas) {
     make_catalogue();
     configure();
