@@ -62,6 +62,7 @@
 #include "engine/run/prune.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
+#include "engine/run/shared_copy_folder.h"
 #include "engine/run/stored_folders.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
@@ -344,6 +345,10 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.dated_folder = backup_root_ / platform::path_from_utf8(date);
     session.source_path = _get_backup_path_for_source(source_dir_);
     session.copy_folder = session.dated_folder / session.source_path;
+    const std::vector<std::string> day_sources = db_->get_source_folders_of(date);
+    session.nested_copy_folders = nested_copy_folders(day_sources, session.source_path);
+    session.copies_apart = has_enclosing_copy_folder(day_sources, session.source_path) &&
+                           holds_what_others_wrote(session.copy_folder, source_text);
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
     if (const std::error_code error =
@@ -355,7 +360,14 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
     const auto stored = db_->get_backup_session(session.id);
     session.marker = {session.id, stored ? stored->created_at : std::string(), date, source_text};
-    write_session_marker(session.copy_folder, session.marker, *logger_);
+    if (session.copies_apart) {
+        logger_->info(
+            "{} holds copies that an enclosing source folder's run of this day made: "
+            "this run puts its copies apart",
+            session.copy_folder_text);
+    } else {
+        write_session_marker(session.copy_folder, session.marker, *logger_);
+    }
     return session;
 }
 

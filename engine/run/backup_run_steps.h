@@ -32,6 +32,11 @@ struct RunSession {
     std::string copy_folder_text;
     std::int64_t id = 0;
     SessionMarker marker;
+    // The copy folders of nested source folders of the day, relative to
+    // copy_folder, and whether an enclosing one's run wrote into copy_folder
+    // first (shared_copy_folder.h).
+    std::vector<std::filesystem::path> nested_copy_folders;
+    bool copies_apart = false;
 };
 
 // The scan and how its files sort against the catalogue.

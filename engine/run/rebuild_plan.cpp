@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -23,9 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A marker is a few hundred bytes; a larger file of that name is a copy.
-constexpr std::uintmax_t kLargestMarker = 64 * 1024;
-
 struct FoundFile {
     fs::path path;
     fs::path below;  // relative to the tree's base
@@ -39,18 +35,6 @@ struct Tree {
     std::vector<FoundFile> files;
     std::map<fs::path, std::vector<SessionMarker>> markers;  // by folder below the base
 };
-
-std::optional<SessionMarker> read_marker(const fs::path& file, std::uintmax_t size) {
-    if (size > kLargestMarker) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        return std::nullopt;
-    }
-    return parse_session_marker(text);
-}
 
 bool is_special_folder_name(const std::string& name) {
     return name == kKeptCopiesFolder || name == kApartCopiesFolder;
@@ -102,7 +86,7 @@ Tree collect_tree(const fs::path& base, bool skip_special, const std::set<fs::pa
         }
         const fs::path below = path.lexically_relative(base);
         if (name.starts_with(kSessionMarkerPrefix)) {
-            if (auto marker = read_marker(path, static_cast<std::uintmax_t>(status->size))) {
+            if (auto marker = read_session_marker(path)) {
                 tree.markers[below.parent_path()].push_back(std::move(*marker));
                 continue;
             }

@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <system_error>
 
 #include "engine/run/escaped_bytes.h"
 #include "platform/path_text.h"
@@ -76,6 +78,22 @@ std::optional<SessionMarker> parse_session_marker(std::string_view text) {
         return std::nullopt;
     }
     return marker;
+}
+
+std::optional<SessionMarker> read_session_marker(const std::filesystem::path& file) {
+    // A marker is a few hundred bytes.
+    constexpr std::uintmax_t kLargestMarker = 64 * 1024;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kLargestMarker) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        return std::nullopt;
+    }
+    return parse_session_marker(text);
 }
 
 void write_session_marker(const std::filesystem::path& copy_folder, const SessionMarker& marker,
