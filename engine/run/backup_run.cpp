@@ -58,6 +58,7 @@
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_run_steps.h"
+#include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/prune.h"
 #include "engine/run/scan_findings.h"
@@ -347,15 +348,25 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.copy_folder = session.dated_folder / session.source_path;
     const std::vector<std::string> day_sources = db_->get_source_folders_of(date);
     session.nested_copy_folders = nested_copy_folders(day_sources, session.source_path);
-    session.copies_apart = has_enclosing_copy_folder(day_sources, session.source_path) &&
-                           holds_what_others_wrote(session.copy_folder, source_text);
+    const bool enclosed = has_enclosing_copy_folder(day_sources, session.source_path);
+    session.copies_apart = enclosed && holds_what_others_wrote(session.copy_folder, source_text);
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
-    if (const std::error_code error =
-            create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only)) {
+    std::error_code error;
+    if (!session.copies_apart) {
+        error =
+            create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only);
+        // An enclosing source folder's copy may lie at the folder's place: a
+        // file whose name differs only by case, on a root that ignores it.
+        session.copies_apart = error && enclosed;
+    }
+    if (session.copies_apart) {
+        error =
+            create_folders_below(backup_root_, session.dated_folder, FirstLevelAccess::owner_only);
+    }
+    if (error) {
         throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder, error);
     }
-    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
     const auto stored = db_->get_backup_session(session.id);
@@ -364,10 +375,19 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
         logger_->info(
             "{} holds copies that an enclosing source folder's run of this day made: "
             "this run puts its copies apart",
-            session.copy_folder_text);
+            platform::path_to_utf8(session.copy_folder));
+        // Its copies' first folder apart; the marker goes in with the first copy.
+        session.copy_folder =
+            apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
+        if (const std::error_code apart_error = create_folders_below(
+                session.dated_folder, session.copy_folder, FirstLevelAccess::owner_only)) {
+            throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder,
+                                       apart_error);
+        }
     } else {
         write_session_marker(session.copy_folder, session.marker, *logger_);
     }
+    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     return session;
 }
 

@@ -28,7 +28,9 @@ struct RunSession {
     std::string source_text;
     std::filesystem::path dated_folder;  // the day's folder below the backup root
     std::filesystem::path source_path;   // the source folder's path below it
-    std::filesystem::path copy_folder;   // dated_folder / source_path
+    // dated_folder / source_path, or the first folder apart when
+    // copies_apart
+    std::filesystem::path copy_folder;
     std::string copy_folder_text;
     std::int64_t id = 0;
     SessionMarker marker;

@@ -164,6 +164,31 @@ TEST_F(CaseInsensitiveRootTest, ARebuiltCatalogueReadsEachCopyUnderItsOwnSpellin
     }
 }
 
+// A nested source folder "c" whose copy folder's place holds the outer
+// folder's copy of its file "C": the inner run puts its copies apart.
+TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFileOfAnotherCaseIsBackedUp) {
+    write_file(source_ / "C", "a file named C");
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "c" / "x.txt", "in the nested folder");
+    {
+        auto engine = make_engine(source_ / "c");
+        ASSERT_TRUE(engine->run_backup("2024-03-01"));
+        engine->close();
+    }
+    const auto versions = [&] {
+        return query_rows(catalogue(),
+                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
+                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
+    };
+    const auto before = versions();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(restore_everything().at("x.txt"), std::vector<std::string>{"in the nested folder"});
+    fs::remove(catalogue());
+
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(versions(), before);
+}
+
 // An earlier build wrote "case.txt" over the copy of "Case.txt" on such a
 // root: two versions name one copy under two spellings, and removing one
 // of them must leave that copy to the other.
