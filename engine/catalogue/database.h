@@ -167,6 +167,14 @@ public:
     // session; the shared row reads deleted once no source folder holds it.
     // No such file: nothing changes.
     void mark_file_as_deleted(const std::string& relative_path, std::int64_t session_id);
+    // Records that files the session's source folder found deleted are back
+    // as they were: for each of `version_ids` (a version of that source
+    // folder whose file it holds deleted), a new version of the session that
+    // names the same copy, which makes the file present and current again.
+    // A version whose file is not deleted there is passed over. One
+    // transaction.
+    void record_returned_files(const std::vector<std::int64_t>& version_ids,
+                               std::int64_t session_id);
 
     // ---- What a backup run reads ----
     // The last completed session, the source's files not flagged deleted

@@ -277,6 +277,37 @@ void BackupDatabase::mark_file_as_deleted(const std::string& relative_path,
     });
 }
 
+void BackupDatabase::record_returned_files(const std::vector<std::int64_t>& version_ids,
+                                           std::int64_t session_id) {
+    if (version_ids.empty()) {
+        return;
+    }
+    auto& db = connection();
+    run_write_operation(db, [&] {
+        db.begin_if_needed();
+        const std::string source_directory = session_source(session_id);
+        for (const std::int64_t version_id : version_ids) {
+            auto query = db.prepare(
+                "SELECT f.relative_path, fv.backup_folder, fv.file_size_bytes, fv.modified_date, "
+                "fv.md5_hash, fv.modified_ns FROM file_versions fv "
+                "JOIN files f ON f.id = fv.file_id "
+                "JOIN backup_sessions bs ON bs.id = fv.session_id "
+                "JOIN source_files sf ON sf.file_id = fv.file_id "
+                "AND sf.source_directory = bs.source_directory "
+                "WHERE fv.id = ?1 AND bs.source_directory = ?2 AND sf.is_deleted = 1");
+            query.bind(1, version_id).bind(2, source_directory);
+            if (!query.step()) {
+                continue;
+            }
+            FileEntry entry{query.text("relative_path"),     query.text("backup_folder"),
+                            query.int64("file_size_bytes"),  query.text("modified_date"),
+                            query.optional_text("md5_hash"), query.optional_int64("modified_ns")};
+            query.reset();
+            record_version(entry, session_id, source_directory);
+        }
+    });
+}
+
 std::vector<std::string> BackupDatabase::get_source_directories_of(
     const std::string& relative_path) {
     auto query = connection().prepare(

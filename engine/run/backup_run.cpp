@@ -25,8 +25,10 @@
 //     digests each copy while the next ones are copied.
 //  8. Flush the copies to disk and record a version for each file that was
 //     copied, with a commit every 100; remove what stalled copies left.
-//  9. Flag the deleted files, record the failed ones and complete the
-//     session with its counts. An error from step 5 on fails the session.
+//  9. Flag the deleted files, record the files found deleted before that
+//     are back as they were (a version naming their last copy), record the
+//     failed ones and complete the session with its counts. An error from
+//     step 5 on fails the session.
 // 10. With retention on, remove the versions it allows (prune.h), with the
 //     lock the run holds. The session is complete by then: a prune that
 //     fails is said in the log and fails nothing.
@@ -336,7 +338,11 @@ bool BackupEngine::cancelled_before_start() {
 }
 
 // Step 4: the source copy folder below the day's folder, the session and
-// the copy folder's marker.
+// the copy folder's marker. Where a file lies in the copy folder's place
+// (an outer source folder's copy of a file that this folder replaced that
+// day), or the folder holds what an enclosing source folder's run of the
+// day wrote there (shared_copy_folder.h), the run's copy folder is the
+// session's first apart folder, and the placement sends every copy there.
 RunSession BackupEngine::open_session(const std::string& date, Clock::time_point started,
                                       const std::string& source_text) {
     RunSession session;
@@ -348,46 +354,40 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.copy_folder = session.dated_folder / session.source_path;
     const std::vector<std::string> day_sources = db_->get_source_folders_of(date);
     session.nested_copy_folders = nested_copy_folders(day_sources, session.source_path);
-    const bool enclosed = has_enclosing_copy_folder(day_sources, session.source_path);
-    session.copies_apart = enclosed && holds_what_others_wrote(session.copy_folder, source_text);
+    const bool shared = has_enclosing_copy_folder(day_sources, session.source_path) &&
+                        holds_what_others_wrote(session.copy_folder, source_text);
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
-    std::error_code error;
-    if (!session.copies_apart) {
-        error =
-            create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only);
-        // An enclosing source folder's copy may lie at the folder's place: a
-        // file whose name differs only by case, on a root that ignores it.
-        session.copies_apart = error && enclosed;
-    }
-    if (session.copies_apart) {
-        error =
-            create_folders_below(backup_root_, session.dated_folder, FirstLevelAccess::owner_only);
-    }
-    if (error) {
+    std::error_code error =
+        create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only);
+    const bool place_taken =
+        (error == std::errc::file_exists || error == std::errc::not_a_directory) &&
+        fs::is_directory(session.dated_folder);
+    if (error && !place_taken) {
         throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder, error);
     }
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
-    const auto stored = db_->get_backup_session(session.id);
-    session.marker = {session.id, stored ? stored->created_at : std::string(), date, source_text};
-    if (session.copies_apart) {
-        logger_->info(
-            "{} holds copies that an enclosing source folder's run of this day made: "
-            "this run puts its copies apart",
-            platform::path_to_utf8(session.copy_folder));
-        // Its copies' first folder apart; the marker goes in with the first copy.
+    if (place_taken || shared) {
+        const fs::path usual = session.copy_folder;
         session.copy_folder =
             apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
-        if (const std::error_code apart_error = create_folders_below(
-                session.dated_folder, session.copy_folder, FirstLevelAccess::owner_only)) {
-            throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder,
-                                       apart_error);
+        session.copies_apart = true;
+        if ((error = create_folders_below(session.dated_folder, session.copy_folder,
+                                          FirstLevelAccess::owner_only))) {
+            const fs::filesystem_error failure("Cannot create the backup folder",
+                                               session.copy_folder, error);
+            db_->fail_backup_session(session.id, failure.what());
+            throw failure;
         }
-    } else {
-        write_session_marker(session.copy_folder, session.marker, *logger_);
+        logger_->info("{} of this day lies in the place of the copy folder {}: the copies go to {}",
+                      place_taken ? "A file" : "What an enclosing source folder's run copied",
+                      platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
     }
     session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
+    const auto stored = db_->get_backup_session(session.id);
+    session.marker = {session.id, stored ? stored->created_at : std::string(), date, source_text};
+    write_session_marker(session.copy_folder, session.marker, *logger_);
     return session;
 }
 
@@ -443,6 +443,7 @@ void BackupEngine::complete_session(const RunSession& session, const SortedScan&
     BackupDatabase& db = *db_;
     const Classification& classes = sorted.classes;
     db.fill_exact_times(classes.exact_time_fills);
+    db.record_returned_files(classes.returned_versions, session.id);
     for (const auto& path : sorted.deleted) {
         db.mark_file_as_deleted(path, session.id);
         log.info("Marked as deleted: {}", path);

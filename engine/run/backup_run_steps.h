@@ -35,8 +35,9 @@ struct RunSession {
     std::int64_t id = 0;
     SessionMarker marker;
     // The copy folders of nested source folders of the day, relative to
-    // copy_folder, and whether an enclosing one's run wrote into copy_folder
-    // first (shared_copy_folder.h).
+    // dated_folder / source_path, and whether every copy goes apart: that
+    // folder is another's (an enclosing source folder's run of the day
+    // wrote there first, shared_copy_folder.h, or a file lies at its place).
     std::vector<std::filesystem::path> nested_copy_folders;
     bool copies_apart = false;
 };

@@ -9,8 +9,8 @@
 //  - a run puts apart every copy that would fall into the copy folder of a
 //    nested source folder backed up on the same day;
 //  - a run whose copy folder already holds copies of an enclosing source
-//    folder's run of the day, or cannot be made since such a copy lies at
-//    its place, puts all its copies apart and writes no marker into that
+//    folder's run of the day puts all its copies apart, in the session's
+//    first apart folder with its marker, and writes no marker into that
 //    folder.
 
 #include <filesystem>

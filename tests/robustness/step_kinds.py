@@ -84,11 +84,7 @@ KINDS = {
                     touches_root=True, needs="rebuild"),
     "mark_moment": Kind(1, lambda rng, history: ("mark_moment",), trust_steps.apply_mark_moment,
                         needs="restore-folder"),
-    # Off until a folder restore counts a file that came back unchanged
-    # after its deletion (the run records no new version for it, and the
-    # restore leaves it out as deleted): found by this run, see
-    # docs/DEVELOPING.md "The robustness run".
-    "restore_folder": Kind(0, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,
+    "restore_folder": Kind(2, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,
                            touches_root=True, needs="restore-folder"),
 }
 
