@@ -12,6 +12,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/local_moment.h"
+#include "engine/run/name_case.h"
 #include "engine/run/prune_journal.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/session_marker.h"
@@ -82,6 +83,13 @@ Tree collect_tree(const fs::path& base, bool skip_special, const std::set<fs::pa
         if (!status) {
             notes.push_back("Cannot read " + platform::path_to_utf8(path) + ": " +
                             status_error.message());
+            continue;
+        }
+        // A run killed while it probed whether the drive ignores case leaves
+        // the probe, always empty. An empty source file of that very name
+        // would be left out too: a version too few rather than one of
+        // content the source never held.
+        if (status->size == 0 && is_case_probe_name(name)) {
             continue;
         }
         const fs::path below = path.lexically_relative(base);

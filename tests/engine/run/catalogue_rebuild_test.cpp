@@ -249,6 +249,22 @@ TEST_F(RebuildTest, FoldersOfAnEarlierBuildWithoutMarkersBecomeOneSessionEach) {
     EXPECT_EQ(listed_versions(catalogue()), before);
 }
 
+// A run killed while it probed whether the drive ignores case leaves its
+// empty probe file in the copy folder; it holds no version. A copy of a
+// source file of that name holds bytes, and does.
+TEST_F(RebuildTest, AProbeFileLeftByAKilledRunIsNoVersion) {
+    write_file(source_ / "a.txt", "alpha");
+    write_file(source_ / ".kestrova-case-probe-1-2", "a file of the source");
+    ASSERT_TRUE(run("2024-03-01"));
+    const auto before = listed_versions(catalogue());
+    ASSERT_EQ(before.size(), 2U);
+    write_file(copy_folder() / ".kestrova-case-probe-15133849713550-0", "");
+    fs::remove(catalogue());
+
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(listed_versions(catalogue()), before);
+}
+
 // Nested source folders share copy paths: "data/sub" keeps x.txt where
 // "data" keeps sub/x.txt. Each copy comes back to the source folder whose
 // run wrote it, whichever ran first on the day and whether or not the other
