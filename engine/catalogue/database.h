@@ -204,6 +204,8 @@ public:
     std::vector<std::string> get_source_directories();
     // The dated folders as the sessions of `backup_date` stored them.
     std::vector<std::string> get_dated_folders_of(const std::string& backup_date);
+    // The source folders of the sessions of `backup_date`.
+    std::vector<std::string> get_source_folders_of(const std::string& backup_date);
     // For each relative path, the versions whose copy lies in
     // `backup_folder`, newest first: what a copy there would overwrite. The
     // look-ups share one read transaction.

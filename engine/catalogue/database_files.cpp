@@ -29,6 +29,19 @@ PathParts split_relative_path(const std::string& relative_path) {
     return {relative_path.substr(last + 1), relative_path.substr(0, last)};
 }
 
+// One column's distinct texts over the sessions of a day.
+std::vector<std::string> session_texts_of_day(sqlite::Connection& db, const char* column,
+                                              const std::string& backup_date) {
+    auto query = db.prepare("SELECT DISTINCT " + std::string(column) +
+                            " FROM backup_sessions WHERE backup_date = ?1");
+    query.bind(1, backup_date);
+    std::vector<std::string> texts;
+    while (query.step()) {
+        texts.push_back(query.text(column));
+    }
+    return texts;
+}
+
 }  // namespace
 
 std::optional<std::int64_t> BackupDatabase::find_file_id(const std::string& relative_path) {
@@ -352,14 +365,11 @@ std::vector<std::string> BackupDatabase::get_source_directories() {
 }
 
 std::vector<std::string> BackupDatabase::get_dated_folders_of(const std::string& backup_date) {
-    auto query = connection().prepare(
-        "SELECT DISTINCT backup_folder FROM backup_sessions WHERE backup_date = ?1");
-    query.bind(1, backup_date);
-    std::vector<std::string> folders;
-    while (query.step()) {
-        folders.push_back(query.text("backup_folder"));
-    }
-    return folders;
+    return session_texts_of_day(connection(), "backup_folder", backup_date);
+}
+
+std::vector<std::string> BackupDatabase::get_source_folders_of(const std::string& backup_date) {
+    return session_texts_of_day(connection(), "source_directory", backup_date);
 }
 
 bool BackupDatabase::is_recorded_copy(const std::string& backup_folder,

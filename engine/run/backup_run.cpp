@@ -65,6 +65,7 @@
 #include "engine/run/prune.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
+#include "engine/run/shared_copy_folder.h"
 #include "engine/run/stored_folders.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
@@ -339,8 +340,9 @@ bool BackupEngine::cancelled_before_start() {
 // Step 4: the source copy folder below the day's folder, the session and
 // the copy folder's marker. Where a file lies in the copy folder's place
 // (an outer source folder's copy of a file that this folder replaced that
-// day), the run's copy folder is the session's first apart folder: the
-// placement sends every copy there anyway, since R/D/S/F cannot be made.
+// day), or the folder holds what an enclosing source folder's run of the
+// day wrote there (shared_copy_folder.h), the run's copy folder is the
+// session's first apart folder, and the placement sends every copy there.
 RunSession BackupEngine::open_session(const std::string& date, Clock::time_point started,
                                       const std::string& source_text) {
     RunSession session;
@@ -350,6 +352,10 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.dated_folder = backup_root_ / platform::path_from_utf8(date);
     session.source_path = _get_backup_path_for_source(source_dir_);
     session.copy_folder = session.dated_folder / session.source_path;
+    const std::vector<std::string> day_sources = db_->get_source_folders_of(date);
+    session.nested_copy_folders = nested_copy_folders(day_sources, session.source_path);
+    const bool shared = has_enclosing_copy_folder(day_sources, session.source_path) &&
+                        holds_what_others_wrote(session.copy_folder, source_text);
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
     std::error_code error =
@@ -362,10 +368,11 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     }
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
-    if (place_taken) {
+    if (place_taken || shared) {
         const fs::path usual = session.copy_folder;
         session.copy_folder =
             apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
+        session.copies_apart = true;
         if ((error = create_folders_below(session.dated_folder, session.copy_folder,
                                           FirstLevelAccess::owner_only))) {
             const fs::filesystem_error failure("Cannot create the backup folder",
@@ -373,10 +380,9 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
             db_->fail_backup_session(session.id, failure.what());
             throw failure;
         }
-        logger_->info(
-            "A file of this day lies in the place of the copy folder {}: the copies go "
-            "to {}",
-            platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
+        logger_->info("{} of this day lies in the place of the copy folder {}: the copies go to {}",
+                      place_taken ? "A file" : "What an enclosing source folder's run copied",
+                      platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
     }
     session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     const auto stored = db_->get_backup_session(session.id);

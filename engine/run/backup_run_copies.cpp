@@ -141,7 +141,8 @@ CopyFolderOverrides place_copies_apart(const RunSession& session,
     CopyPlacementRequest placement{session.dated_folder, session.source_path,
                                    session.id,           copied_paths,
                                    &kept.kept_paths,     folder_ignores_case(session.copy_folder),
-                                   std::move(is_named)};
+                                   std::move(is_named),  session.nested_copy_folders,
+                                   session.copies_apart};
     return place_copies(placement, log);
 }
 

@@ -81,11 +81,7 @@ KINDS = {
                       touches_root=True),
     "verify": Kind(2, trust_steps.gen_verify, trust_steps.apply_verify, touches_root=True,
                    needs="verify"),
-    # Off until the rebuild tells apart the copies of nested source folders
-    # that share a copy folder, and names that differ only by case on a
-    # root that ignores case: the run found both (a version given to the
-    # wrong source folder), see docs/DEVELOPING.md "The robustness run".
-    "rebuild": Kind(0, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
+    "rebuild": Kind(2, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
                     touches_root=True, needs="rebuild"),
     "prune": Kind(2, prune_steps.gen_prune, prune_steps.apply_prune, touches_root=True,
                   needs="prune"),

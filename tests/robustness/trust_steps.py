@@ -54,7 +54,7 @@ def apply_verify(history, damage_pick):
         if damaged:
             _mend(damaged, *kept)
     history.note_output(result.stdout + result.stderr)
-    expected = sorted(v.id for v in versions if damaged and _copy_of(world, v) == damaged)
+    expected = sorted(v.id for v in versions if damaged and _same_file(_copy_of(world, v), damaged))
     named = sorted(_versions_named(result.stdout))
     if result.returncode != (1 if expected else 0) or named != expected:
         raise InvariantFailure(
@@ -63,6 +63,15 @@ def apply_verify(history, damage_pick):
             f"{result.stdout.decode(errors='replace')[-2000:]}")
     history.stats["verified"] += 1
     return True
+
+
+def _same_file(copy, damaged):
+    """A copy with two names (a run cut off while it kept the day's earlier
+    copy, and a rebuild since) is damaged under both."""
+    try:
+        return copy == damaged or os.path.samefile(copy, damaged)
+    except OSError:
+        return False
 
 
 def _damage(copy):
