@@ -175,6 +175,11 @@ public:
     // transaction.
     void record_returned_files(const std::vector<std::int64_t>& version_ids,
                                std::int64_t session_id);
+    // Of `version_ids` (current versions of `source_directory`), those whose
+    // file that source folder holds deleted, with their path and digest: the
+    // files a run finds back after their deletion.
+    std::vector<ReturnedFile> get_returned_files(const std::vector<std::int64_t>& version_ids,
+                                                 const std::string& source_directory);
 
     // ---- What a backup run reads ----
     // The last completed session, the source's files not flagged deleted

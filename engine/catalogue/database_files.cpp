@@ -5,6 +5,7 @@
 #include "engine/catalogue/database.h"
 #include "engine/catalogue/database_rows.h"
 #include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/read_snapshot.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "engine/catalogue/version_order.h"
 #include "platform/path_text.h"
@@ -306,6 +307,32 @@ void BackupDatabase::record_returned_files(const std::vector<std::int64_t>& vers
             record_version(entry, session_id, source_directory);
         }
     });
+}
+
+std::vector<ReturnedFile> BackupDatabase::get_returned_files(
+    const std::vector<std::int64_t>& version_ids, const std::string& source_directory) {
+    std::vector<ReturnedFile> returned;
+    auto& db = connection();
+    const ReadSnapshot snapshot(db);
+    for (const std::int64_t version_id : version_ids) {
+        auto found = _execute_with_retry("get_returned_file", [&]() -> std::optional<ReturnedFile> {
+            auto query = db.prepare(
+                "SELECT f.relative_path, fv.md5_hash FROM file_versions fv "
+                "JOIN files f ON f.id = fv.file_id "
+                "JOIN source_files sf ON sf.file_id = fv.file_id AND sf.source_directory = ?2 "
+                "WHERE fv.id = ?1 AND sf.is_deleted = 1");
+            query.bind(1, version_id).bind(2, source_directory);
+            if (!query.step()) {
+                return std::nullopt;
+            }
+            return ReturnedFile{version_id, query.text("relative_path"),
+                                query.optional_text("md5_hash")};
+        });
+        if (found) {
+            returned.push_back(std::move(*found));
+        }
+    }
+    return returned;
 }
 
 std::vector<std::string> BackupDatabase::get_source_directories_of(

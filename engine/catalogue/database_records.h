@@ -81,6 +81,13 @@ struct VersionStamp {
     bool operator==(const VersionStamp&) const = default;
 };
 
+// A file found back after its deletion, and its last version.
+struct ReturnedFile {
+    std::int64_t version_id = 0;
+    std::string relative_path;
+    std::optional<std::string> md5_hash;
+};
+
 // The exact modification time learnt for a version that had none.
 struct ExactTimeFill {
     std::int64_t version_id = 0;

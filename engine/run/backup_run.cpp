@@ -63,6 +63,7 @@
 #include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/prune.h"
+#include "engine/run/returned_files.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/shared_copy_folder.h"
@@ -425,6 +426,8 @@ SortedScan BackupEngine::scan_and_sort(const RunSession& session) {
         log.info("No previous backup found (first backup)");
     }
     sorted.classes = classify_scan(db, scan, catalogue, session.source_text);
+    confirm_returned_files(db, scan, source_dir_, session.source_text,
+                           cancellable_digest_limits(run_options_), log, sorted.classes);
     sorted.deleted =
         drop_excluded_files(*this, find_deleted_files(catalogue.previous_files, scan), scan, log);
     catalogue = {};

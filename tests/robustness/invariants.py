@@ -57,6 +57,10 @@ class Model:
         # (source, relative path, copy below the root, size, MD5) of pruned
         # versions whose copy another version still names.
         self.pruned_but_named = set()
+        # Temporary files of runs cut off before a rebuild, relative to the
+        # root: the rebuilt catalogue records those runs as sessions like any
+        # other, so no later run settles them (a known limit, no loss).
+        self.left_by_rebuilt_runs = set()
 
     def run_cut_off(self, source):
         self.unsettled_kill = True
@@ -196,10 +200,24 @@ class Model:
         root."""
         if self.unsettled_kill:
             return
+        for path in self.leftovers():
+            if os.path.relpath(path, self.world.root) not in self.left_by_rebuilt_runs:
+                raise InvariantFailure("leftover-temporary", f"left in the backup root: {shown(path)}")
+
+    def leftovers(self):
+        """The temporary files of ours below the backup root."""
         for path in names_below(self.world.root):
             name = os.path.basename(path)
             if TEMPORARY_MARK in name or name.startswith(CASE_PROBE):
-                raise InvariantFailure("leftover-temporary", f"left in the backup root: {shown(path)}")
+                yield path
+
+    def rebuilding(self):
+        """Before a rebuild: what runs cut off and not yet settled left
+        stays for good."""
+        if self.unsettled_kill:
+            self.left_by_rebuilt_runs |= {os.path.relpath(path, self.world.root)
+                                          for path in self.leftovers()}
+        self.unsettled_kill = False
 
     # --- a backup that ran -----------------------------------------------
 

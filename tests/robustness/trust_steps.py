@@ -113,6 +113,7 @@ def apply_rebuild(history):
     before = {_version_key(world, v) for v in _versions(world)}
     if not before:
         return False
+    history.model.rebuilding()
     os.unlink(world.catalogue())
     result = world.run_cli(b"rebuild", b"--", world.root)
     history.note_output(result.stdout + result.stderr)

@@ -171,6 +171,19 @@ TEST_F(FolderRestoreTest, AFileBackUnchangedAfterItsDeletionIsInTheFolderAgain) 
     EXPECT_EQ(restored_tree(utc("2024-03-05 12:00:00")), trees_[4]);
 }
 
+// A file put back with the size and time of its last version but other
+// bytes (an older archive unpacked again, say) is copied: the run reads
+// what came back before it takes it as it was.
+TEST_F(FolderRestoreTest, AFileBackWithOtherBytesAfterItsDeletionIsCopied) {
+    engine_->close();
+    change("docs/d.txt", "D, NEW", 6);  // the size and time of its last version
+    back_up("2024-03-04", "2024-03-04 10:00:00");
+    EXPECT_EQ(read_file(copy_folder("2024-03-04") / "docs" / "d.txt"), "D, NEW");
+    engine_ = make_engine(source_);
+    EXPECT_EQ(restored_tree(utc("2024-03-04 10:00:00")), trees_[3]);
+    EXPECT_EQ(restored_tree(utc("2024-03-03 12:00:00")), trees_[2]);
+}
+
 TEST_F(FolderRestoreTest, TheFolderIsMatchedByItsExactBytes) {
     const std::int64_t at = utc("2024-03-03 12:00:00");
     EXPECT_THAT(chosen_paths("docs", at), ElementsAre("docs/a.txt", "docs/sub/b.txt"));
