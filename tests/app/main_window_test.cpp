@@ -321,15 +321,16 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
     KestrovaGUI window(services());
     QTabWidget* tabs = window.tab_widget();
     const RecoveryTab* recovery = window.recovery_tab();
-    ASSERT_EQ(recovery->load_file_tree_calls(), 1) << "the tab loads once when built";
+    ASSERT_EQ(recovery->load_file_tree_calls(), 0)
+        << "the window starts without reading the whole catalogue";
 
     struct Step {
         TabIndex tab;
         int expected_calls;
     };
-    const Step steps[] = {{TabIndex::recovery, 2}, {TabIndex::settings, 2},
-                          {TabIndex::recovery, 3}, {TabIndex::recovery, 3},
-                          {TabIndex::backup, 3},   {TabIndex::recovery, 4}};
+    const Step steps[] = {{TabIndex::recovery, 1}, {TabIndex::settings, 1},
+                          {TabIndex::recovery, 2}, {TabIndex::recovery, 2},
+                          {TabIndex::backup, 2},   {TabIndex::recovery, 3}};
     for (const Step& step : steps) {
         tabs->setCurrentIndex(tab_position(step.tab));
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
@@ -352,8 +353,11 @@ TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) 
     WindowServices short_wait = services();
     short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
     KestrovaGUI window(short_wait);
-    EXPECT_FALSE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_FALSE(window.backup_tab()->catalogue_notice_label()->isHidden());
+    // The Recovery tab reads the catalogue when it is first shown.
+    EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
+    window.tab_widget()->setCurrentIndex(tab_position(TabIndex::recovery));
+    EXPECT_FALSE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_TRUE(dialogs_->requests().empty());
 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);

@@ -34,14 +34,15 @@ QStringList child_texts(const QTreeWidgetItem* item) {
 }
 
 // The names of the items a user sees (not hidden, below no hidden folder),
-// in pre-order; expansion does not matter.
-QStringList visible_names(const QTreeWidgetItem* parent) {
+// in pre-order; expansion does not matter: every folder gets its items.
+QStringList visible_names(RecoveryTab& tab, QTreeWidgetItem* parent) {
     QStringList names;
+    tab.fill_folder(parent);
     for (int i = 0; i < parent->childCount(); ++i) {
-        const QTreeWidgetItem* child = parent->child(i);
+        QTreeWidgetItem* child = parent->child(i);
         if (!child->isHidden()) {
             names.append(item_name(child));
-            names.append(visible_names(child));
+            names.append(visible_names(tab, child));
         }
     }
     return names;
@@ -321,7 +322,7 @@ TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         tab->search_input()->setText(c.text);
-        EXPECT_EQ(visible_names(root), c.visible);
+        EXPECT_EQ(visible_names(*tab, root), c.visible);
     }
 
     // Every folder with a visible child was expanded; a folder matching by
@@ -330,19 +331,22 @@ TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {
     const QTreeWidgetItem* docs = item_at(*tab, docs_);
     EXPECT_TRUE(docs->isExpanded());
     EXPECT_TRUE(docs->parent()->isExpanded());
-    EXPECT_FALSE(item_at(*tab, docs_ / "A")->isExpanded());
+    EXPECT_EQ(item_at(*tab, docs_ / "A"), nullptr) << "no item for what the search hides";
+    tab->search_input()->setText("sub");
+    EXPECT_FALSE(item_at(*tab, docs_ / "Sub")->isExpanded());
 
     tab->search_input()->clear();
-    EXPECT_EQ(visible_names(root).size(), all_items) << visible_names(root).join(",").toStdString();
-    EXPECT_TRUE(docs->isExpanded()) << "clearing keeps the expansion";
-    EXPECT_TRUE(item_at(*tab, docs_ / "Sub")->isExpanded()) << "expanded by the earlier filter";
+    EXPECT_EQ(visible_names(*tab, root).size(), all_items)
+        << visible_names(*tab, root).join(",").toStdString();
+    EXPECT_TRUE(item_at(*tab, docs_)->isExpanded()) << "open before the search";
+    EXPECT_FALSE(item_at(*tab, docs_ / "Sub")->isExpanded()) << "opened by the search only";
 
     // A reload (another tab was current in between) shows the whole tree
     // again even though the search box still holds text.
     tab->search_input()->setText("DOC");
     tab->load_file_tree();
     EXPECT_EQ(tab->search_input()->text(), "DOC");
-    EXPECT_EQ(visible_names(root).size(), all_items);
+    EXPECT_EQ(visible_names(*tab, root).size(), all_items);
 }
 
 TEST_F(RecoveryTabTest, SelectsAFileByItsRelativePathWithoutLoadingVersions) {
