@@ -349,6 +349,114 @@ TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {
     EXPECT_EQ(visible_names(*tab, root).size(), all_items);
 }
 
+TEST_F(RecoveryTabTest, AFolderGetsItsItemsWhenItFirstOpens) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    QTreeWidgetItem* sub = item_at(*tab, docs_ / "Sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->childCount(), 0);
+    EXPECT_EQ(sub->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator)
+        << "a closed folder shows that it holds something";
+
+    sub->setExpanded(true);
+    EXPECT_EQ(child_texts(sub), QStringList({"  📄 Copy (2).txt", "  📄 file.txt"}));
+    sub->setExpanded(false);
+    sub->setExpanded(true);
+    EXPECT_EQ(sub->childCount(), 2) << "made once";
+    click(*tab, sub->child(1));
+    EXPECT_EQ(tab->versions_table()->rowCount(), 1);
+}
+
+TEST_F(RecoveryTabTest, ASearchShowsDeepMatchesWithEveryFolderOnTheirWayOpen) {
+    write_file_at(docs_ / "one" / "two" / "three" / "four" / "needle.txt", "n", test::kJanuary);
+    write_file_at(docs_ / "one" / "two" / "hay.txt", "h", test::kJanuary);
+    ASSERT_TRUE(world_.back_up(docs_, "2025-01-01"));
+    configure();
+    const auto tab = make_tab();
+
+    tab->search_input()->setText("NEEDLE");
+    const QStringList expected =
+        folder_names(docs_) + QStringList{"one", "two", "three", "four", "needle.txt"};
+    EXPECT_EQ(visible_names(*tab, tab->file_tree()->invisibleRootItem()), expected);
+    const QTreeWidgetItem* needle = item_at(*tab, docs_ / "one/two/three/four/needle.txt");
+    ASSERT_NE(needle, nullptr);
+    for (const QTreeWidgetItem* folder = needle->parent(); folder != nullptr;
+         folder = folder->parent()) {
+        EXPECT_TRUE(folder->isExpanded()) << folder->text(0).toStdString();
+    }
+}
+
+// A search that matches more than a screenful many times over opens the
+// folders whose matches fit and leaves the others closed until clicked.
+TEST_F(RecoveryTabTest, ASearchOpensFoldersOnlyWhileTheRowsItShowsStayFew) {
+    {
+        BackupDatabase db(world_.catalogue());
+        const std::int64_t session =
+            db.create_backup_session("2025-01-01", "/backup/2025-01-01", "/data");
+        std::vector<FileEntry> entries;
+        const auto add = [&entries](const std::string& path) {
+            entries.push_back({path, "/backup/2025-01-01/data", 1, "2025-01-01T12:00:00", {}});
+        };
+        add("a-few/match-1.txt");
+        add("a-few/other.txt");
+        for (std::size_t i = 0; i <= kOpenRowsLimit; ++i) {
+            add("many/match-" + std::to_string(i) + ".txt");
+        }
+        db.batch_add_files(entries, session);
+        db.complete_backup_session(session, {});
+    }
+    configure();
+    const auto tab = make_tab();
+
+    tab->search_input()->setText("match");
+    QTreeWidgetItem* few = item_at(*tab, "/data/a-few");
+    QTreeWidgetItem* many = item_at(*tab, "/data/many");
+    ASSERT_NE(few, nullptr);
+    ASSERT_NE(many, nullptr);
+    EXPECT_TRUE(few->isExpanded());
+    EXPECT_EQ(child_texts(few), QStringList{"  📄 match-1.txt"});
+    EXPECT_FALSE(many->isExpanded());
+    EXPECT_EQ(many->childCount(), 0);
+    many->setExpanded(true);
+    EXPECT_EQ(static_cast<std::size_t>(many->childCount()), kOpenRowsLimit + 1);
+}
+
+TEST_F(RecoveryTabTest, ClearingTheSearchGivesBackTheFoldersOpenBeforeIt) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    // The user opens Sub and closes data.
+    item_at(*tab, docs_ / "Sub")->setExpanded(true);
+    item_at(*tab, data_)->setExpanded(false);
+
+    // Edits one after another: the tree before the first is what comes back.
+    tab->search_input()->setText("f");
+    tab->search_input()->setText("file.txt");
+    EXPECT_TRUE(item_at(*tab, data_ / "Other")->isExpanded());
+    tab->search_input()->clear();
+    EXPECT_TRUE(item_at(*tab, docs_)->isExpanded());
+    EXPECT_TRUE(item_at(*tab, docs_ / "Sub")->isExpanded());
+    EXPECT_FALSE(item_at(*tab, docs_ / "A")->isExpanded());
+    EXPECT_FALSE(item_at(*tab, data_)->isExpanded());
+    EXPECT_FALSE(item_at(*tab, data_ / "Other")->isExpanded());
+
+    tab->search_input()->setText("file.txt");
+    click(*tab, item_at(*tab, docs_ / "Sub" / "file.txt"));
+    tab->search_input()->clear();
+    EXPECT_EQ(tab->file_tree()->currentItem(), item_at(*tab, docs_ / "Sub" / "file.txt"))
+        << "the file chosen while searching stays chosen where it shows";
+    EXPECT_EQ(tab->versions_table()->rowCount(), 1);
+
+    // A file chosen in a folder that was closed before the search is not
+    // opened for.
+    tab->search_input()->setText("file.txt");
+    click(*tab, item_at(*tab, data_ / "Other" / "file.txt"));
+    tab->search_input()->clear();
+    EXPECT_FALSE(item_at(*tab, data_)->isExpanded());
+    EXPECT_EQ(tab->file_tree()->currentItem(), nullptr);
+}
+
 TEST_F(RecoveryTabTest, SelectsAFileByItsRelativePathWithoutLoadingVersions) {
     make_catalogue();
     configure();
