@@ -42,6 +42,9 @@ void RecoveryTab::load_file_tree() {
         db_.reset();
         db_ = std::make_unique<BackupDatabase>(
             db_path, catalogue_read_options(*services_.catalogue_busy_timeout));
+        // The tree read before goes first: two of a million files each
+        // would double the peak, and a failed read clears the tree anyway.
+        tree_items_->show(nullptr);
         auto index = std::make_shared<FileTreeIndex>(read_file_tree_index(*db_));
         logger->info("Retrieved directory tree with {} root items",
                      index->children(FileTreeIndex::kRoot).size());
