@@ -11,9 +11,11 @@
 // memory after each step, and the peak.
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTabWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@ namespace {
 using kestrova::bench::median;
 using kestrova::bench::milliseconds;
 using kestrova::bench::settle;
+using kestrova::bench::settle_until;
 
 constexpr int kReloads = 5;
 
@@ -101,10 +104,27 @@ int main(int argc, char** argv) {
     std::printf("window visible:              %8.1f ms, %8.1f MiB resident, peak %.1f MiB\n",
                 visible, visible_mib, visible_peak_mib);
 
+    // The longest the event loop was held while the tab loaded: the gap
+    // between ticks of a 5 ms timer.
+    QElapsedTimer since_tick;
+    double longest_stall = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest_stall =
+            std::max(longest_stall, static_cast<double>(since_tick.nsecsElapsed()) / 1e6);
+        since_tick.restart();
+    });
+    since_tick.start();
+    ticker.start();
+
     QTabWidget* tabs = window->tab_widget();
+    // The tab reads the tree on a thread of its own; a load ends when the
+    // tree shows.
+    const auto tree_shown = [window] { return !window->recovery_tab()->is_reading_tree(); };
     const double first_load = milliseconds([&] {
         tabs->setCurrentIndex(1);
-        settle();
+        settle_until(tree_shown);
     });
     std::printf("Recovery tab, first load:    %8.1f ms, %8.1f MiB resident\n", first_load,
                 status_mib("VmRSS"));
@@ -114,11 +134,14 @@ int main(int argc, char** argv) {
         settle();
         reloads.push_back(milliseconds([&] {
             tabs->setCurrentIndex(1);
-            settle();
+            settle_until(tree_shown);
         }));
         std::printf("reload %d:                    %8.1f ms, %8.1f MiB resident\n", i + 1,
                     reloads.back(), status_mib("VmRSS"));
     }
+
+    ticker.stop();
+    std::printf("longest stall while loading: %8.1f ms\n", longest_stall);
 
     const char* edits[] = {"f",       "fi",       "fil",           "file", "file4",
                            "file42",  "file4242", "file42424",     "",     "txt",
@@ -136,8 +159,9 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "RESULT visible_ms=%.1f visible_peak_mib=%.1f first_load_ms=%.1f reload_ms=%.1f "
-        "slowest_filter_ms=%.1f peak_mib=%.1f\n",
-        visible, visible_peak_mib, first_load, median(reloads), slowest, status_mib("VmHWM"));
+        "load_stall_ms=%.1f slowest_filter_ms=%.1f peak_mib=%.1f\n",
+        visible, visible_peak_mib, first_load, median(reloads), longest_stall, slowest,
+        status_mib("VmHWM"));
     delete window;
     std::filesystem::remove_all(scratch);
     return 0;

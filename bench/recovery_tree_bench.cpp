@@ -1,6 +1,6 @@
 // Measures the Recovery tab on a catalogue of many files: reading the
 // tree's compact index alone, loading the tab's tree (which reads it
-// and builds the items), and single edits of the search box, each with the
+// and builds the items, the read on its thread), and single edits of the search box, each with the
 // event-loop work it causes on a shown window. See bench/README.md.
 //
 //     recovery_tree_bench [FILES [FILES_PER_FOLDER]]   (default 100000, 50)
@@ -27,6 +27,7 @@ namespace {
 using kestrova::bench::median;
 using kestrova::bench::milliseconds;
 using kestrova::bench::settle;
+using kestrova::bench::settle_until;
 
 constexpr int kRepetitions = 5;
 
@@ -57,7 +58,10 @@ int main(int argc, char** argv) {
     }
 
     kestrova::RecoveryTab* tab = nullptr;
-    const double first_load = milliseconds([&] { tab = new kestrova::RecoveryTab(); });
+    const double first_load = milliseconds([&] {
+        tab = new kestrova::RecoveryTab();
+        settle_until([&] { return !tab->is_reading_tree(); });
+    });
     tab->resize(1000, 700);
     tab->show();
     settle();
@@ -65,7 +69,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRepetitions; ++i) {
         reloads.push_back(milliseconds([&] {
             tab->load_file_tree();
-            settle();
+            settle_until([&] { return !tab->is_reading_tree(); });
         }));
     }
 

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -70,6 +71,11 @@ RecoveryTab::RecoveryTab(QWidget* parent, RecoveryTabServices services)
 }
 
 RecoveryTab::~RecoveryTab() {
+    // A read still under way holds a connection of its own; it ends within
+    // the busy wait.
+    if (tree_read_thread_) {
+        tree_read_thread_->wait();
+    }
     db_.reset();
     remove_comparison_folders();
 }

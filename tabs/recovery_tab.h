@@ -8,11 +8,15 @@
 // for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
 // it could not read is said to be so above the tree, until Refresh or the
 // end of the next backup reads it; a catalogue lost beside its backups is
-// offered a rebuild there. A folder of the tree is restored as it was at a
-// moment with "Restore Folder..." (tabs/recovery_tab_folder_restore.cpp).
+// offered a rebuild there. The tree is read on a thread of its own into a
+// compact index, its items made as folders open (tabs/lazy_file_tree.h). A
+// folder of the tree is restored as it was at a moment with "Restore
+// Folder..." (tabs/recovery_tab_folder_restore.cpp).
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -80,6 +84,10 @@ struct RecoveryTabServices {
     // leaves that to the first switch to the tab, so that it starts without
     // reading the whole catalogue.
     bool load_at_construction = true;
+    // Whether the tree is read on a thread of its own, so that the window
+    // stays free while a large catalogue is read; tests that look at the
+    // tree right after a load read it in place.
+    bool read_tree_in_background = true;
 };
 
 class RecoveryTab : public QWidget {
@@ -120,6 +128,8 @@ public:
     }
     // How often `load_file_tree` was called, whatever it then did.
     int load_file_tree_calls() const { return load_file_tree_calls_; }
+    // True while a read of the tree has not come back.
+    bool is_reading_tree() const { return tree_read_ != nullptr; }
 
 public Q_SLOTS:
     // The folder tree.
@@ -179,6 +189,12 @@ private:
     QWidget* make_versions_group();
 
     // The tree.
+    struct TreeRead;
+    // Shows what the read of the tree found, then runs what waited for it.
+    void finish_tree_read(const TreeRead& read);
+    // Runs `step` once the tree has been read: now when no read is under
+    // way; dropped when the read fails.
+    void when_tree_read(std::function<void()> step);
     // Opens the anchors, and the folders down to each backed-up folder and
     // the folder itself.
     void expand_source_folders();
@@ -261,6 +277,11 @@ private:
     QPushButton* catalogue_rebuild_button_ = nullptr;
     // The items of the tree, made from its index as folders open.
     std::unique_ptr<LazyFileTree> tree_items_;
+    // The read of the tree under way, and the thread it runs on; a read
+    // that a later load replaced is not shown.
+    std::shared_ptr<TreeRead> tree_read_;
+    QPointer<QThread> tree_read_thread_;
+    std::vector<std::function<void()>> after_tree_read_;
     // The source folders of the files in the tree.
     std::vector<std::string> tree_sources_;
     // The last read found the catalogue held by another process.

@@ -4,10 +4,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <exception>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "engine/catalogue/database.h"
 #include "engine/catalogue/directory_tree.h"
@@ -20,11 +24,20 @@
 
 namespace kestrova {
 
+// What a read of the tree found: the index, or why there is none.
+struct RecoveryTab::TreeRead {
+    std::shared_ptr<const FileTreeIndex> index;
+    std::exception_ptr failure;
+};
+
 void RecoveryTab::load_file_tree() {
     ++load_file_tree_calls_;
+    // A read still under way is not shown: this load replaces it.
+    tree_read_.reset();
     const auto logger = logging::get(logging::kRootLogger);
     if (settings_.backup_directory().isEmpty()) {
         logger->warn("No backup directory configured");
+        after_tree_read_.clear();
         return;
     }
     // Opening a catalogue creates a missing file, and the tab never makes
@@ -33,6 +46,7 @@ void RecoveryTab::load_file_tree() {
     std::error_code error;
     if (!std::filesystem::exists(db_path, error)) {
         logger->warn("Database not found at {}", platform::path_to_utf8(db_path));
+        after_tree_read_.clear();
         show_lost_catalogue();
         return;
     }
@@ -42,20 +56,76 @@ void RecoveryTab::load_file_tree() {
         db_.reset();
         db_ = std::make_unique<BackupDatabase>(
             db_path, catalogue_read_options(*services_.catalogue_busy_timeout));
-        // The tree read before goes first: two of a million files each
-        // would double the peak, and a failed read clears the tree anyway.
-        tree_items_->show(nullptr);
-        auto index = std::make_shared<FileTreeIndex>(read_file_tree_index(*db_));
+    } catch (const std::exception& failure) {
+        after_tree_read_.clear();
+        show_unread_catalogue("Error loading file tree",
+                              QStringLiteral("Failed to load file tree:"), failure);
+        return;
+    }
+    // The tree read before goes first: two of a million files each would
+    // double the peak, and a failed read clears the tree anyway.
+    tree_items_->show(nullptr);
+    // The read has a connection of its own, with the same busy wait: the
+    // tab's connection stays with the GUI thread.
+    auto read = std::make_shared<TreeRead>();
+    tree_read_ = read;
+    const auto read_tree = [read, db_path,
+                            options = catalogue_read_options(*services_.catalogue_busy_timeout)] {
+        try {
+            BackupDatabase reader(db_path, options);
+            read->index = std::make_shared<FileTreeIndex>(read_file_tree_index(reader));
+        } catch (...) {
+            read->failure = std::current_exception();
+        }
+    };
+    const auto show_read = [this, read] {
+        if (tree_read_ == read) {
+            tree_read_.reset();
+            finish_tree_read(*read);
+        }
+    };
+    if (!services_.read_tree_in_background) {
+        read_tree();
+        show_read();
+        return;
+    }
+    QThread* thread = QThread::create(read_tree);
+    connect(thread, &QThread::finished, this, show_read);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    tree_read_thread_ = thread;
+    thread->start();
+}
+
+void RecoveryTab::finish_tree_read(const TreeRead& read) {
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(after_tree_read_);
+    try {
+        if (read.failure) {
+            std::rethrow_exception(read.failure);
+        }
+        const auto logger = logging::get(logging::kRootLogger);
         logger->info("Retrieved directory tree with {} root items",
-                     index->children(FileTreeIndex::kRoot).size());
-        tree_sources_ = index->source_directories();
-        tree_items_->show(std::move(index));
+                     read.index->children(FileTreeIndex::kRoot).size());
+        tree_sources_ = read.index->source_directories();
+        tree_items_->show(read.index);
         logger->info("File tree built with {} top-level items", file_tree_->topLevelItemCount());
         expand_source_folders();
         hide_catalogue_notice();
     } catch (const std::exception& failure) {
         show_unread_catalogue("Error loading file tree",
                               QStringLiteral("Failed to load file tree:"), failure);
+        return;
+    }
+    for (const auto& step : waiting) {
+        step();
+    }
+}
+
+void RecoveryTab::when_tree_read(std::function<void()> step) {
+    if (tree_read_) {
+        after_tree_read_.push_back(std::move(step));
+    } else {
+        step();
     }
 }
 
@@ -100,7 +170,9 @@ void RecoveryTab::refresh_file_list() {
     search_input_->clear();
     load_file_tree();
     if (remembered) {
-        reselect_file_node(remembered->id, remembered->source_directory);
+        when_tree_read([this, id = remembered->id, source = remembered->source_directory] {
+            reselect_file_node(id, source);
+        });
     }
     show_refreshed_look();
 }

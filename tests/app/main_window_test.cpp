@@ -363,6 +363,11 @@ TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     window.backup_tab()->on_backup_finished(false, "Backup failed: test");
+    // The tree is read on a thread of its own.
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        return !window.recovery_tab()->is_reading_tree();
+    }));
     EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_TRUE(window.backup_tab()->catalogue_notice_label()->isHidden());
     EXPECT_EQ(window.backup_tab()->last_backup_label()->text(), "Last Backup: Never");
@@ -392,7 +397,8 @@ TEST_F(MainWindowTest, ACatalogueRebuiltFromTheBackupTabIsShownOnTheRecoveryTab)
     window.backup_tab()->catalogue_rebuild_button()->click();
     ASSERT_TRUE(test::eventually([&] {
         QCoreApplication::processEvents();
-        return window.tab_widget()->currentIndex() == tab_position(TabIndex::recovery);
+        return window.tab_widget()->currentIndex() == tab_position(TabIndex::recovery) &&
+               !recovery->is_reading_tree();
     }));
     EXPECT_EQ(recovery->file_tree()->topLevelItemCount(), 1) << "the anchor of docs";
     EXPECT_TRUE(recovery->catalogue_rebuild_button()->isHidden());

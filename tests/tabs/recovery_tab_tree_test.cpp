@@ -532,6 +532,40 @@ TEST_F(RecoveryTabTest, RefreshReselectsTheSameFileNodeAndShowsThatItRefreshed) 
     EXPECT_NE(item_at(*tab, docs_ / "new.txt"), nullptr);
 }
 
+// The window's own way: the tree is read on a thread of its own, and what
+// waits for it (a refresh's or a file manager's selection) follows it.
+TEST_F(RecoveryTabTest, ReadsTheTreeOnAThreadOfItsOwnAndSelectsOnceItIsBack) {
+    make_catalogue();
+    configure();
+    RecoveryTabServices background = services();
+    background.read_tree_in_background = true;
+    RecoveryTab tab(nullptr, background);
+    const auto read_back = [&tab] {
+        return test::process_events_until([&tab] { return !tab.is_reading_tree(); });
+    };
+    EXPECT_TRUE(tab.is_reading_tree());
+    EXPECT_EQ(tab.file_tree()->topLevelItemCount(), 0);
+    ASSERT_TRUE(read_back());
+    ASSERT_NE(item_at(tab, docs_), nullptr);
+    EXPECT_TRUE(item_at(tab, docs_)->isExpanded());
+
+    click(tab, item_at(tab, docs_ / "shared.txt"));
+    tab.refresh_file_list();
+    EXPECT_TRUE(tab.is_reading_tree());
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(tab.file_tree()->currentItem(), item_at(tab, docs_ / "shared.txt"));
+
+    // A second load replaces the read under way; the request's file is
+    // selected after the later one.
+    tab.load_file_tree();
+    tab.load_file_tree();
+    tab.open_file_from_context_menu(docs_ / "Sub" / "file.txt");
+    EXPECT_EQ(tab.versions_table()->rowCount(), 1) << "the versions need no tree";
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(tab.file_tree()->currentItem(), item_at(tab, docs_ / "Sub" / "file.txt"));
+    EXPECT_TRUE(dialogs_->requests().empty());
+}
+
 TEST_F(RecoveryTabTest, ClosingTheTabClosesItsCatalogueConnection) {
     make_catalogue();
     configure();

@@ -114,6 +114,7 @@ protected:
             return platform::make_temporary_folder("kestrova_compare_");
         };
         result.refreshed_look_time = std::chrono::milliseconds(10);
+        result.read_tree_in_background = false;
         return result;
     }
 
