@@ -1,6 +1,7 @@
 // Finding files in the Recovery tab's tree: the filter of the search box
 // and the walk that selects a file by its relative path.
 
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <filesystem>
 #include <utility>
@@ -20,6 +21,11 @@ const QChar kPathSeparator(static_cast<char16_t>(std::filesystem::path::preferre
 }  // namespace
 
 void RecoveryTab::filter_files(const QString& text) {
+    // Typed while the tree is read: it applies to the tree once it is back.
+    if (is_reading_tree()) {
+        when_tree_read([this] { tree_items_->set_filter(search_input_->text()); });
+        return;
+    }
     tree_items_->set_filter(text);
 }
 

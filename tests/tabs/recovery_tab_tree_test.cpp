@@ -564,6 +564,14 @@ TEST_F(RecoveryTabTest, ReadsTheTreeOnAThreadOfItsOwnAndSelectsOnceItIsBack) {
     ASSERT_TRUE(read_back());
     EXPECT_EQ(tab.file_tree()->currentItem(), item_at(tab, docs_ / "Sub" / "file.txt"));
     EXPECT_TRUE(dialogs_->requests().empty());
+
+    // What is typed while the tree is read filters it once it is back.
+    tab.load_file_tree();
+    tab.search_input()->setText("repo");
+    tab.search_input()->setText("report");
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(visible_names(tab, tab.file_tree()->invisibleRootItem()),
+              folder_names(docs_) + QStringList{"report.docx"});
 }
 
 TEST_F(RecoveryTabTest, ClosingTheTabClosesItsCatalogueConnection) {
