@@ -199,7 +199,15 @@ void FileTreeIndex::make_search_text() {
         pending.pop_back();
         search_nodes_.push_back(node);
         texts += is_folder(node) ? folder_prefix : file_prefix;
-        texts += name(node);
+        const std::string_view entry_name = name(node);
+        const std::size_t name_start = texts.size();
+        texts += entry_name;
+        // A NUL ends an entry's text; a catalogue's name never holds one,
+        // a damaged one might.
+        if (entry_name.find('\0') != entry_name.npos) {
+            std::replace(texts.begin() + static_cast<std::ptrdiff_t>(name_start), texts.end(), '\0',
+                         '?');
+        }
         if (!is_folder(node) && files_[node].deleted) {
             texts += deleted_suffix;
         }

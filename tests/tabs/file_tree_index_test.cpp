@@ -145,5 +145,16 @@ TEST(FileTreeIndexTest, SearchesEveryEntrysWholeTextInPreOrder) {
     }
 }
 
+// A damaged catalogue's name may hold a NUL, which ends an entry's text in
+// the search: the entries after it are still found as themselves.
+TEST(FileTreeIndexTest, ANameHoldingANulLeavesTheOtherEntriesFoundAsThemselves) {
+    const FileTreeIndex index = index_of(
+        {{1, true, false, std::string("a\0b.txt", 7), "/s"}, {2, true, false, "c.txt", "/s"}});
+    const auto found = index.matches(u"c.txt");
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(index.file_node(found.front()).id, 2);
+    EXPECT_EQ(index.matches(u"a?b").size(), 1U);
+}
+
 }  // namespace
 }  // namespace kestrova
