@@ -190,7 +190,8 @@ void KestrovaGUI::setup_tabs() {
     setCentralWidget(central);
 
     // Each tab loads its own data when constructed, in this order, which is
-    // also TabIndex's.
+    // also TabIndex's; the Recovery tab reads its tree at the first switch
+    // to it, so that the window shows without reading the whole catalogue.
     backup_tab_ = new BackupTab(this, backup_tab_services());
     recovery_tab_ = new RecoveryTab(this, recovery_tab_services());
     settings_tab_ = new SettingsTab(this, settings_tab_services());
@@ -234,6 +235,7 @@ RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
     tab.dialogs = services_.dialogs;
     tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
     tab.clock = services_.clock;
+    tab.load_at_construction = false;
     return tab;
 }
 

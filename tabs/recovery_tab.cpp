@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -64,10 +65,18 @@ RecoveryTab::RecoveryTab(QWidget* parent, RecoveryTabServices services)
     refreshed_look_timer_.setInterval(services_.refreshed_look_time);
     connect(&refreshed_look_timer_, &QTimer::timeout, this, &RecoveryTab::show_normal_refresh_look);
     init_ui();
-    load_file_tree();
+    tree_items_ = std::make_unique<LazyFileTree>(*file_tree_);
+    if (services_.load_at_construction) {
+        load_file_tree();
+    }
 }
 
 RecoveryTab::~RecoveryTab() {
+    // A read still under way holds a connection of its own; it ends within
+    // the busy wait.
+    if (tree_read_thread_) {
+        tree_read_thread_->wait();
+    }
     db_.reset();
     remove_comparison_folders();
 }
@@ -251,7 +260,7 @@ void RecoveryTab::report_error(const char* log_text, const QString& message_text
 void RecoveryTab::show_unread_catalogue(const char* log_text, const QString& message_text,
                                         const std::exception& failure) {
     db_.reset();
-    file_tree_->clear();
+    tree_items_->show(nullptr);
     versions_table_->setRowCount(0);
     current_file_id_.reset();
     show_no_selected_file();
@@ -287,7 +296,7 @@ bool RecoveryTab::show_lost_catalogue() {
         return false;
     }
     db_.reset();
-    file_tree_->clear();
+    tree_items_->show(nullptr);
     versions_table_->setRowCount(0);
     current_file_id_.reset();
     show_no_selected_file();

@@ -100,14 +100,22 @@ QString replace_question(std::size_t existing, std::size_t total, const fs::path
 
 }  // namespace
 
+std::optional<std::vector<std::string>> RecoveryTab::current_folder_components() const {
+    const auto node = LazyFileTree::node_of(file_tree_->currentItem());
+    if (!node || !FileTreeIndex::is_folder(*node) || tree_items_->index() == nullptr) {
+        return std::nullopt;
+    }
+    return tree_items_->index()->components(*node);
+}
+
 void RecoveryTab::update_restore_folder_button() {
-    const auto components = folder_components(file_tree_->currentItem());
+    const auto components = current_folder_components();
     restore_folder_button_->setEnabled(components &&
                                        !sources_holding(*components, tree_sources_).empty());
 }
 
 void RecoveryTab::restore_folder() {
-    const auto components = folder_components(file_tree_->currentItem());
+    const auto components = current_folder_components();
     if (!components || !db_) {
         return;
     }

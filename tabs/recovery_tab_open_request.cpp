@@ -69,7 +69,7 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
                 return;
             }
         }
-        if (file_tree_->topLevelItemCount() == 0) {
+        if (tree_items_->index() == nullptr && !is_reading_tree()) {
             load_file_tree();
         }
 
@@ -119,11 +119,13 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         logger->info("Loading versions for matched file ID: {}", match->id);
         load_file_versions(match->id, source, true);
         logger->info("Attempting to select file in tree: {}", match->relative_path);
-        if (source) {
-            reselect_file_node(match->id, *source);
-        } else {
-            select_file_in_tree(match->relative_path);
-        }
+        when_tree_read([this, id = match->id, source, relative_path = match->relative_path] {
+            if (source) {
+                reselect_file_node(id, *source);
+            } else {
+                select_file_in_tree(relative_path);
+            }
+        });
     } catch (const std::exception& failure) {
         report_error("Error opening file from context menu",
                      tr("Failed to open file version history:"), failure);

@@ -240,6 +240,11 @@ public:
     std::vector<BackupSession> get_backup_sessions(int limit = 50);
     std::vector<FileVersion> get_file_versions_by_path(const std::string& relative_path);
     DirectoryTree get_directory_tree(bool include_deleted = false);
+    // Calls `visit` with each (file, source folder) pair the directory tree
+    // is built from, in no particular order; the texts of a row are valid
+    // during its call only.
+    void visit_file_nodes(bool include_deleted,
+                          const std::function<void(const FileNodeRow&)>& visit);
     BackupStatistics get_backup_statistics();
 
     // ---- What the Recovery tab looks up ----

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -166,6 +167,14 @@ struct FileNode {
     bool is_deleted = false;
     std::string relative_path;
     std::string source_directory;
+};
+
+// One file node as read, its texts borrowed from the read.
+struct FileNodeRow {
+    std::int64_t id = 0;
+    bool is_deleted = false;
+    std::string_view relative_path;
+    std::string_view source_directory;
 };
 
 // A file found by the end of its relative path.

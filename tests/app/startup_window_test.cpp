@@ -482,9 +482,9 @@ TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) 
     const auto splash = shown_splash();
     enter_start_mode(*window, *splash, {"/some dir/x.txt", false, false, {}});
     EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::recovery));
-    // Loaded when built, when switched to, and once more by the request,
-    // which finds no catalogue configured here and says so.
-    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 3);
+    // Loaded when switched to, and once more by the request, which finds no
+    // catalogue configured here and says so.
+    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 2);
     ASSERT_EQ(dialogs_->requests().size(), 1u);
     EXPECT_EQ(dialogs_->last_request().message.kind, MessageKind::warning);
     EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
@@ -508,9 +508,10 @@ TEST_F(StartupMainWindowTest, APlainStartFollowsTheStoredStartMinimizedSetting) 
     }
 }
 
-// A catalogue that cannot be read at start-up: its box opens while the
-// window is built, with the splash closed, and the window comes up after.
-TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpShowsItsBoxWithTheSplashClosed) {
+// A catalogue that cannot be read at start-up: the window comes up without
+// a box, which the Recovery tab opens when it is first shown and reads the
+// catalogue.
+TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpLeavesItsBoxToTheRecoveryTab) {
     const std::filesystem::path backup = test::make_scratch_dir("unreadable");
     test::write_file(backup / "kestrova.db", std::string(4096, 'x'));
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
@@ -531,14 +532,18 @@ TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpShowsItsBoxWithTheSp
         return wrap_main_window(std::move(gui));
     };
     bool window_shown = false;
+    std::vector<std::string> seen_at_start;
     services.run_event_loop = [&] {
         window_shown = built->isVisible();
+        seen_at_start = watching->seen;
+        built->tab_widget()->setCurrentIndex(tab_position(TabIndex::recovery));
         return 0;
     };
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     EXPECT_EQ(run_application(*application, {}, services), 0);
-    EXPECT_EQ(watching->seen, std::vector<std::string>{"Error"}) << "the Recovery tab's box";
+    EXPECT_TRUE(seen_at_start.empty());
     EXPECT_TRUE(window_shown);
+    EXPECT_EQ(watching->seen, std::vector<std::string>{"Error"}) << "the Recovery tab's box";
 }
 
 TEST_F(StartupMainWindowTest, ReportsACancelledFirstRunWizard) {
