@@ -393,9 +393,8 @@ SortedScan BackupEngine::scan_and_sort(const RunSession& session) {
         log.info("No previous backup found (first backup)");
     }
     sorted.classes = classify_scan(db, scan, catalogue, session.source_text);
-    sorted.deleted =
-        drop_excluded_files(*this, find_deleted_files(catalogue.previous_files, scan), scan, log);
     catalogue = {};
+    sorted.deleted = drop_excluded_files(*this, std::move(sorted.classes.missing), scan, log);
     log.info("New files: {}", sorted.classes.new_files.size());
     log.info("Modified files: {}", sorted.classes.modified_files.size());
     log.info("Unchanged files: {}", sorted.classes.unchanged_count);
