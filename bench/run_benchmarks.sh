@@ -15,12 +15,16 @@ small_max_mb=2048
 large_files=20
 large_file_mb=100
 touch_percent=1
+full_reps=
+steps="full nochange touched"
 
 usage() {
     cat <<'USAGE'
 usage: bench/run_benchmarks.sh [options]
   --reps N            repetitions of every measurement (default 3; the median is shown)
-  --corpora LIST      "small", "large" or "small large" (default both)
+  --corpora LIST      of "small", "large", "usr" (/usr/share/doc, /usr/include and
+                      /usr/share/man copied), "million" (1,000,000 generated files)
+                      (default "small large")
   --out DIR           corpora and work folders (default bench/out)
   --cli PATH          the kestrova-cli to measure (default build/bin/kestrova-cli)
   --small-files N     files in the small-file corpus (default 100000)
@@ -28,7 +32,12 @@ usage: bench/run_benchmarks.sh [options]
   --large-files N     files in the large-file corpus (default 20)
   --large-file-mb N   size of each large file (default 100)
   --touch-percent N   share of files touched before the third run (default 1)
+  --full-reps N       repetitions of the first backup (default: --reps); at least one
+                      runs, since the later steps need its backup
+  --steps LIST        of "full", "nochange", "touched" (default all three)
 A quick run: bench/run_benchmarks.sh --reps 1 --small-files 5000 --large-files 4 --large-file-mb 25
+The no-change rows at scale: bench/run_benchmarks.sh --corpora "usr million" --reps 5 \
+    --full-reps 1 --steps "full nochange"
 USAGE
 }
 
@@ -43,6 +52,8 @@ while (($#)); do
         --large-files) large_files=$2; shift 2 ;;
         --large-file-mb) large_file_mb=$2; shift 2 ;;
         --touch-percent) touch_percent=$2; shift 2 ;;
+        --full-reps) full_reps=$2; shift 2 ;;
+        --steps) steps=$2; shift 2 ;;
         -h | --help) usage; exit 0 ;;
         *) echo "run_benchmarks: unknown option $1" >&2; usage >&2; exit 2 ;;
     esac
@@ -54,6 +65,15 @@ done
 [[ -x /usr/bin/time ]] || { echo "run_benchmarks: /usr/bin/time is missing (package time)" >&2; exit 1; }
 [[ -x "$cli" ]] || { echo "run_benchmarks: no kestrova-cli at $cli (build first)" >&2; exit 1; }
 [[ "$reps" =~ ^[1-9][0-9]*$ ]] || { echo "run_benchmarks: --reps needs a positive number" >&2; exit 2; }
+full_reps=${full_reps:-$reps}
+[[ "$full_reps" =~ ^[1-9][0-9]*$ ]] || { echo "run_benchmarks: --full-reps needs a positive number" >&2; exit 2; }
+for corpus in $corpora; do
+    case $corpus in
+        small | large | usr | million) ;;
+        *) echo "run_benchmarks: unknown corpus $corpus" >&2; exit 2 ;;
+    esac
+done
+has_step() { [[ " $steps " == *" $1 "* ]]; }
 
 # A benchmark never shuts anything down.
 export KESTROVA_SHUTDOWN_COMMAND=true
@@ -64,12 +84,12 @@ mkdir -p "$work"
 work=$(cd "$work" && pwd)
 report="$out/results-$(date +%Y%m%d-%H%M%S).txt"
 
-which=both
-[[ "$corpora" == small || "$corpora" == large ]] && which=$corpora
-python3 "$here/make_corpus.py" --out "$corpus_dir" --which "$which" \
-    --small-files "$small_files" --small-max-mb "$small_max_mb" \
-    --large-files "$large_files" --large-file-mb "$large_file_mb" |
-    sed 's/^/  /'
+for corpus in $corpora; do
+    python3 "$here/make_corpus.py" --out "$corpus_dir" --which "$corpus" \
+        --small-files "$small_files" --small-max-mb "$small_max_mb" \
+        --large-files "$large_files" --large-file-mb "$large_file_mb" |
+        sed 's/^/  /'
+done
 
 declare -A times  # "corpus scenario tool" -> space-separated seconds
 declare -A peaks  # "corpus scenario tool" -> largest peak resident set, KB
@@ -135,7 +155,7 @@ run_corpus() {
     warm_up "$source"
 
     echo "  first full backup into an empty folder"
-    for ((rep = 1; rep <= reps; rep++)); do
+    for ((rep = 1; rep <= full_reps; rep++)); do
         rm -rf "$kestrova_root" "$rsync_copy" "$cp_copy"
         mkdir -p "$kestrova_root" "$rsync_copy"
         measure "$corpus" full kestrova "$cli" backup "$source" "$kestrova_root" --new
@@ -145,12 +165,16 @@ run_corpus() {
     done
     rm -rf "$cp_copy"
 
+    if has_step nochange; then
     echo "  second run, nothing changed"
     for ((rep = 1; rep <= reps; rep++)); do
         measure "$corpus" nochange kestrova "$cli" backup "$source" "$kestrova_root"
         measure "$corpus" nochange rsync rsync -a "$source/" "$rsync_copy/"
     done
+    fi
 
+    corpus_files[$corpus]=$files
+    has_step touched || return 0
     echo "  run after touching ${touch_percent}% of the files"
     find "$source" -type f | sort |
         awk -v step=$((100 / touch_percent)) 'NR % step == 1' >"$touch_list"
@@ -160,12 +184,12 @@ run_corpus() {
         measure "$corpus" touched kestrova "$cli" backup "$source" "$kestrova_root"
         measure "$corpus" touched rsync rsync -a "$source/" "$rsync_copy/"
     done
-    corpus_files[$corpus]=$files
 }
 
 declare -A corpus_files
 exec > >(tee "$report") 2>&1
-echo "Kestrova benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $reps repetition(s) each"
+echo "Kestrova benchmarks, $(date '+%Y-%m-%d %H:%M'), $(nproc) cores, $reps repetition(s) each" \
+    "(first backup: $full_reps)"
 echo "warm cache: the page cache cannot be dropped here, so every run reads from memory"
 
 for corpus in $corpora; do
@@ -219,7 +243,24 @@ done
 echo
 echo "== Ratios against the targets =="
 for corpus in $corpora; do
-    if [[ $corpus == small ]]; then
+    if [[ $corpus == usr || $corpus == million ]]; then
+        target=0.5
+        [[ $corpus == million ]] && target=0.7
+        ratio_line "$corpus: first backup / rsync -a" "${med[$corpus full kestrova]}" \
+            "${med[$corpus full rsync]}" -
+        ratio_line "$corpus: no-change run / rsync -a no-change" \
+            "${med[$corpus nochange kestrova]:-0}" "${med[$corpus nochange rsync]:-0}" "$target"
+        peak=0
+        for scenario in full nochange touched; do
+            kb=${peaks[$corpus $scenario kestrova]:-0}
+            ((kb > peak)) && peak=$kb
+        done
+        awk -v label="$corpus: kestrova-cli peak memory, MiB (${corpus_files[$corpus]} files)" \
+            -v mb=$((peak / 1024)) -v million="$([[ $corpus == million ]] && echo 1 || echo 0)" 'BEGIN {
+            if (million) printf "  %-46s %6d   target <= 300  %s\n", label, mb, (mb <= 300) ? "met" : "MISSED"
+            else printf "  %-46s %6d\n", label, mb
+        }'
+    elif [[ $corpus == small ]]; then
         ratio_line "small: first backup / rsync -a" "${med[small full kestrova]}" \
             "${med[small full rsync]}" 1.8
         ratio_line "small: no-change run / rsync -a no-change" "${med[small nochange kestrova]}" \
