@@ -53,7 +53,8 @@ public:
 
     class const_iterator {
     public:
-        using iterator_category = std::forward_iterator_tag;
+        // Each step makes its pair anew, so an input iterator.
+        using iterator_category = std::input_iterator_tag;
         using value_type = ScanMap::value_type;
         using difference_type = std::ptrdiff_t;
         using pointer = void;
@@ -73,7 +74,6 @@ public:
             return before;
         }
         bool operator==(const const_iterator& other) const { return position_ == other.position_; }
-        std::size_t position() const { return position_; }
 
     private:
         friend class ScanMap;
