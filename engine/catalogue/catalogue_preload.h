@@ -12,7 +12,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "engine/catalogue/database_records.h"
@@ -43,6 +46,7 @@ struct VersionStampView {
 class KnownFiles {
 public:
     void add(std::int64_t file_id, std::string_view relative_path) {
+        check_length(relative_path);
         Record record;
         record.file_id = file_id;
         record.path = texts_.add(relative_path);
@@ -51,6 +55,7 @@ public:
     }
     // Gives the file at `index` its current version.
     void set_current(std::size_t index, const VersionStampView& version) {
+        check_length(version.modified_date);
         Record& record = records_[index];
         record.has_current = true;
         record.size = version.file_size_bytes;
@@ -80,6 +85,12 @@ public:
     }
 
 private:
+    static void check_length(std::string_view text) {
+        if (text.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("text too long for the preload");
+        }
+    }
+
     struct Record {
         std::int64_t file_id = 0;
         std::int64_t size = 0;

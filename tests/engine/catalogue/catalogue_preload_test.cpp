@@ -129,6 +129,35 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
     EXPECT_EQ(db.get_current_versions({"shared.txt"}, kSourceB).front()->file_size_bytes, 40);
 }
 
+TEST(CataloguePreloadTest, FilesWithoutAVersionOfTheSourceGetNoneAndShiftNoOther) {
+    // Files of the source whose versions are gone, first, between others
+    // and last in file id order: the merge of files and versions must give
+    // each other file its own version still.
+    const auto path = fresh_catalogue_path();
+    {
+        BackupDatabase db(path);
+        const auto a1 = db.create_backup_session("2024-05-01", "/backup/2024-05-01", kSourceA);
+        db.batch_add_files({version("first", "2024-05-01T10:00:00", 1),
+                            version("second", "2024-05-01T10:00:00", 2),
+                            version("third", "2024-05-01T10:00:00", 3),
+                            version("fourth", "2024-05-01T10:00:00", 4),
+                            version("fifth", "2024-05-01T10:00:00", 5)},
+                           a1);
+        db.complete_backup_session(a1, {});
+    }
+    RawConnection(path).exec(
+        "DELETE FROM file_versions WHERE file_id IN (SELECT id FROM files WHERE relative_path "
+        "IN ('first', 'third', 'fifth'))");
+
+    BackupDatabase db(path);
+    const CataloguePreload preload = db.preload_for_source(kSourceA);
+    ASSERT_EQ(preload.previous_files.size(), 5U);
+    const auto current_of = current_versions(preload.previous_files);
+    EXPECT_EQ(current_of.size(), 2U);
+    EXPECT_EQ(current_of.at("second").file_size_bytes, 2);
+    EXPECT_EQ(current_of.at("fourth").file_size_bytes, 4);
+}
+
 TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {
     BackupDatabase db(fresh_catalogue_path());
     const CataloguePreload preload = db.preload_for_source(kSourceA);
