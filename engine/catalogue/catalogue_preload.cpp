@@ -2,14 +2,12 @@
 
 #include "engine/catalogue/catalogue_preload.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
-#include <unordered_set>
-#include <utility>
+#include <optional>
+#include <string>
 
 #include "engine/catalogue/database.h"
-#include "engine/catalogue/database_rows.h"
 #include "engine/catalogue/read_snapshot.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "engine/catalogue/version_order.h"
@@ -25,21 +23,37 @@ VersionStamp read_stamp(const sqlite::Statement& row) {
             row.optional_int64("modified_ns"), row.int64("id")};
 }
 
-// The version each file backed up from the source folder is compared with
-// (its current one), in one sequential pass: each file's versions come with
-// that one first.
-std::unordered_map<std::int64_t, VersionStamp> current_by_file(
-    sqlite::Connection& connection, const std::string& source_directory) {
+// Gives each file of `files` (ascending file ids) the version it is compared
+// with (its current one) in one sequential pass over the source folder's
+// versions, ordered by file and with each file's current version first: a
+// merge of two ordered lists, with no table of a million entries between.
+void fill_current_versions(sqlite::Connection& connection, const std::string& source_directory,
+                           KnownFiles& files) {
     auto query = connection.prepare(
-        std::string("SELECT fv.id, fv.file_id, fv.file_size_bytes, fv.modified_date, "
+        std::string("SELECT fv.file_id, fv.id, fv.file_size_bytes, fv.modified_date, "
                     "fv.modified_ns FROM file_versions fv WHERE fv.session_id IN ") +
         kSourceSessions + " ORDER BY fv.file_id, " + schema::compared_version_first("fv"));
     query.bind(1, source_directory);
-    std::unordered_map<std::int64_t, VersionStamp> current;
-    while (query.step()) {
-        current.try_emplace(query.int64("file_id"), read_stamp(query));
+    std::size_t next = 0;
+    std::optional<std::int64_t> last_file;
+    while (next < files.size() && query.step()) {
+        const std::int64_t file_id = query.int64_at(0);
+        if (file_id == last_file) {
+            continue;  // an older version of the file just given its current one
+        }
+        last_file = file_id;
+        while (next < files.size() && files.file_id(next) < file_id) {
+            ++next;  // a file without a version of this source folder
+        }
+        if (next < files.size() && files.file_id(next) == file_id) {
+            files.set_current(next,
+                              {query.int64_at(2), query.text_view_at(3),
+                               query.is_null_at(4) ? std::nullopt
+                                                   : std::optional<std::int64_t>(query.int64_at(4)),
+                               query.int64_at(1)});
+            ++next;
+        }
     }
-    return current;
 }
 
 std::string current_version_sql() {
@@ -65,27 +79,18 @@ CataloguePreload BackupDatabase::preload_for_source(const std::string& source_di
         return preload;
     }
 
-    // The same files as get_all_files(false, source_directory), with the
-    // source folder's own state, read with one pass over each table instead
-    // of a look-up per file, then put in path order (byte order, as SQLite
-    // sorts text).
-    const auto current = current_by_file(db, source_directory);
+    // The same files as get_all_files(false, source_directory), read with
+    // one pass over each table instead of a look-up per file. In file id
+    // order, which the source_files table's key gives without a sort, and
+    // which the versions' pass merges with.
     auto files = db.prepare(
-        "SELECT f.id, f.relative_path, f.filename, f.directory, sf.first_seen_session_id, "
-        "sf.last_seen_session_id, sf.is_deleted, sf.deleted_session_id, f.created_at "
-        "FROM source_files sf JOIN files f ON f.id = sf.file_id "
-        "WHERE sf.source_directory = ?1 AND sf.is_deleted = 0");
+        "SELECT sf.file_id, f.relative_path FROM source_files sf JOIN files f ON f.id = "
+        "sf.file_id WHERE sf.source_directory = ?1 AND sf.is_deleted = 0 ORDER BY sf.file_id");
     files.bind(1, source_directory);
     while (files.step()) {
-        FileRecord file = rows::read_file(files);
-        if (const auto known = current.find(file.id); known != current.end()) {
-            preload.current_versions.emplace(file.relative_path, known->second);
-        }
-        preload.previous_files.push_back(std::move(file));
+        preload.previous_files.add(files.int64_at(0), files.text_view_at(1));
     }
-    std::sort(
-        preload.previous_files.begin(), preload.previous_files.end(),
-        [](const FileRecord& a, const FileRecord& b) { return a.relative_path < b.relative_path; });
+    fill_current_versions(db, source_directory, preload.previous_files);
     return preload;
 }
 

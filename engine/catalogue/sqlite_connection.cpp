@@ -220,13 +220,17 @@ std::optional<std::string> Statement::optional_text_at(int index) const {
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+bool Statement::is_null_at(int index) const {
+    return sqlite3_column_type(prepared_->handle, index) == SQLITE_NULL;
+}
+
 std::string_view Statement::text_view_at(int index) const {
     const auto* bytes = sqlite3_column_text(prepared_->handle, index);
+    const int length = sqlite3_column_bytes(prepared_->handle, index);
     if (bytes == nullptr) {
         return {};
     }
-    return {reinterpret_cast<const char*>(bytes),
-            static_cast<std::size_t>(sqlite3_column_bytes(prepared_->handle, index))};
+    return {reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)};
 }
 
 // ---- Connection ----

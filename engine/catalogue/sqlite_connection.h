@@ -69,8 +69,10 @@ public:
     // Column access by position, for single-value queries.
     std::int64_t int64_at(int index) const;
     std::optional<std::string> optional_text_at(int index) const;
-    // The column's text without a copy (empty for NULL), valid until the
-    // next step or reset.
+    bool is_null_at(int index) const;
+    // The column's text as SQLite holds it (a number as its text), valid
+    // until the next step or reset: for reading many rows without a heap
+    // string each.
     std::string_view text_view_at(int index) const;
 
 private:

@@ -3,7 +3,7 @@
 // Sorting the scanned files of a run against the catalogue: new (no version
 // backed up from this source folder), modified (size or modification time
 // differs from the current version of this source folder) or unchanged; and
-// the deleted files, known to this source folder before but not found by
+// the missing files, known to this source folder before but not found by
 // this scan. Versions of the same relative path from other source folders
 // never count: they are other files.
 //
@@ -12,6 +12,10 @@
 // which is compared instead, and when size and text agree the version
 // learns its exact time, so that from then on a change of time zone or the
 // hour repeated at the end of daylight-saving time is told apart.
+//
+// The work is linear in the number of files: each known file is looked up
+// once in the scan's own index, and each scanned file is then visited once
+// in walk order.
 
 #include <cstddef>
 #include <string>
@@ -36,6 +40,10 @@ struct Classification {
     // run that never completed) that is there again as it was. Nothing is
     // copied for it, yet the run records it back (record_returned_files).
     std::vector<std::int64_t> returned_versions;
+    // Known files the scan did not find, in byte order of their paths. A
+    // file below a folder that the scan could not list is not among them:
+    // whether it is still there is unknown.
+    std::vector<std::string> missing;
 };
 
 // Compares each scanned file with its current version: from the preload when
@@ -46,12 +54,7 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
                              const CataloguePreload& preload, const std::string& source_directory);
 
 // True when the scanned file differs from the version.
+bool differs_from(const ScanEntry& scanned, const VersionStampView& version);
 bool differs_from(const ScanEntry& scanned, const VersionStamp& version);
-
-// The relative paths of `previous_files` that the scan did not find, in the
-// order of `previous_files`. A file below a folder that the scan could not
-// list is not among them: whether it is still there is unknown.
-std::vector<std::string> find_deleted_files(const std::vector<FileRecord>& previous_files,
-                                            const ScanMap& scan);
 
 }  // namespace kestrova

@@ -428,9 +428,8 @@ SortedScan BackupEngine::scan_and_sort(const RunSession& session) {
     sorted.classes = classify_scan(db, scan, catalogue, session.source_text);
     confirm_returned_files(db, scan, source_dir_, session.source_text,
                            cancellable_digest_limits(run_options_), log, sorted.classes);
-    sorted.deleted =
-        drop_excluded_files(*this, find_deleted_files(catalogue.previous_files, scan), scan, log);
     catalogue = {};
+    sorted.deleted = drop_excluded_files(*this, std::move(sorted.classes.missing), scan, log);
     log.info("New files: {}", sorted.classes.new_files.size());
     log.info("Modified files: {}", sorted.classes.modified_files.size());
     log.info("Unchanged files: {}", sorted.classes.unchanged_count);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <unordered_set>
 #include <vector>
@@ -15,7 +16,7 @@ void confirm_returned_files(BackupDatabase& db, const ScanMap& scan,
                             const std::filesystem::path& source_dir,
                             const std::string& source_directory, const DigestLimits& limits,
                             spdlog::logger& log, Classification& classes) {
-    std::set<std::string> changed;
+    std::set<std::string, std::less<>> changed;
     std::unordered_set<std::int64_t> changed_versions;
     for (const ReturnedFile& file :
          db.get_returned_files(classes.returned_versions, source_directory)) {
@@ -36,12 +37,12 @@ void confirm_returned_files(BackupDatabase& db, const ScanMap& scan,
     });
     classes.unchanged_count -= changed.size();
     // The copies go in scan order, as the other modified files do.
-    const std::set<std::string> modified(classes.modified_files.begin(),
+    const std::set<std::string, std::less<>> modified(classes.modified_files.begin(),
                                          classes.modified_files.end());
     classes.modified_files.clear();
     for (const auto& [relative_path, entry] : scan) {
         if (modified.contains(relative_path) || changed.contains(relative_path)) {
-            classes.modified_files.push_back(relative_path);
+            classes.modified_files.emplace_back(relative_path);
         }
     }
 }

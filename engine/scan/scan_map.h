@@ -12,11 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "engine/scan/chunked_vector.h"
+#include "engine/scan/modified_text.h"
+#include "engine/scan/packed_texts.h"
 
 namespace kestrova {
 
@@ -25,7 +32,7 @@ namespace kestrova {
 // Change detection compares them with the newest recorded version.
 struct ScanEntry {
     std::int64_t size = 0;
-    std::string modified;
+    ModifiedText modified;
     // The exact modification time in nanoseconds since the Unix epoch; none
     // when it does not fit (beyond the year 2262). Unlike the text, it does
     // not change with the time zone and is never the same for two instants
@@ -36,45 +43,99 @@ struct ScanEntry {
 };
 
 // An insertion-ordered map from relative path text to scan entry. Iteration
-// follows walk order; lookups go through a hash index of entry positions, so
-// each path is stored once (a scan holds hundreds of thousands of them).
+// follows walk order and yields (path, entry) pairs whose path views the
+// map's own storage; lookups go through a hash index of entry positions.
+// A scan holds up to millions of files, so each costs its path's bytes in a
+// shared buffer and one fixed-size record, with no heap string of its own.
 class ScanMap {
 public:
-    using value_type = std::pair<std::string, ScanEntry>;
-    using const_iterator = std::vector<value_type>::const_iterator;
+    using value_type = std::pair<std::string_view, const ScanEntry&>;
+
+    class const_iterator {
+    public:
+        // Each step makes its pair anew, so an input iterator.
+        using iterator_category = std::input_iterator_tag;
+        using value_type = ScanMap::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = value_type;
+
+        const_iterator() = default;
+        value_type operator*() const {
+            return {map_->path_at(position_), map_->entry_at(position_)};
+        }
+        const_iterator& operator++() {
+            ++position_;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++position_;
+            return before;
+        }
+        bool operator==(const const_iterator& other) const { return position_ == other.position_; }
+
+    private:
+        friend class ScanMap;
+        const_iterator(const ScanMap* map, std::size_t position) : map_(map), position_(position) {}
+        const ScanMap* map_ = nullptr;
+        std::size_t position_ = 0;
+    };
+
+    // The position of an entry in walk order; kNone for a path not kept.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
     // Adds an entry at the end. A path already present keeps its first entry
     // and the call answers false.
-    bool insert(std::string relative_path, ScanEntry entry) {
-        if ((entries_.size() + 1) * 2 > slots_.size()) {
+    bool insert(std::string_view relative_path, ScanEntry entry) {
+        if (relative_path.size() > std::numeric_limits<std::uint32_t>::max()) {
+            throw std::length_error("relative path too long");
+        }
+        if ((records_.size() + 1) * 2 > slots_.size()) {
             rebuild_index(std::max<std::size_t>(16, slots_.size() * 2));
         }
         const std::size_t hash = hash_of(relative_path);
         const std::size_t slot = find_slot(relative_path, hash);
-        if (slots_[slot] != kEmpty) {
+        if (slots_[slot] != kEmptySlot) {
             return false;
         }
-        slots_[slot] = entries_.size();
-        hashes_.push_back(hash);
-        entries_.emplace_back(std::move(relative_path), std::move(entry));
+        if (records_.size() >= kEmptySlot) {
+            throw std::length_error("too many files in one scan");
+        }
+        slots_[slot] = static_cast<std::uint32_t>(records_.size());
+        records_.push_back({std::move(entry), paths_.add(relative_path),
+                            static_cast<std::uint32_t>(relative_path.size()),
+                            static_cast<std::uint32_t>(hash)});
         return true;
     }
 
     // The entry of `relative_path`, or nullptr when the scan did not keep it.
     const ScanEntry* find(std::string_view relative_path) const {
-        if (slots_.empty()) {
-            return nullptr;
-        }
-        const std::size_t position = slots_[find_slot(relative_path, hash_of(relative_path))];
-        return position == kEmpty ? nullptr : &entries_[position].second;
+        const std::size_t position = position_of(relative_path);
+        return position == kNone ? nullptr : &records_[position].entry;
     }
 
-    bool contains(std::string_view relative_path) const { return find(relative_path) != nullptr; }
+    // The walk-order position of `relative_path`, or kNone.
+    std::size_t position_of(std::string_view relative_path) const {
+        if (slots_.empty()) {
+            return kNone;
+        }
+        const std::uint32_t position = slots_[find_slot(relative_path, hash_of(relative_path))];
+        return position == kEmptySlot ? kNone : position;
+    }
 
-    // Makes room for `count` entries without growing again.
+    bool contains(std::string_view relative_path) const {
+        return position_of(relative_path) != kNone;
+    }
+
+    std::string_view path_at(std::size_t position) const {
+        const Record& record = records_[position];
+        return paths_.at(record.path, record.path_length);
+    }
+    const ScanEntry& entry_at(std::size_t position) const { return records_[position].entry; }
+
+    // Makes room for `count` entries without growing the index again.
     void reserve(std::size_t count) {
-        entries_.reserve(count);
-        hashes_.reserve(count);
         std::size_t slot_count = 16;
         while (slot_count < count * 2) {
             slot_count *= 2;
@@ -84,8 +145,8 @@ public:
         }
     }
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    std::size_t size() const { return records_.size(); }
+    bool empty() const { return records_.empty(); }
 
     // A folder (relative path text; "" for the scanned folder itself) that
     // exists but could not be listed, and the system's reason: what lay
@@ -120,11 +181,18 @@ public:
                                return lies_below(relative_path, folder, separator);
                            });
     }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, records_.size()}; }
 
 private:
-    static constexpr std::size_t kEmpty = static_cast<std::size_t>(-1);
+    static constexpr std::uint32_t kEmptySlot = std::numeric_limits<std::uint32_t>::max();
+
+    struct Record {
+        ScanEntry entry;
+        PackedTexts::Place path;
+        std::uint32_t path_length = 0;
+        std::uint32_t hash = 0;  // the low bits of the path's hash
+    };
 
     // True when `path` lies below `folder` ("" holds everything).
     static bool lies_below(std::string_view path, std::string_view folder, char separator) {
@@ -139,32 +207,35 @@ private:
     // Open addressing with linear probing over a power-of-two table kept at
     // most half full: the slot holding `path`, or the empty slot where it
     // belongs.
+    // The table is at most 2^32 slots, so the low 32 bits of the hash pick
+    // the slot.
     std::size_t find_slot(std::string_view path, std::size_t hash) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const std::size_t position = slots_[slot];
-            if (position == kEmpty ||
-                (hashes_[position] == hash && entries_[position].first == path)) {
+        const auto low = static_cast<std::uint32_t>(hash);
+        for (std::size_t slot = low & mask;; slot = (slot + 1) & mask) {
+            const std::uint32_t position = slots_[slot];
+            if (position == kEmptySlot ||
+                (records_[position].hash == low && path_at(position) == path)) {
                 return slot;
             }
         }
     }
 
     void rebuild_index(std::size_t slot_count) {
-        slots_.assign(slot_count, kEmpty);
+        slots_.assign(slot_count, kEmptySlot);
         const std::size_t mask = slot_count - 1;
-        for (std::size_t position = 0; position < entries_.size(); ++position) {
-            std::size_t slot = hashes_[position] & mask;
-            while (slots_[slot] != kEmpty) {
+        for (std::size_t position = 0; position < records_.size(); ++position) {
+            std::size_t slot = records_[position].hash & mask;
+            while (slots_[slot] != kEmptySlot) {
                 slot = (slot + 1) & mask;
             }
-            slots_[slot] = position;
+            slots_[slot] = static_cast<std::uint32_t>(position);
         }
     }
 
-    std::vector<value_type> entries_;
-    std::vector<std::size_t> hashes_;  // by entry position
-    std::vector<std::size_t> slots_;   // entry positions; kEmpty where free
+    PackedTexts paths_;
+    ChunkedVector<Record> records_;
+    std::vector<std::uint32_t> slots_;  // record positions; kEmptySlot where free
     std::vector<UnreadableFolder> unreadable_folders_;
     std::vector<std::string> excluded_folders_;
 };

@@ -40,6 +40,17 @@ std::string child_text(std::string_view folder_relative, std::string_view name) 
     return text;
 }
 
+// The same into `text`, whose room serves every file of a walk.
+std::string_view child_text(std::string& text, std::string_view folder_relative,
+                            std::string_view name) {
+    text.assign(folder_relative);
+    if (!text.empty()) {
+        text.push_back(static_cast<char>(fs::path::preferred_separator));
+    }
+    text.append(name);
+    return text;
+}
+
 // Steps 1 and 2 of the file test on a name and its size (none when it could
 // not be read, which excludes nothing).
 bool file_test_excludes(const ExclusionRules& rules, std::optional<std::int64_t> limit_mb,
@@ -171,6 +182,7 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
         // subfolders in byte order of their names.
         std::vector<PendingFolder> pending{{directory, std::string(), directory_resolved}};
         ModifiedTimeFormatter formatter;
+        std::string file_text;
         // A cancel ends the walk between folders; the run drops what it found.
         while (!pending.empty() && !run_options_.cancel.requested()) {
             const PendingFolder current = std::move(pending.back());
@@ -248,7 +260,8 @@ ScanMap BackupEngine::_scan_directory(const fs::path& directory) const {
                                   platform::path_to_utf8(walked_path(found.name)), error.message());
                     continue;
                 }
-                entries.insert(child_text(current.relative, found.name), std::move(*entry));
+                entries.insert(child_text(file_text, current.relative, found.name),
+                               std::move(*entry));
             }
         }
     } catch (const std::exception& failure) {

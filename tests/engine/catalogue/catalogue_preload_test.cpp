@@ -9,8 +9,10 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/engine/catalogue/database_test_support.h"
@@ -23,6 +25,17 @@ const std::string kSourceB = "/data/b";
 
 FileEntry version(std::string path, std::string modified, std::int64_t size) {
     return file_entry(std::move(path), std::move(modified), size);
+}
+
+// The current version of each known file that has one, by path.
+std::map<std::string, VersionStamp> current_versions(const KnownFiles& files) {
+    std::map<std::string, VersionStamp> current;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (const auto version = files.current(i)) {
+            current.emplace(std::string(files.path(i)), version->stamp());
+        }
+    }
+    return current;
 }
 
 TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
@@ -74,29 +87,29 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
     ASSERT_TRUE(preload.last_successful);
     EXPECT_TRUE(preload.catalogue_has_files);
 
+    // The same files with the same ids, in ascending order of id (the
+    // order the versions' pass merges with).
     const auto expected = db.get_all_files(false, kSourceA);
-    std::vector<std::string> expected_paths;
-    std::vector<std::string> got_paths;
+    std::vector<std::pair<std::int64_t, std::string>> expected_files;
+    std::vector<std::pair<std::int64_t, std::string>> got_files;
     for (const auto& file : expected) {
-        expected_paths.push_back(file.relative_path);
+        expected_files.emplace_back(file.id, file.relative_path);
     }
-    for (const auto& file : preload.previous_files) {
-        got_paths.push_back(file.relative_path);
+    std::sort(expected_files.begin(), expected_files.end());
+    for (std::size_t i = 0; i < preload.previous_files.size(); ++i) {
+        got_files.emplace_back(preload.previous_files.file_id(i), preload.previous_files.path(i));
     }
-    ASSERT_EQ(got_paths, expected_paths);
-    ASSERT_EQ(preload.previous_files.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(preload.previous_files[i].id, expected[i].id);
-        EXPECT_EQ(preload.previous_files[i].last_seen_session_id, expected[i].last_seen_session_id);
-    }
+    ASSERT_EQ(got_files, expected_files);
+
+    const std::map<std::string, VersionStamp> current_of = current_versions(preload.previous_files);
 
     for (const auto& file : expected) {
         const auto versions = db.get_file_versions(file.id, kSourceA);
         const auto current = std::find_if(versions.begin(), versions.end(),
                                           [](const FileVersion& v) { return v.is_current; });
         ASSERT_NE(current, versions.end()) << file.relative_path;
-        const auto found = preload.current_versions.find(file.relative_path);
-        ASSERT_NE(found, preload.current_versions.end()) << file.relative_path;
+        const auto found = current_of.find(file.relative_path);
+        ASSERT_NE(found, current_of.end()) << file.relative_path;
         EXPECT_EQ(found->second.version_id, current->id) << file.relative_path;
         EXPECT_EQ(found->second.file_size_bytes, current->file_size_bytes) << file.relative_path;
         EXPECT_EQ(found->second.modified_date, current->modified_date) << file.relative_path;
@@ -104,16 +117,45 @@ TEST(CataloguePreloadTest, AnswersWhatTheCatalogueQueriesAnswer) {
         EXPECT_EQ(db.get_current_versions({file.relative_path}, kSourceA).front(), found->second)
             << file.relative_path;
     }
-    EXPECT_EQ(preload.current_versions.at("dir/tie.txt").file_size_bytes, 30);
-    EXPECT_EQ(preload.current_versions.at("older-later.txt").file_size_bytes, 70);
-    EXPECT_EQ(preload.current_versions.at("shared.txt").file_size_bytes, 4);
-    EXPECT_EQ(preload.current_versions.at("odd-time.txt").modified_date, "20240501");
-    EXPECT_FALSE(preload.current_versions.contains("only-b.txt"));
-    EXPECT_FALSE(preload.current_versions.contains("gone.txt"));
+    EXPECT_EQ(current_of.at("dir/tie.txt").file_size_bytes, 30);
+    EXPECT_EQ(current_of.at("older-later.txt").file_size_bytes, 70);
+    EXPECT_EQ(current_of.at("shared.txt").file_size_bytes, 4);
+    EXPECT_EQ(current_of.at("odd-time.txt").modified_date, "20240501");
+    EXPECT_FALSE(current_of.contains("only-b.txt"));
+    EXPECT_FALSE(current_of.contains("gone.txt"));
     // A row without a version, and no row at all, have no current version.
     EXPECT_EQ(db.get_current_versions({"no-version.txt", "never-seen.txt", "only-b.txt"}, kSourceA),
               (std::vector<std::optional<VersionStamp>>{std::nullopt, std::nullopt, std::nullopt}));
     EXPECT_EQ(db.get_current_versions({"shared.txt"}, kSourceB).front()->file_size_bytes, 40);
+}
+
+TEST(CataloguePreloadTest, FilesWithoutAVersionOfTheSourceGetNoneAndShiftNoOther) {
+    // Files of the source whose versions are gone, first, between others
+    // and last in file id order: the merge of files and versions must give
+    // each other file its own version still.
+    const auto path = fresh_catalogue_path();
+    {
+        BackupDatabase db(path);
+        const auto a1 = db.create_backup_session("2024-05-01", "/backup/2024-05-01", kSourceA);
+        db.batch_add_files({version("first", "2024-05-01T10:00:00", 1),
+                            version("second", "2024-05-01T10:00:00", 2),
+                            version("third", "2024-05-01T10:00:00", 3),
+                            version("fourth", "2024-05-01T10:00:00", 4),
+                            version("fifth", "2024-05-01T10:00:00", 5)},
+                           a1);
+        db.complete_backup_session(a1, {});
+    }
+    RawConnection(path).exec(
+        "DELETE FROM file_versions WHERE file_id IN (SELECT id FROM files WHERE relative_path "
+        "IN ('first', 'third', 'fifth'))");
+
+    BackupDatabase db(path);
+    const CataloguePreload preload = db.preload_for_source(kSourceA);
+    ASSERT_EQ(preload.previous_files.size(), 5U);
+    const auto current_of = current_versions(preload.previous_files);
+    EXPECT_EQ(current_of.size(), 2U);
+    EXPECT_EQ(current_of.at("second").file_size_bytes, 2);
+    EXPECT_EQ(current_of.at("fourth").file_size_bytes, 4);
 }
 
 TEST(CataloguePreloadTest, AFirstBackupNeedsNoLookUps) {

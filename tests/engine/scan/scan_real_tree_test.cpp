@@ -138,7 +138,7 @@ TEST_P(ScanRealTree, MatchesAnIndependentListingOfRegularFilesAndLinksToThem) {
 
     std::size_t compared = 0;
     for (const auto& [path, entry] : scanned) {
-        const auto found = expected.find(path);
+        const auto found = expected.find(std::string(path));
         if (found == expected.end()) {
             continue;  // reported below by the count, or a carried stamp
         }

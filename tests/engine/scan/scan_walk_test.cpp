@@ -84,7 +84,7 @@ protected:
     static std::vector<std::string> keys(const ScanMap& map) {
         std::vector<std::string> result;
         for (const auto& [path, entry] : map) {
-            result.push_back(path);
+            result.emplace_back(path);
         }
         return result;
     }
@@ -380,7 +380,7 @@ TEST(ScanMap, KeepsWalkOrderAndTheFirstEntryOfAPathThroughGrowth) {
     const auto check = [&](const ScanMap& m) {
         std::vector<std::string> walked;
         for (const auto& [path, entry] : m) {
-            walked.push_back(path);
+            walked.emplace_back(path);
         }
         EXPECT_EQ(walked, order);
         for (std::size_t i = 0; i + 1 < order.size(); ++i) {
@@ -405,6 +405,31 @@ TEST(ScanMap, KeepsWalkOrderAndTheFirstEntryOfAPathThroughGrowth) {
         ASSERT_TRUE(reserved.insert(std::to_string(i), ScanEntry{i, "t"}));
     }
     EXPECT_EQ(reserved.find("299")->size, 299);
+}
+
+TEST(ScanMap, KeepsPathsOfAnyLengthAcrossItsStorageBlocks) {
+    // Paths fill several blocks of the shared storage; one is longer than a
+    // block, one is empty. Each must stay whole and apart, also in a copy.
+    ScanMap map;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 3000; ++i) {
+        paths.push_back(std::string(997, static_cast<char>('a' + i % 26)) + std::to_string(i));
+    }
+    paths.push_back(std::string(3 << 20, 'L'));
+    paths.push_back("");
+    paths.push_back("after/the/long/one");
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ASSERT_TRUE(map.insert(paths[i], ScanEntry{static_cast<std::int64_t>(i), "t"}));
+    }
+    const ScanMap copy = map;
+    for (const ScanMap* m : {static_cast<const ScanMap*>(&map), &copy}) {
+        ASSERT_EQ(m->size(), paths.size());
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            ASSERT_EQ(m->path_at(i), paths[i]) << i;
+            ASSERT_EQ(m->position_of(paths[i]), i) << i;
+        }
+        EXPECT_FALSE(m->contains(std::string(3 << 20, 'M')));
+    }
 }
 
 TEST(SanitisedSourcePath, RemovesTheDriveColonOrTheLeadingRoot) {
