@@ -38,7 +38,7 @@ void confirm_returned_files(BackupDatabase& db, const ScanMap& scan,
     classes.unchanged_count -= changed.size();
     // The copies go in scan order, as the other modified files do.
     const std::set<std::string, std::less<>> modified(classes.modified_files.begin(),
-                                         classes.modified_files.end());
+                                                      classes.modified_files.end());
     classes.modified_files.clear();
     for (const auto& [relative_path, entry] : scan) {
         if (modified.contains(relative_path) || changed.contains(relative_path)) {
