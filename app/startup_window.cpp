@@ -11,6 +11,7 @@
 #include "app/main_window.h"
 #include "app/services/light_palette.h"
 #include "app/services/version.h"
+#include "app/services/wheel_guard.h"
 #include "app/settings/settings.h"
 #include "app/splash_screen.h"
 #include "app/startup.h"
@@ -110,6 +111,7 @@ void apply_application_identity(QApplication& application) {
     // The style sheets' colours are chosen against a light ground: a dark
     // desktop palette would put dark text on dark grey and white on white.
     QApplication::setPalette(light_palette());
+    install_wheel_guard(application);
 }
 
 int run_application(QApplication& application, const CommandLineOptions& options,
