@@ -62,6 +62,7 @@
 #include "engine/run/backup_run_steps.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
+#include "engine/run/name_case.h"
 #include "engine/run/prune.h"
 #include "engine/run/returned_files.h"
 #include "engine/run/scan_findings.h"
@@ -342,8 +343,10 @@ bool BackupEngine::cancelled_before_start() {
 // the copy folder's marker. Where a file lies in the copy folder's place
 // (an outer source folder's copy of a file that this folder replaced that
 // day), or the folder holds what an enclosing source folder's run of the
-// day wrote there (shared_copy_folder.h), the run's copy folder is the
-// session's first apart folder, and the placement sends every copy there.
+// day wrote there (shared_copy_folder.h), or on a root that ignores case a
+// folder of another spelling stands for it (name_case.h), the run's copy
+// folder is the session's first apart folder, and the placement sends every
+// copy there.
 RunSession BackupEngine::open_session(const std::string& date, Clock::time_point started,
                                       const std::string& source_text) {
     RunSession session;
@@ -367,9 +370,11 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     if (error && !place_taken) {
         throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder, error);
     }
+    const bool respelled =
+        !place_taken && !shared && !spelled_as_on_disk(session.dated_folder, session.source_path);
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
-    if (place_taken || shared) {
+    if (place_taken || shared || respelled) {
         const fs::path usual = session.copy_folder;
         session.copy_folder =
             apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
@@ -382,7 +387,9 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
             throw failure;
         }
         logger_->info("{} of this day lies in the place of the copy folder {}: the copies go to {}",
-                      place_taken ? "A file" : "What an enclosing source folder's run copied",
+                      place_taken ? "A file"
+                      : respelled ? "A folder of another spelling"
+                                  : "What an enclosing source folder's run copied",
                       platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
     }
     session.copy_folder_text = platform::path_to_utf8(session.copy_folder);

@@ -129,4 +129,24 @@ bool is_case_probe_name(std::string_view name) {
            digits(number.substr(dash + 1));
 }
 
+bool spelled_as_on_disk(const std::filesystem::path& base, const std::filesystem::path& below) {
+    std::filesystem::path folder = base;
+    for (const auto& name : below) {
+        bool found = false;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->path().filename() == name) {
+                found = true;
+                break;
+            }
+        }
+        if (!found) {
+            return false;
+        }
+        folder /= name;
+    }
+    return true;
+}
+
 }  // namespace kestrova

@@ -22,6 +22,13 @@ std::string fold_name_case(std::string_view text);
 // as ignoring case, so copies are kept apart rather than risked.
 bool folder_ignores_case(const std::filesystem::path& folder);
 
+// Whether each folder of `below` (a relative path of existing folders
+// below `base`) bears exactly that spelling on disk: on a root that ignores
+// case, "Photos" made earlier answers for "photos" too, and what is written
+// below "photos" then lies below "Photos". One listing per folder of the
+// path, each stopped at the name.
+bool spelled_as_on_disk(const std::filesystem::path& base, const std::filesystem::path& below);
+
 // True for a name of the exact form of that probe file,
 // ".kestrova-case-probe-<digits>-<digits>": what a run killed between making
 // and removing it leaves in its copy folder.

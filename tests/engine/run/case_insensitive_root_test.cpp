@@ -189,6 +189,33 @@ TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFileOfAnother
     EXPECT_EQ(versions(), before);
 }
 
+// A nested source folder "c" whose copy folder's place holds an empty
+// folder "C", as the outer folder's run cut off while copying "C/x" leaves
+// it: the inner run's marker and copies would lie below "C", where a rebuilt
+// catalogue does not take them for "c"'s. The run puts them apart.
+TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFolderOfAnotherCaseIsBackedUp) {
+    write_file(source_ / "y.txt", "in the outer folder");
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "c" / "x.txt", "in the nested folder");
+    fs::create_directories(copy_folder("2024-03-01") / "C");
+    {
+        auto engine = make_engine(source_ / "c");
+        ASSERT_TRUE(engine->run_backup("2024-03-01"));
+        engine->close();
+    }
+    const auto versions = [&] {
+        return query_rows(catalogue(),
+                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
+                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
+    };
+    const auto before = versions();
+    ASSERT_EQ(before.size(), 2u);
+    fs::remove(catalogue());
+
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(versions(), before);
+}
+
 // An earlier build wrote "case.txt" over the copy of "Case.txt" on such a
 // root: two versions name one copy under two spellings, and removing one
 // of them must leave that copy to the other.
