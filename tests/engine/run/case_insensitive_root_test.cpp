@@ -70,6 +70,14 @@ protected:
         RunTest::TearDown();
     }
 
+    // Each version's path, copy folder and digest, what a rebuild must
+    // give back.
+    std::vector<std::vector<std::string>> versions_and_copies() {
+        return query_rows(catalogue(),
+                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
+                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
+    }
+
     // Every version of every file restores the bytes its digest names.
     std::map<std::string, std::vector<std::string>> restore_everything() {
         std::map<std::string, std::vector<std::string>> contents;
@@ -151,16 +159,11 @@ TEST_F(CaseInsensitiveRootTest, ARebuiltCatalogueReadsEachCopyUnderItsOwnSpellin
             ASSERT_TRUE(run("2024-03-01"));
         }
         // Times as the drive keeps them come back coarser.
-        const auto versions = [&] {
-            return query_rows(catalogue(),
-                              "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
-                              "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
-        };
-        const auto before = versions();
+        const auto before = versions_and_copies();
         fs::remove(catalogue());
 
         ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
-        EXPECT_EQ(versions(), before);
+        EXPECT_EQ(versions_and_copies(), before);
     }
 }
 
@@ -175,18 +178,13 @@ TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFileOfAnother
         ASSERT_TRUE(engine->run_backup("2024-03-01"));
         engine->close();
     }
-    const auto versions = [&] {
-        return query_rows(catalogue(),
-                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
-                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
-    };
-    const auto before = versions();
+    const auto before = versions_and_copies();
     ASSERT_EQ(before.size(), 2u);
     EXPECT_EQ(restore_everything().at("x.txt"), std::vector<std::string>{"in the nested folder"});
     fs::remove(catalogue());
 
     ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
-    EXPECT_EQ(versions(), before);
+    EXPECT_EQ(versions_and_copies(), before);
 }
 
 // A nested source folder "c" whose copy folder's place holds an empty
@@ -203,17 +201,12 @@ TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFolderOfAnoth
         ASSERT_TRUE(engine->run_backup("2024-03-01"));
         engine->close();
     }
-    const auto versions = [&] {
-        return query_rows(catalogue(),
-                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
-                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
-    };
-    const auto before = versions();
+    const auto before = versions_and_copies();
     ASSERT_EQ(before.size(), 2u);
     fs::remove(catalogue());
 
     ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
-    EXPECT_EQ(versions(), before);
+    EXPECT_EQ(versions_and_copies(), before);
 }
 
 // An earlier build wrote "case.txt" over the copy of "Case.txt" on such a
