@@ -111,8 +111,7 @@ void RecoveryTab::finish_tree_read(const TreeRead& read) {
         expand_source_folders();
         hide_catalogue_notice();
     } catch (const std::exception& failure) {
-        show_unread_catalogue("Error loading file tree",
-                              tr("Failed to load file tree:"), failure);
+        show_unread_catalogue("Error loading file tree", tr("Failed to load file tree:"), failure);
         return;
     }
     for (const auto& step : waiting) {
