@@ -1,6 +1,7 @@
 // Steps 7 and 8 of the backup run (see backup_run.cpp): the copies of the
 // new and modified files, and the recording of their versions.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -383,7 +384,7 @@ std::size_t BackupEngine::record_versions(const RunSession& session, const ScanM
         }
     };
     std::vector<FileEntry> entries;
-    entries.reserve(indexed.size() - copies.recorded_while_copying);
+    entries.reserve(indexed.size() - std::min(indexed.size(), copies.recorded_while_copying));
     const std::size_t total = indexed.size();
     for (std::size_t count = 1; const auto& path : indexed) {
         const CopyInPlace& copy = copies.in_place.at(path);
