@@ -1,14 +1,24 @@
 #include "app/about_dialog.h"
 
+#include <QCoreApplication>
+
 #include "app/services/version.h"
 
 namespace kestrova {
+namespace {
+
+// The context of this file's texts in the translations.
+struct AboutDialogTexts {
+    Q_DECLARE_TR_FUNCTIONS(AboutDialogTexts)
+};
+
+}  // namespace
 
 MessageRequest about_dialog_request() {
     MessageRequest request;
     request.kind = MessageKind::about;
-    request.title = QStringLiteral("About Kestrova");
-    request.text = QStringLiteral(
+    request.title = AboutDialogTexts::tr("About Kestrova");
+    request.text = AboutDialogTexts::tr(
                        "<div align=\"center\">"
                        "<h2>Kestrova</h2>"
                        "<p><b>Version %1</b></p>"

@@ -109,7 +109,7 @@ bool KestrovaGUI::run_first_run_wizard_if_needed() {
 }
 
 void KestrovaGUI::init_ui() {
-    setWindowTitle(QStringLiteral("Kestrova v%1 - Intelligent Backup Solution")
+    setWindowTitle(tr("Kestrova v%1 - Intelligent Backup Solution")
                        .arg(QString::fromStdString(get_version())));
     load_icons();
     place_on_screen();
@@ -168,13 +168,13 @@ void KestrovaGUI::place_on_screen() {
 }
 
 void KestrovaGUI::setup_menu() {
-    QMenu* help_menu = menuBar()->addMenu(QStringLiteral("&Help"));
-    QAction* about = help_menu->addAction(QStringLiteral("&About Kestrova"));
+    QMenu* help_menu = menuBar()->addMenu(tr("&Help"));
+    QAction* about = help_menu->addAction(tr("&About Kestrova"));
     connect(about, &QAction::triggered, this, &KestrovaGUI::show_about_dialog);
 
     // Ctrl+Q quits as the tray's Exit does, question first. The window's
     // own action, so that the menu bar stays as it is.
-    auto* quit = new QAction(QStringLiteral("Quit"), this);
+    auto* quit = new QAction(tr("Quit"), this);
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     connect(quit, &QAction::triggered, this, &KestrovaGUI::quit_application);
     addAction(quit);
@@ -190,13 +190,14 @@ void KestrovaGUI::setup_tabs() {
     setCentralWidget(central);
 
     // Each tab loads its own data when constructed, in this order, which is
-    // also TabIndex's.
+    // also TabIndex's; the Recovery tab reads its tree at the first switch
+    // to it, so that the window shows without reading the whole catalogue.
     backup_tab_ = new BackupTab(this, backup_tab_services());
     recovery_tab_ = new RecoveryTab(this, recovery_tab_services());
     settings_tab_ = new SettingsTab(this, settings_tab_services());
-    tab_widget_->addTab(backup_tab_, QStringLiteral("Backup"));
-    tab_widget_->addTab(recovery_tab_, QStringLiteral("Recovery"));
-    tab_widget_->addTab(settings_tab_, QStringLiteral("Settings"));
+    tab_widget_->addTab(backup_tab_, tr("Backup"));
+    tab_widget_->addTab(recovery_tab_, tr("Recovery"));
+    tab_widget_->addTab(settings_tab_, tr("Settings"));
     if (!services_.backup) {
         services_.backup = backup_tab_control(*backup_tab_);
     }
@@ -234,6 +235,7 @@ RecoveryTabServices KestrovaGUI::recovery_tab_services() const {
     tab.dialogs = services_.dialogs;
     tab.catalogue_busy_timeout = services_.catalogue_busy_timeout;
     tab.clock = services_.clock;
+    tab.load_at_construction = false;
     return tab;
 }
 

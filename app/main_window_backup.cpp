@@ -44,13 +44,11 @@ BackupStart KestrovaGUI::start_backup_of_the_day(UnavailableNotice notice) {
         return start;
     } catch (const std::exception& error) {
         logger_->error("Backup failed: {}", error.what());
-        services_.dialogs->critical(
-            this, QStringLiteral("Backup Error"),
-            QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
+        services_.dialogs->critical(this, tr("Backup Error"),
+                                    tr("Backup failed: %1").arg(QString::fromUtf8(error.what())));
     } catch (...) {
         logger_->error("Backup failed: unknown error");
-        services_.dialogs->critical(this, QStringLiteral("Backup Error"),
-                                    QStringLiteral("Backup failed: unknown error"));
+        services_.dialogs->critical(this, tr("Backup Error"), tr("Backup failed: unknown error"));
     }
     return BackupStart::refused;
 }

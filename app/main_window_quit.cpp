@@ -4,6 +4,7 @@
 // middle of a run.
 
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <string>
 
@@ -17,17 +18,17 @@ namespace {
 
 QMessageBox::StandardButton ask_backup_before_closing(UserDialogs& dialogs, QWidget* parent) {
     return dialogs.question(
-        parent, QStringLiteral("Backup Before Closing"),
-        QStringLiteral("Would you like to run a backup before Kestrova closes?\n\n"
-                       "Yes - Run a backup now and close when it has finished\n"
-                       "No - Close without a backup"),
+        parent, kestrova::KestrovaGUI::tr("Backup Before Closing"),
+        kestrova::KestrovaGUI::tr("Would you like to run a backup before Kestrova closes?\n\n"
+                                  "Yes - Run a backup now and close when it has finished\n"
+                                  "No - Close without a backup"),
         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes,
         QMessageBox::Cancel);
 }
 
 QMessageBox::StandardButton ask_stop_running_backup(UserDialogs& dialogs, QWidget* parent) {
-    return dialogs.question(parent, QStringLiteral("Quit Kestrova"),
-                            QStringLiteral("A backup is running. Stop it and quit?"),
+    return dialogs.question(parent, kestrova::KestrovaGUI::tr("Quit Kestrova"),
+                            kestrova::KestrovaGUI::tr("A backup is running. Stop it and quit?"),
                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
 }
 
@@ -45,10 +46,10 @@ void KestrovaGUI::closeEvent(QCloseEvent* event) {
         return;
     }
     const QMessageBox::StandardButton answer =
-        services_.dialogs->question(this, QStringLiteral("Close Kestrova"),
-                                    QStringLiteral("What would you like to do?\n\n"
-                                                   "Yes - Minimize to system tray (keeps running)\n"
-                                                   "No - Exit completely"),
+        services_.dialogs->question(this, tr("Close Kestrova"),
+                                    tr("What would you like to do?\n\n"
+                                       "Yes - Minimize to system tray (keeps running)\n"
+                                       "No - Exit completely"),
                                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
                                     QMessageBox::Yes, QMessageBox::Cancel);
 
@@ -73,9 +74,8 @@ void KestrovaGUI::closeEvent(QCloseEvent* event) {
     hide();
     if (settings_.show_tray_notification()) {
         tray_icon_->show_message(
-            QStringLiteral("Kestrova"),
-            QStringLiteral(
-                "Application minimized to system tray. Right-click the tray icon to exit."),
+            tr("Kestrova"),
+            tr("Application minimized to system tray. Right-click the tray icon to exit."),
             TrayMessageIcon::information, 2000);
     }
 }
@@ -87,9 +87,9 @@ void KestrovaGUI::quit_application() {
         return;
     }
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Quit Kestrova"),
-        QStringLiteral("Are you sure you want to quit Kestrova?\n\n"
-                       "Scheduled backups will not run while the application is closed."),
+        this, tr("Quit Kestrova"),
+        tr("Are you sure you want to quit Kestrova?\n\n"
+           "Scheduled backups will not run while the application is closed."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         quit_or_back_up_first("Application closing");

@@ -31,14 +31,13 @@ void KestrovaGUI::setup_tray_icon() {
 
     tray_menu_ = new QMenu(this);
     // "Show" only shows the window; the double-click also brings it forward.
-    connect(tray_menu_->addAction(QStringLiteral("Show Kestrova")), &QAction::triggered, this,
-            &QWidget::show);
-    connect(tray_menu_->addAction(QStringLiteral("Run Backup Now")), &QAction::triggered, this,
+    connect(tray_menu_->addAction(tr("Show Kestrova")), &QAction::triggered, this, &QWidget::show);
+    connect(tray_menu_->addAction(tr("Run Backup Now")), &QAction::triggered, this,
             &KestrovaGUI::run_manual_backup);
-    connect(tray_menu_->addAction(QStringLiteral("Backup and Shutdown")), &QAction::triggered, this,
+    connect(tray_menu_->addAction(tr("Backup and Shutdown")), &QAction::triggered, this,
             &KestrovaGUI::backup_and_shutdown);
     tray_menu_->addSeparator();
-    connect(tray_menu_->addAction(QStringLiteral("Exit")), &QAction::triggered, this,
+    connect(tray_menu_->addAction(tr("Exit")), &QAction::triggered, this,
             &KestrovaGUI::quit_application);
     tray_icon_->set_context_menu(tray_menu_);
 
@@ -52,14 +51,13 @@ void KestrovaGUI::setup_tray_icon() {
 void KestrovaGUI::show_last_backup_in_tray() {
     const std::optional<LastBackup>& last = backup_tab_->last_backup();
     if (!last) {
-        tray_icon_->set_tool_tip(QStringLiteral("Kestrova\nLast backup: Never"));
+        tray_icon_->set_tool_tip(tr("Kestrova\nLast backup: Never"));
         return;
     }
     const QString when = last->when.isValid()
                              ? last->when.toString(QStringLiteral("yyyy-MM-dd hh:mm AP"))
-                             : QStringLiteral("time unknown");
-    tray_icon_->set_tool_tip(
-        QStringLiteral("Kestrova\nLast backup: %1\n%2").arg(when, last->result));
+                             : tr("time unknown");
+    tray_icon_->set_tool_tip(tr("Kestrova\nLast backup: %1\n%2").arg(when, last->result));
 }
 
 void KestrovaGUI::show_notification_in_tray(const DesktopNotification& notification) {

@@ -1,5 +1,6 @@
 #include "app/splash_screen.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -82,7 +83,7 @@ QPixmap render_pixmap(const std::filesystem::path& icon_file, const QString& ver
     painter.setFont(status_font());
     painter.setPen(QColor(kStatusColour));
     painter.drawText(layout.status_box, Qt::AlignHCenter | Qt::AlignTop,
-                     QString::fromLatin1(kStatus));
+                     QCoreApplication::translate("SplashScreen", kStatus));
     painter.setPen(QColor(kVersionColour));
     painter.drawText(layout.version_box, Qt::AlignHCenter | Qt::AlignBottom,
                      QStringLiteral("v") + version);

@@ -32,7 +32,7 @@ inline constexpr QRgb kVersionColour = qRgb(150, 150, 200);
 
 inline constexpr const char* kIconFileName = "kvx_icon.png";
 inline constexpr const char* kTitle = "Kestrova";
-inline constexpr const char* kStatus = "Starting...";
+inline constexpr const char* kStatus = QT_TRANSLATE_NOOP("SplashScreen", "Starting...");
 
 QFont title_font();   // "Segoe UI", 36 points, bold
 QFont status_font();  // "Segoe UI", 12 points

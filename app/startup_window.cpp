@@ -1,6 +1,7 @@
 #include <spdlog/logger.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSplashScreen>
 #include <QStyleFactory>
@@ -14,6 +15,7 @@
 #include "app/splash_screen.h"
 #include "app/startup.h"
 #include "app/startup_dialogs.h"
+#include "app/translations.h"
 #include "platform/temporary_folders.h"
 #include "tabs/recovery_tab.h"
 #include "wizard/onboarding_wizard.h"
@@ -137,6 +139,9 @@ int run_application(QApplication& application, const CommandLineOptions& options
     if (services.resource_folder.empty()) {
         services.resource_folder = default_resource_folder();
     }
+    // Before the first text is made: the splash's, the wizard's, the window's.
+    const InstalledTranslators translators =
+        install_translations(services.resource_folder, QLocale());
     if (!services.dialogs) {
         services.dialogs = std::make_shared<QtUserDialogs>();
     }

@@ -81,4 +81,14 @@ inline void settle() {
     }
 }
 
+// Runs the event loop until `done()` holds (a read on another thread has
+// come back), then until it has nothing left to do.
+template <typename Predicate>
+void settle_until(Predicate done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    }
+    settle();
+}
+
 }  // namespace kestrova::bench

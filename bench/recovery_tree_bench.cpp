@@ -1,6 +1,6 @@
 // Measures the Recovery tab on a catalogue of many files: reading the
-// catalogue's directory tree alone, loading the tab's tree (which reads it
-// and builds the items), and single edits of the search box, each with the
+// tree's compact index alone, loading the tab's tree (which reads it
+// and builds the items, the read on its thread), and single edits of the search box, each with the
 // event-loop work it causes on a shown window. See bench/README.md.
 //
 //     recovery_tree_bench [FILES [FILES_PER_FOLDER]]   (default 100000, 50)
@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/gui_catalogue.h"
 #include "engine/catalogue/database.h"
+#include "tabs/file_tree_index.h"
 #include "tabs/recovery_tab.h"
 
 namespace {
@@ -25,33 +27,9 @@ namespace {
 using kestrova::bench::median;
 using kestrova::bench::milliseconds;
 using kestrova::bench::settle;
+using kestrova::bench::settle_until;
 
-constexpr int kFoldersPerPart = 20;
-constexpr int kDeletedEvery = 97;
 constexpr int kRepetitions = 5;
-
-// `files` files, `per_folder` to a folder, twenty folders to a part, every
-// 97th flagged deleted, recorded by one session of one source folder.
-void make_catalogue(const std::filesystem::path& db_path, int files, int per_folder) {
-    kestrova::BackupDatabase db(db_path);
-    const std::int64_t session =
-        db.create_backup_session("2025-03-01", "/backup/2025-03-01", "/home/user/Documents");
-    std::vector<kestrova::FileEntry> entries;
-    entries.reserve(static_cast<std::size_t>(files));
-    for (int i = 0; i < files; ++i) {
-        const int folder = i / per_folder;
-        entries.push_back({"projects/part" + std::to_string(folder / kFoldersPerPart) + "/folder" +
-                               std::to_string(folder) + "/file" + std::to_string(i) + ".txt",
-                           "/backup/2025-03-01/home/user/Documents", 1000 + i,
-                           "2025-03-01T12:00:00", std::nullopt});
-    }
-    db.batch_add_files(entries, session);
-    for (int i = 0; i < files; i += kDeletedEvery) {
-        db.mark_file_as_deleted(entries[static_cast<std::size_t>(i)].relative_path, session);
-    }
-    db.complete_backup_session(session, {});
-    db.close();
-}
 
 }  // namespace
 
@@ -68,7 +46,7 @@ int main(int argc, char** argv) {
     const double warm_up = milliseconds([] { delete new kestrova::RecoveryTab(); });
 
     const std::filesystem::path db_path = scratch / kestrova::kCatalogueFileName;
-    make_catalogue(db_path, files, per_folder);
+    kestrova::bench::make_catalogue(db_path, files, per_folder);
     QSettings settings;
     settings.setValue("backup_directory", QString::fromStdString(scratch.string()));
     settings.sync();
@@ -76,11 +54,14 @@ int main(int argc, char** argv) {
     std::vector<double> tree_only;
     for (int i = 0; i < kRepetitions; ++i) {
         kestrova::BackupDatabase db(db_path);
-        tree_only.push_back(milliseconds([&] { (void)db.get_directory_tree(true); }));
+        tree_only.push_back(milliseconds([&] { (void)kestrova::read_file_tree_index(db); }));
     }
 
     kestrova::RecoveryTab* tab = nullptr;
-    const double first_load = milliseconds([&] { tab = new kestrova::RecoveryTab(); });
+    const double first_load = milliseconds([&] {
+        tab = new kestrova::RecoveryTab();
+        settle_until([&] { return !tab->is_reading_tree(); });
+    });
     tab->resize(1000, 700);
     tab->show();
     settle();
@@ -88,12 +69,12 @@ int main(int argc, char** argv) {
     for (int i = 0; i < kRepetitions; ++i) {
         reloads.push_back(milliseconds([&] {
             tab->load_file_tree();
-            settle();
+            settle_until([&] { return !tab->is_reading_tree(); });
         }));
     }
 
     std::printf("files: %d, %d to a folder\n", files, per_folder);
-    std::printf("get_directory_tree alone:    %8.1f ms (median of %d)\n", median(tree_only),
+    std::printf("the tree's index alone:     %8.1f ms (median of %d)\n", median(tree_only),
                 kRepetitions);
     std::printf("an empty tab, Qt's first:    %8.1f ms\n", warm_up);
     std::printf("first load (construction):   %8.1f ms, ratio %.2f\n", first_load,

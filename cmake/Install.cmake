@@ -70,6 +70,10 @@ if(KESTROVA_BUILD_GUI)
   # The images the program loads (splash, window and tray icon).
   install(FILES ${PROJECT_SOURCE_DIR}/resources/icon.ico ${PROJECT_SOURCE_DIR}/resources/kvx_icon.png
           DESTINATION ${kestrova_data_dir}/kestrova)
+  # The translations that translations/ holds, none at all as yet.
+  if(KESTROVA_QM_FILES)
+    install(FILES ${KESTROVA_QM_FILES} DESTINATION ${kestrova_data_dir}/kestrova/translations)
+  endif()
 
   # The menu entry, its icon at the desktop's sizes, and the software
   # centres' entry.

@@ -23,6 +23,7 @@ case "${1:-}" in
       exfat-fuse exfatprogs fonts-noto-mono
       python3 tzdata
       dbus-daemon
+      qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools
     )
     ;;
   windows)

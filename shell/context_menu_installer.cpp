@@ -15,16 +15,16 @@ using platform::ShellEntry;
 
 // The file and desktop entries say the same on every desktop.
 constexpr EntryMessages kFileEntryMessages{
-    "Context menu installed successfully!",
-    "Failed to install context menu: %1",
-    "Context menu uninstalled successfully!",
-    "Failed to uninstall context menu: %1",
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Context menu installed successfully!"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to install context menu: %1"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Context menu uninstalled successfully!"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to uninstall context menu: %1"),
 };
 constexpr EntryMessages kDesktopEntryMessages{
-    "Shutdown menu installed successfully!",
-    "Failed to install shutdown menu: %1",
-    "Shutdown menu uninstalled successfully!",
-    "Failed to uninstall shutdown menu: %1",
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Shutdown menu installed successfully!"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to install shutdown menu: %1"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Shutdown menu uninstalled successfully!"),
+    QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to uninstall shutdown menu: %1"),
 };
 
 QString text(const std::string& utf8) {
@@ -32,11 +32,11 @@ QString text(const std::string& utf8) {
 }
 
 ShellResult succeeded(const char* message) {
-    return {true, QString::fromUtf8(message)};
+    return {true, shell_entry_message(message)};
 }
 
 ShellResult failed(const char* message, const std::string& error, const char* advice) {
-    return {false, QString::fromUtf8(message).arg(text(error)) + QString::fromUtf8(advice)};
+    return {false, shell_entry_message(message).arg(text(error)) + shell_entry_message(advice)};
 }
 
 // Runs `operation`, turning anything it throws into the failure pair: no

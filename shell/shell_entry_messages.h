@@ -8,6 +8,9 @@
 // the folder menu and the application menu, and a failure points at the
 // user's data folder instead.
 
+#include <QCoreApplication>
+#include <QString>
+
 #include "platform/desktop.h"
 
 namespace kestrova {
@@ -34,24 +37,37 @@ struct ShellEntryMessages {
 };
 
 inline constexpr platform::DesktopTexts<ShellEntryMessages> kShellEntryMessages{
-    .windows = {{"Win+X menu installed successfully!", "Failed to install Win+X menu: %1",
-                 "Win+X menu uninstalled successfully!", "Failed to uninstall Win+X menu: %1"},
-                "Start Menu shortcut created successfully!",
-                "Failed to create Start Menu shortcut: %1",
-                "Start Menu shortcut removed successfully!",
-                "Start Menu shortcut not found (already removed)",
-                "Failed to remove Start Menu shortcut: %1",
-                "\n\nYou may need to run as administrator."},
-    .linux_desktop = {{"Folder menu installed successfully!", "Failed to install folder menu: %1",
-                       "Folder menu uninstalled successfully!",
-                       "Failed to uninstall folder menu: %1"},
-                      "Application menu entry created successfully!",
-                      "Failed to create application menu entry: %1",
-                      "Application menu entry removed successfully!",
-                      "Application menu entry not found (already removed)",
-                      "Failed to remove application menu entry: %1",
-                      "\n\nPlease make sure that your data folder ($XDG_DATA_HOME, usually "
-                      "~/.local/share) can be written."},
+    .windows =
+        {{QT_TRANSLATE_NOOP("ShellEntryMessages", "Win+X menu installed successfully!"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to install Win+X menu: %1"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Win+X menu uninstalled successfully!"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to uninstall Win+X menu: %1")},
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Start Menu shortcut created successfully!"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to create Start Menu shortcut: %1"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Start Menu shortcut removed successfully!"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Start Menu shortcut not found (already removed)"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to remove Start Menu shortcut: %1"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "\n\nYou may need to run as administrator.")},
+    .linux_desktop =
+        {{QT_TRANSLATE_NOOP("ShellEntryMessages", "Folder menu installed successfully!"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to install folder menu: %1"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Folder menu uninstalled successfully!"),
+          QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to uninstall folder menu: %1")},
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Application menu entry created successfully!"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to create application menu entry: %1"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Application menu entry removed successfully!"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages",
+                           "Application menu entry not found (already removed)"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages", "Failed to remove application menu entry: %1"),
+         QT_TRANSLATE_NOOP("ShellEntryMessages",
+                           "\n\nPlease make sure that your data folder ($XDG_DATA_HOME, usually "
+                           "~/.local/share) can be written.")},
 };
+
+// A text of the installer's messages in the user's language; the texts are marked for
+// translation in the context "ShellEntryMessages".
+inline QString shell_entry_message(const char* text) {
+    return QCoreApplication::translate("ShellEntryMessages", text);
+}
 
 }  // namespace kestrova

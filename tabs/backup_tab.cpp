@@ -61,12 +61,12 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 // earlier versions, which no run backs up any more.
 QString selected_folders_text(const QStringList& folders) {
     if (folders.isEmpty()) {
-        return QStringLiteral("No folders selected");
+        return BackupTab::tr("No folders selected");
     }
     if (folders.size() == 1) {
         return folders.front();
     }
-    return QStringLiteral("%1 and %2 more").arg(folders.front()).arg(folders.size() - 1);
+    return BackupTab::tr("%1 and %2 more").arg(folders.front()).arg(folders.size() - 1);
 }
 
 }  // namespace
@@ -92,11 +92,10 @@ void BackupTab::show_selected_folders() {
     QString tip = folders.join(QLatin1Char('\n'));
     const QStringList excluded = settings_.excluded_folders();
     if (!excluded.isEmpty()) {
-        tip += QStringLiteral("\n\nExcluded:\n") + excluded.join(QLatin1Char('\n'));
+        tip += tr("\n\nExcluded:\n") + excluded.join(QLatin1Char('\n'));
     }
     if (!refused.isEmpty()) {
-        tip += QStringLiteral("\n\nNot full paths, so not backed up:\n") +
-               refused.join(QLatin1Char('\n'));
+        tip += tr("\n\nNot full paths, so not backed up:\n") + refused.join(QLatin1Char('\n'));
     }
     source_label_->setToolTip(tip);
 }
@@ -126,7 +125,7 @@ void BackupTab::init_ui() {
     make_buttons(layout);
     make_progress_widgets(layout);
 
-    auto* log_group = new QGroupBox(QStringLiteral("Backup Log"), this);
+    auto* log_group = new QGroupBox(tr("Backup Log"), this);
     auto* log_layout = new QVBoxLayout(log_group);
     live_log_ = new LiveLog(log_group);
     // While the progress widgets are up, the history gives way, not the log.
@@ -138,11 +137,11 @@ void BackupTab::init_ui() {
 }
 
 QWidget* BackupTab::make_status_group() {
-    auto* group = new QGroupBox(QStringLiteral("Status"), this);
+    auto* group = new QGroupBox(tr("Status"), this);
     auto* layout = new QVBoxLayout(group);
 
     auto* source_row = new QHBoxLayout();
-    source_row->addWidget(bold_label(QStringLiteral("Source:"), group));
+    source_row->addWidget(bold_label(tr("Source:"), group));
     source_label_ = new QLabel(group);
     source_label_->setStyleSheet(QLatin1String(style::kDirectoryLabel));
     source_row->addWidget(source_label_);
@@ -151,7 +150,7 @@ QWidget* BackupTab::make_status_group() {
     layout->addLayout(source_row);
 
     auto* backup_row = new QHBoxLayout();
-    backup_row->addWidget(bold_label(QStringLiteral("Backup:"), group));
+    backup_row->addWidget(bold_label(tr("Backup:"), group));
     backup_label_ = new QLabel(settings_.backup_directory(), group);
     backup_label_->setStyleSheet(QLatin1String(style::kDirectoryLabel));
     backup_row->addWidget(backup_label_);
@@ -159,9 +158,9 @@ QWidget* BackupTab::make_status_group() {
     layout->addLayout(backup_row);
 
     auto* stats_row = new QHBoxLayout();
-    last_backup_label_ = new QLabel(QStringLiteral("Last Backup: Never"), group);
-    files_label_ = new QLabel(QStringLiteral("Files: 0"), group);
-    size_label_ = new QLabel(QStringLiteral("Size: 0 B"), group);
+    last_backup_label_ = new QLabel(tr("Last Backup: Never"), group);
+    files_label_ = new QLabel(tr("Files: 0"), group);
+    size_label_ = new QLabel(tr("Size: 0 B"), group);
     free_space_label_ = new QLabel(group);
     stats_row->addWidget(last_backup_label_);
     stats_row->addWidget(files_label_);
@@ -174,7 +173,7 @@ QWidget* BackupTab::make_status_group() {
     catalogue_notice_label_ = new QLabel(group);
     catalogue_notice_label_->setWordWrap(true);
     catalogue_notice_label_->setStyleSheet(QLatin1String(style::kCatalogueNotice));
-    catalogue_refresh_button_ = new QPushButton(QStringLiteral("Refresh"), group);
+    catalogue_refresh_button_ = new QPushButton(tr("Refresh"), group);
     catalogue_rebuild_button_ = new QPushButton(rebuild_button_text(), group);
     notice_row->addWidget(catalogue_notice_label_, 1);
     notice_row->addWidget(catalogue_rebuild_button_);
@@ -193,9 +192,9 @@ void BackupTab::make_buttons(QVBoxLayout* layout) {
     auto* row = new QHBoxLayout();
     backup_button_ = new QPushButton(this);
     // "&&" shows one "&" rather than making "S" a shortcut.
-    shutdown_button_ = new QPushButton(QStringLiteral("Backup && Shutdown"), this);
+    shutdown_button_ = new QPushButton(tr("Backup && Shutdown"), this);
     shutdown_button_->setStyleSheet(QLatin1String(style::kShutdownButton));
-    view_logs_button_ = new QPushButton(QStringLiteral("View Logs"), this);
+    view_logs_button_ = new QPushButton(tr("View Logs"), this);
     verify_button_ = new QPushButton(this);
     for (QPushButton* button :
          {backup_button_, shutdown_button_, view_logs_button_, verify_button_}) {
@@ -227,7 +226,7 @@ void BackupTab::make_progress_widgets(QVBoxLayout* layout) {
     overall_progress_->setRange(0, 1);
     overall_progress_->setValue(0);
     overall_progress_->setTextVisible(true);
-    overall_progress_->setFormat(QStringLiteral("Folder %v of %m"));
+    overall_progress_->setFormat(tr("Folder %v of %m"));
     overall_progress_->setStyleSheet(QLatin1String(style::kOverallProgressBar));
     overall_progress_->hide();
     layout->addWidget(overall_progress_);
@@ -240,7 +239,7 @@ void BackupTab::make_progress_widgets(QVBoxLayout* layout) {
     file_progress_ = new QProgressBar(this);
     file_progress_->setRange(0, 100);
     file_progress_->setTextVisible(true);
-    file_progress_->setFormat(QStringLiteral("%p% - %v/%m files"));
+    file_progress_->setFormat(tr("%p% - %v/%m files"));
     file_progress_->hide();
     layout->addWidget(file_progress_);
 
@@ -257,7 +256,7 @@ void BackupTab::make_progress_widgets(QVBoxLayout* layout) {
 }
 
 QWidget* BackupTab::make_history_group() {
-    auto* group = new QGroupBox(QStringLiteral("Recent Backups"), this);
+    auto* group = new QGroupBox(tr("Recent Backups"), this);
     auto* layout = new QVBoxLayout(group);
     history_table_ = new QTableWidget(0, history::kColumnCount, group);
     history_table_->setHorizontalHeaderLabels(history::column_headers());
@@ -285,12 +284,12 @@ QWidget* BackupTab::make_history_group() {
 void BackupTab::set_running_look(bool running) {
     disconnect(backup_button_action_);
     if (running) {
-        backup_button_->setText(QStringLiteral("Cancel Backup"));
+        backup_button_->setText(tr("Cancel Backup"));
         backup_button_->setStyleSheet(QLatin1String(style::kCancelButton));
         backup_button_action_ =
             connect(backup_button_, &QPushButton::clicked, this, &BackupTab::cancel_backup);
     } else {
-        backup_button_->setText(QStringLiteral("Run Backup Now"));
+        backup_button_->setText(tr("Run Backup Now"));
         backup_button_->setStyleSheet(QLatin1String(style::kRunButton));
         backup_button_action_ =
             connect(backup_button_, &QPushButton::clicked, this, &BackupTab::run_backup);

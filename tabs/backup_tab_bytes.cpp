@@ -18,17 +18,16 @@ void BackupTab::show_free_space() {
         directory.isEmpty() ? std::nullopt
                             : services_.free_space(qstring_to_path(directory), error);
     if (!free) {
-        free_space_label_->setText(QStringLiteral("Free Space: unknown"));
+        free_space_label_->setText(tr("Free Space: unknown"));
         free_space_label_->setToolTip(directory.isEmpty()
-                                          ? QStringLiteral("No backup directory is set.")
-                                          : QStringLiteral("The backup drive cannot be read: %1")
+                                          ? tr("No backup directory is set.")
+                                          : tr("The backup drive cannot be read: %1")
                                                 .arg(QString::fromStdString(error.message())));
         return;
     }
-    free_space_label_->setText(QStringLiteral("Free Space: ") +
+    free_space_label_->setText(tr("Free Space: ") +
                                QString::fromStdString(format_bytes(static_cast<double>(*free))));
-    free_space_label_->setToolTip(
-        QStringLiteral("Free space on the drive of the backup directory"));
+    free_space_label_->setToolTip(tr("Free space on the drive of the backup directory"));
 }
 
 void BackupTab::on_bytes_progress(qint64 copied, qint64 total) {

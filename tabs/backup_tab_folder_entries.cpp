@@ -20,13 +20,13 @@ void BackupTab::tell_refused_folder_entries() {
         lines.append(QStringLiteral("    \"%1\"").arg(entry));
     }
     services_.dialogs->warning(
-        this, QStringLiteral("Folders Not Backed Up"),
-        QStringLiteral("These entries of the folder selection are not full paths, so they name "
-                       "no folder and are not backed up:\n\n%1\n\n"
-                       "An earlier version of Kestrova stored a folder whose name holds a comma "
-                       "as two entries. Open \"Change Folders...\" on the Settings tab, tick the "
-                       "folders you want to back up and press OK: the entries above are then "
-                       "removed.\n\nThe other folders are backed up as usual.")
+        this, tr("Folders Not Backed Up"),
+        tr("These entries of the folder selection are not full paths, so they name "
+           "no folder and are not backed up:\n\n%1\n\n"
+           "An earlier version of Kestrova stored a folder whose name holds a comma "
+           "as two entries. Open \"Change Folders...\" on the Settings tab, tick the "
+           "folders you want to back up and press OK: the entries above are then "
+           "removed.\n\nThe other folders are backed up as usual.")
             .arg(lines.join(QLatin1Char('\n'))));
 }
 

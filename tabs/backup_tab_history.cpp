@@ -87,15 +87,12 @@ void BackupTab::read_catalogue(bool statistics, bool history) {
 }
 
 void BackupTab::show_statistics(const BackupStatistics& stats) {
-    last_backup_label_->setText(QStringLiteral("Last Backup: ") +
-                                (stats.last_backup_date
-                                     ? QString::fromStdString(*stats.last_backup_date)
-                                     : QStringLiteral("Never")));
-    files_label_->setText(QStringLiteral("Files: ") +
-                          history::with_thousands_separators(stats.total_files));
-    size_label_->setText(
-        QStringLiteral("Size: ") +
-        QString::fromStdString(format_bytes(static_cast<double>(stats.current_storage_bytes))));
+    last_backup_label_->setText(
+        tr("Last Backup: ") +
+        (stats.last_backup_date ? QString::fromStdString(*stats.last_backup_date) : tr("Never")));
+    files_label_->setText(tr("Files: ") + history::with_thousands_separators(stats.total_files));
+    size_label_->setText(tr("Size: ") + QString::fromStdString(format_bytes(
+                                            static_cast<double>(stats.current_storage_bytes))));
 }
 
 void BackupTab::show_history(const std::vector<BackupSession>& sessions) {
@@ -129,16 +126,16 @@ void BackupTab::show_empty_catalogue() {
     catalogue_notice_label_->hide();
     catalogue_refresh_button_->hide();
     catalogue_rebuild_button_->hide();
-    last_backup_label_->setText(QStringLiteral("Last Backup: Never"));
-    files_label_->setText(QStringLiteral("Files: 0"));
-    size_label_->setText(QStringLiteral("Size: 0 B"));
+    last_backup_label_->setText(tr("Last Backup: Never"));
+    files_label_->setText(tr("Files: 0"));
+    size_label_->setText(tr("Size: 0 B"));
     history_table_->setRowCount(0);
 }
 
 void BackupTab::show_unread_catalogue(const QString& notice) {
-    last_backup_label_->setText(QStringLiteral("Last Backup: unknown"));
-    files_label_->setText(QStringLiteral("Files: unknown"));
-    size_label_->setText(QStringLiteral("Size: unknown"));
+    last_backup_label_->setText(tr("Last Backup: unknown"));
+    files_label_->setText(tr("Files: unknown"));
+    size_label_->setText(tr("Size: unknown"));
     history_table_->setRowCount(0);
     catalogue_notice_label_->setText(notice);
     catalogue_notice_label_->show();
@@ -185,9 +182,8 @@ void BackupTab::show_failed_files_dialog(qint64 session_id) {
         const std::vector<FailedFile> failed_files = db.get_failed_files(session_id);
         db.close();
         if (failed_files.empty()) {
-            services_.dialogs->information(
-                this, QStringLiteral("No Failed Files"),
-                QStringLiteral("No failed files recorded for this backup session."));
+            services_.dialogs->information(this, tr("No Failed Files"),
+                                           tr("No failed files recorded for this backup session."));
             return;
         }
         FailedFilesDialog dialog(failed_files, this);
@@ -196,17 +192,17 @@ void BackupTab::show_failed_files_dialog(qint64 session_id) {
         services_.dialogs->run_modal(dialog);
     } catch (const std::exception& error) {
         logging::get(logging::kRootLogger)->error("Error showing failed files: {}", error.what());
-        services_.dialogs->critical(this, QStringLiteral("Error"),
-                                    is_catalogue_busy(error)
-                                        ? unread_catalogue_text(error)
-                                        : QStringLiteral("Failed to load failed files list: ") +
-                                              QString::fromUtf8(error.what()));
+        services_.dialogs->critical(
+            this, tr("Error"),
+            is_catalogue_busy(error)
+                ? unread_catalogue_text(error)
+                : tr("Failed to load failed files list: ") + QString::fromUtf8(error.what()));
     }
 }
 
 void BackupTab::copy_failed_files_to_clipboard(const std::vector<FailedFile>& failed_files) {
     copy_to_clipboard(*services_.dialogs, this, failed_files_clipboard_text(failed_files),
-                      QStringLiteral("Failed files list copied to clipboard."));
+                      tr("Failed files list copied to clipboard."));
 }
 
 }  // namespace kestrova

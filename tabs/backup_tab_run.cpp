@@ -68,8 +68,8 @@ void BackupTab::run_backup() {
 BackupStart BackupTab::start_backup(UnavailableNotice notice) {
     ++run_backup_calls_;
     if (is_backup_running()) {
-        services_.dialogs->warning(this, QStringLiteral("Backup Running"),
-                                   QStringLiteral("A backup is already in progress."));
+        services_.dialogs->warning(this, tr("Backup Running"),
+                                   tr("A backup is already in progress."));
         return BackupStart::refused;
     }
     const BackupStart start = start_idle_backup(notice);
@@ -86,9 +86,9 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     if (is_verify_running()) {
         // The check holds the backup root's lock: the run could not start.
         services_.dialogs->warning(
-            this, QStringLiteral("Verify Running"),
-            QStringLiteral("The backup is being verified. Run the backup when the check has "
-                           "finished, or stop the check with \"Cancel Verify\"."));
+            this, tr("Verify Running"),
+            tr("The backup is being verified. Run the backup when the check has "
+               "finished, or stop the check with \"Cancel Verify\"."));
         return BackupStart::refused;
     }
     StartCheck start;
@@ -99,17 +99,17 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
             ->error("Cannot read the backup catalogue: {}", error.what());
         if (!is_catalogue_busy(error)) {
             if (const auto lost = lost_catalogue(qstring_to_path(settings_.backup_directory()))) {
-                offer_rebuild_of(*lost, QStringLiteral("Nothing was backed up."));
+                offer_rebuild_of(*lost, tr("Nothing was backed up."));
                 return BackupStart::refused;
             }
         }
         services_.dialogs->critical(
-            this, QStringLiteral("Backup Error"),
+            this, tr("Backup Error"),
             is_catalogue_busy(error)
-                ? QStringLiteral("The backup catalogue is busy: another program is writing to "
-                                 "it. Nothing was backed up; run the backup again when that "
-                                 "program has finished.")
-                : QStringLiteral("Backup failed: %1").arg(QString::fromUtf8(error.what())));
+                ? tr("The backup catalogue is busy: another program is writing to "
+                     "it. Nothing was backed up; run the backup again when that "
+                     "program has finished.")
+                : tr("Backup failed: %1").arg(QString::fromUtf8(error.what())));
         return BackupStart::refused;
     }
     const QString& backup = start.backup_directory;
@@ -117,9 +117,8 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
         case StartRefusal::none:
             break;
         case StartRefusal::not_configured:
-            services_.dialogs->critical(
-                this, QStringLiteral("Configuration Error"),
-                QStringLiteral("Source or backup directory not configured."));
+            services_.dialogs->critical(this, tr("Configuration Error"),
+                                        tr("Source or backup directory not configured."));
             return BackupStart::refused;
         case StartRefusal::location_not_available:
             refuse_unavailable_location(backup, start.location.state, notice);
@@ -130,14 +129,14 @@ BackupStart BackupTab::start_idle_backup(UnavailableNotice notice) {
     pending_file_bar_.reset();
     pending_current_file_.reset();
     reset_bytes_line();
-    add_log_line(QStringLiteral("[%1] Starting backup...").arg(time_text()));
+    add_log_line(tr("[%1] Starting backup...").arg(time_text()));
     add_log_line(QString());
 
     overall_label_->show();
     overall_progress_->show();
     file_progress_->setValue(0);
     file_progress_->show();
-    file_progress_label_->setText(QStringLiteral("Initializing backup..."));
+    file_progress_label_->setText(tr("Initializing backup..."));
     file_progress_label_->show();
     set_running_look(true);
 
@@ -177,17 +176,17 @@ void BackupTab::refuse_unavailable_location(const QString& directory, LocationSt
     if (const auto lost = state == LocationState::missing
                               ? lost_catalogue(qstring_to_path(directory))
                               : std::nullopt) {
-        offer_rebuild_of(*lost, QStringLiteral("Nothing was backed up."));
+        offer_rebuild_of(*lost, tr("Nothing was backed up."));
         return;
     }
     const QString why = unavailable_location_reason(state);
     services_.dialogs->critical(
-        this, QStringLiteral("Backup Location Not Available"),
-        QStringLiteral("The backup location is not available:\n\n%1\n\n%2\n\n"
-                       "The drive that holds the backup may not be connected. Connect it and "
-                       "run the backup again; nothing was backed up.\n\n"
-                       "To start a new backup set in this folder instead, choose it again as "
-                       "the backup directory in the Settings tab.")
+        this, tr("Backup Location Not Available"),
+        tr("The backup location is not available:\n\n%1\n\n%2\n\n"
+           "The drive that holds the backup may not be connected. Connect it and "
+           "run the backup again; nothing was backed up.\n\n"
+           "To start a new backup set in this folder instead, choose it again as "
+           "the backup directory in the Settings tab.")
             .arg(directory, why));
 }
 
@@ -200,10 +199,10 @@ void BackupTab::remember_backup_set() {
 
 void BackupTab::cancel_backup() {
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Cancel Backup"),
-        QStringLiteral("Are you sure you want to cancel the running backup?\n\n"
-                       "The files copied so far are kept; the backup will be marked as "
-                       "failed, and the next backup copies the rest."),
+        this, tr("Cancel Backup"),
+        tr("Are you sure you want to cancel the running backup?\n\n"
+           "The files copied so far are kept; the backup will be marked as "
+           "failed, and the next backup copies the rest."),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
@@ -217,11 +216,11 @@ void BackupTab::stop_backup() {
     }
     worker_->cancel();
     // Said at once: the run itself may take a moment to stop.
-    backup_button_->setText(QStringLiteral("Cancelling..."));
+    backup_button_->setText(tr("Cancelling..."));
     backup_button_->setEnabled(false);
-    file_progress_label_->setText(QStringLiteral("Cancelling..."));
+    file_progress_label_->setText(tr("Cancelling..."));
     add_log_line(QString());
-    add_log_line(QStringLiteral("[%1] ⚠️ Cancelling backup...").arg(time_text()));
+    add_log_line(tr("[%1] ⚠️ Cancelling backup...").arg(time_text()));
 }
 
 void BackupTab::cancel_for_quit() {
@@ -259,13 +258,13 @@ void BackupTab::on_backup_progress_percent(int percent, const QString& status) {
 void BackupTab::on_overall_progress(int current, int total, const QString& name) {
     overall_progress_->setMaximum(total);
     overall_progress_->setValue(current);
-    overall_label_->setText(QStringLiteral("Backing up: ") + name);
+    overall_label_->setText(tr("Backing up: ") + name);
     // Each folder's copy counts its own bytes.
     reset_bytes_line();
 }
 
 void BackupTab::on_file_progress(const QString& path, int /*percent*/) {
-    pending_current_file_ = QStringLiteral("Copying: ") + shortened_path(path);
+    pending_current_file_ = tr("Copying: ") + shortened_path(path);
     schedule_progress_display();
 }
 
@@ -329,9 +328,9 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
         if (success) {
             if (with_failed_files) {
                 const QString line =
-                    QStringLiteral("⚠️ %1; shutting down as asked. %2")
+                    tr("⚠️ %1; shutting down as asked. %2")
                         .arg(files_not_backed_up_text(failed_files),
-                             QStringLiteral("The Failed column of Recent Backups counts them."));
+                             tr("The Failed column of Recent Backups counts them."));
                 logging::get(logging::kGuiLogger)->warn("{}", line.toStdString());
                 add_log_line(QStringLiteral("[%1] ").arg(time_text()) + line);
                 live_log_->flush();
@@ -339,25 +338,23 @@ void BackupTab::on_backup_finished(bool success, const QString& message, int fai
             show_shutdown_countdown(failed_files);
         } else {
             services_.dialogs->warning(
-                this, QStringLiteral("Backup Failed"),
-                QStringLiteral(
-                    "Backup completed with errors. Computer will NOT be shut down.\n\n") +
-                    message);
+                this, tr("Backup Failed"),
+                tr("Backup completed with errors. Computer will NOT be shut down.\n\n") + message);
         }
     } else if (!close_application && tells_results_by_notification()) {
         services_.notifier->notify(run_end_notification(success, message, failed_files, totals));
     } else if (!close_application) {
         if (with_failed_files) {
             services_.dialogs->warning(
-                this, QStringLiteral("Backup Completed with Failed Files"),
+                this, tr("Backup Completed with Failed Files"),
                 message + QStringLiteral("\n\n") + failed_files_shown_where_text());
         } else if (success && !settings_.refused_folder_entries().isEmpty()) {
             // Folders the user chose were left out: a warning, not a success.
-            services_.dialogs->warning(this, QStringLiteral("Backup Complete"), message);
+            services_.dialogs->warning(this, tr("Backup Complete"), message);
         } else if (success) {
-            services_.dialogs->information(this, QStringLiteral("Backup Complete"), message);
+            services_.dialogs->information(this, tr("Backup Complete"), message);
         } else {
-            services_.dialogs->warning(this, QStringLiteral("Backup Error"), message);
+            services_.dialogs->warning(this, tr("Backup Error"), message);
         }
     }
     // No result box before closing: the user who asked to close when the
@@ -379,18 +376,16 @@ void BackupTab::view_logs() {
     const std::filesystem::path log_file = logging::application_log_file(platform::state_folder());
     std::error_code error;
     if (!std::filesystem::exists(log_file, error)) {
-        services_.dialogs->information(
-            this, QStringLiteral("No Logs"),
-            QStringLiteral("No log file found at:\n") + path_to_qstring(log_file));
+        services_.dialogs->information(this, tr("No Logs"),
+                                       tr("No log file found at:\n") + path_to_qstring(log_file));
         return;
     }
     if (const std::optional<std::string> failure = services_.open_file(log_file)) {
         logging::get(logging::kRootLogger)->warn("Could not open the log file: {}", *failure);
-        services_.dialogs->information(
-            this, QStringLiteral("View Logs"),
-            QStringLiteral("No application could be found to open the log file.\n"
-                           "You can open it yourself at:\n") +
-                path_to_qstring(log_file));
+        services_.dialogs->information(this, tr("View Logs"),
+                                       tr("No application could be found to open the log file.\n"
+                                          "You can open it yourself at:\n") +
+                                           path_to_qstring(log_file));
     }
 }
 

@@ -9,9 +9,9 @@ namespace kestrova {
 
 void BackupTab::run_backup_and_shutdown() {
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Backup & Shutdown"),
-        QStringLiteral("This will run a backup and then automatically shutdown your computer.\n\n"
-                       "Are you sure you want to continue?"),
+        this, tr("Backup & Shutdown"),
+        tr("This will run a backup and then automatically shutdown your computer.\n\n"
+           "Are you sure you want to continue?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;
@@ -27,8 +27,8 @@ void BackupTab::show_shutdown_countdown(int failed_files) {
     dialog.start();
     const int result = services_.dialogs->run_modal(dialog);
     if (result == QDialog::Rejected) {
-        services_.dialogs->information(this, QStringLiteral("Shutdown Cancelled"),
-                                       QStringLiteral("Computer shutdown has been cancelled."));
+        services_.dialogs->information(this, tr("Shutdown Cancelled"),
+                                       tr("Computer shutdown has been cancelled."));
     }
 }
 
@@ -37,8 +37,8 @@ void BackupTab::perform_shutdown() {
     if (const std::optional<std::string> failure = services_.run_shutdown(command)) {
         logging::get(logging::kRootLogger)->error("Shutdown failed: {}", *failure);
         services_.dialogs->critical(
-            this, QStringLiteral("Shutdown Error"),
-            QStringLiteral("Failed to shutdown computer: ") + QString::fromStdString(*failure));
+            this, tr("Shutdown Error"),
+            tr("Failed to shutdown computer: ") + QString::fromStdString(*failure));
     }
 }
 

@@ -53,11 +53,11 @@ QString verify_problems_report(const VerifyReport& report) {
                         QLatin1Char('\n');
         }
     }
-    QString text = QStringLiteral("Backup Verification Report\n") + QString(80, QLatin1Char('=')) +
+    QString text = BackupTab::tr("Backup Verification Report\n") + QString(80, QLatin1Char('=')) +
                    QStringLiteral("\n\n") + text_of(result_text(report)) + QLatin1Char('\n') +
-                   text_of(summary_text(report)) + QStringLiteral("\n\nProblems:\n") + problems;
+                   text_of(summary_text(report)) + BackupTab::tr("\n\nProblems:\n") + problems;
     if (!notes.isEmpty()) {
-        text += QStringLiteral("\nNotes:\n") + notes;
+        text += BackupTab::tr("\nNotes:\n") + notes;
     }
     return text;
 }
@@ -80,12 +80,11 @@ bool BackupTab::is_verify_running() const {
 }
 
 void BackupTab::set_verifying_look(bool verifying) {
-    verify_button_->setText(verifying ? QStringLiteral("Cancel Verify")
-                                      : QStringLiteral("Verify Backup"));
+    verify_button_->setText(verifying ? tr("Cancel Verify") : tr("Verify Backup"));
     verify_button_->setToolTip(
-        verifying ? QStringLiteral("Stop the check; nothing in the backup changes either way")
-                  : QStringLiteral("Read every stored copy of the current versions and compare "
-                                   "it with the catalogue. The backup is not changed."));
+        verifying ? tr("Stop the check; nothing in the backup changes either way")
+                  : tr("Read every stored copy of the current versions and compare "
+                       "it with the catalogue. The backup is not changed."));
     verify_button_->setEnabled(!is_backup_running());
 }
 
@@ -94,32 +93,31 @@ void BackupTab::verify_backup() {
         return;
     }
     if (is_backup_running()) {
-        services_.dialogs->warning(this, QStringLiteral("Backup Running"),
-                                   QStringLiteral("A backup is in progress. Verify the backup "
-                                                  "when it has finished."));
+        services_.dialogs->warning(this, tr("Backup Running"),
+                                   tr("A backup is in progress. Verify the backup "
+                                      "when it has finished."));
         return;
     }
     const QString backup = settings_.backup_directory();
     if (backup.isEmpty()) {
-        services_.dialogs->critical(this, QStringLiteral("Configuration Error"),
-                                    QStringLiteral("Backup directory not configured."));
+        services_.dialogs->critical(this, tr("Configuration Error"),
+                                    tr("Backup directory not configured."));
         return;
     }
 
     add_log_line(QString());
-    add_log_line(
-        QStringLiteral("[%1] Verifying the stored copies in %2...").arg(time_text(), backup));
-    overall_label_->setText(QStringLiteral("Verifying: ") + backup);
+    add_log_line(tr("[%1] Verifying the stored copies in %2...").arg(time_text(), backup));
+    overall_label_->setText(tr("Verifying: ") + backup);
     overall_label_->show();
     overall_progress_->setRange(0, 1);
     overall_progress_->setValue(0);
-    overall_progress_->setFormat(QStringLiteral("Copy %v of %m"));
+    overall_progress_->setFormat(tr("Copy %v of %m"));
     overall_progress_->show();
-    file_progress_label_->setText(QStringLiteral("Reading the catalogue..."));
+    file_progress_label_->setText(tr("Reading the catalogue..."));
     file_progress_label_->show();
     file_progress_->setRange(0, kBytesBarRange);
     file_progress_->setValue(0);
-    file_progress_->setFormat(QStringLiteral("%p% read"));
+    file_progress_->setFormat(tr("%p% read"));
     file_progress_->show();
     current_file_label_->hide();
 
@@ -135,8 +133,8 @@ void BackupTab::verify_backup() {
                     task.say(text_of(finding_text(finding)));
                 } else if (said == kLoggedFindings) {
                     task.say(
-                        QStringLiteral("More findings follow; the list at the end holds them "
-                                       "all."));
+                        tr("More findings follow; the list at the end holds them "
+                           "all."));
                 }
                 ++said;
             };
@@ -158,9 +156,9 @@ void BackupTab::cancel_verify() {
         return;
     }
     verify_worker_->cancel();
-    verify_button_->setText(QStringLiteral("Cancelling..."));
+    verify_button_->setText(tr("Cancelling..."));
     verify_button_->setEnabled(false);
-    file_progress_label_->setText(QStringLiteral("Cancelling..."));
+    file_progress_label_->setText(tr("Cancelling..."));
 }
 
 void BackupTab::on_verify_progress(const TaskProgress& progress) {
@@ -168,9 +166,8 @@ void BackupTab::on_verify_progress(const TaskProgress& progress) {
     overall_progress_->setValue(bar_value(progress.files_done));
     file_progress_->setValue(bytes_per_mille(progress));
     if (is_verify_running() && !verify_worker_->cancel_requested()) {
-        file_progress_label_->setText(
-            task_progress_text(progress, QStringLiteral("read"),
-                               static_cast<double>(verify_clock_.elapsed()) / 1000.0));
+        file_progress_label_->setText(task_progress_text(
+            progress, tr("read"), static_cast<double>(verify_clock_.elapsed()) / 1000.0));
     }
 }
 
@@ -190,23 +187,22 @@ void BackupTab::on_verify_ended() {
         widget->hide();
     }
     // The bars are the backup's again.
-    overall_progress_->setFormat(QStringLiteral("Folder %v of %m"));
+    overall_progress_->setFormat(tr("Folder %v of %m"));
     file_progress_->setRange(0, 100);
-    file_progress_->setFormat(QStringLiteral("%p% - %v/%m files"));
+    file_progress_->setFormat(tr("%p% - %v/%m files"));
     set_verifying_look(false);
 
     if (!failure.isEmpty()) {
         logging::get(logging::kGuiLogger)
             ->error("Verifying the backup failed: {}", failure.toStdString());
-        add_log_line(QStringLiteral("[%1] Verifying failed: ").arg(time_text()) + failure);
+        add_log_line(tr("[%1] Verifying failed: ").arg(time_text()) + failure);
         live_log_->flush();
         // A damaged catalogue reaches the check as an error.
         if (const auto lost = lost_catalogue(qstring_to_path(settings_.backup_directory()))) {
-            offer_rebuild_of(*lost, QStringLiteral("Nothing was verified."));
+            offer_rebuild_of(*lost, tr("Nothing was verified."));
         } else {
-            services_.dialogs->critical(
-                this, QStringLiteral("Verify Failed"),
-                QStringLiteral("The backup could not be verified:\n") + failure);
+            services_.dialogs->critical(this, tr("Verify Failed"),
+                                        tr("The backup could not be verified:\n") + failure);
         }
         return;
     }
@@ -218,37 +214,34 @@ void BackupTab::tell_verify_result(const VerifyReport& report) {
     const QString result = text_of(result_text(report));
     switch (report.outcome) {
         case VerifyOutcome::no_catalogue:
-            add_log_line(
-                QStringLiteral("[%1] Nothing was verified: no catalogue.").arg(time_text()));
+            add_log_line(tr("[%1] Nothing was verified: no catalogue.").arg(time_text()));
             live_log_->flush();
             if (const auto lost = lost_catalogue(qstring_to_path(backup))) {
-                offer_rebuild_of(*lost, QStringLiteral("Nothing was verified."));
+                offer_rebuild_of(*lost, tr("Nothing was verified."));
                 return;
             }
-            services_.dialogs->warning(
-                this, QStringLiteral("Nothing to Verify"),
-                QStringLiteral("There is no backup catalogue (kestrova.db) in:\n%1\n\n"
-                               "The drive that holds the backup may not be connected. "
-                               "Nothing was verified.")
-                    .arg(backup));
+            services_.dialogs->warning(this, tr("Nothing to Verify"),
+                                       tr("There is no backup catalogue (kestrova.db) in:\n%1\n\n"
+                                          "The drive that holds the backup may not be connected. "
+                                          "Nothing was verified.")
+                                           .arg(backup));
             return;
         case VerifyOutcome::backup_running:
-            add_log_line(
-                QStringLiteral("[%1] Nothing was verified: a backup is running.").arg(time_text()));
+            add_log_line(tr("[%1] Nothing was verified: a backup is running.").arg(time_text()));
             live_log_->flush();
             services_.dialogs->warning(
-                this, QStringLiteral("Backup Running"),
-                QStringLiteral("A backup is running on this backup folder (started by another "
-                               "program, such as kestrova-cli). Nothing was verified; verify "
-                               "the backup when it has finished."));
+                this, tr("Backup Running"),
+                tr("A backup is running on this backup folder (started by another "
+                   "program, such as kestrova-cli). Nothing was verified; verify "
+                   "the backup when it has finished."));
             return;
         case VerifyOutcome::cannot_lock:
-            add_log_line(QStringLiteral("[%1] Nothing was verified: ").arg(time_text()) +
+            add_log_line(tr("[%1] Nothing was verified: ").arg(time_text()) +
                          text_of(report.error));
             live_log_->flush();
-            services_.dialogs->critical(this, QStringLiteral("Verify Failed"),
-                                        QStringLiteral("Cannot lock the backup folder: %1\n\n"
-                                                       "Nothing was verified.")
+            services_.dialogs->critical(this, tr("Verify Failed"),
+                                        tr("Cannot lock the backup folder: %1\n\n"
+                                           "Nothing was verified.")
                                             .arg(text_of(report.error)));
             return;
         case VerifyOutcome::verified:
@@ -259,16 +252,15 @@ void BackupTab::tell_verify_result(const VerifyReport& report) {
     add_log_line(QStringLiteral("[%1] ").arg(time_text()) + text_of(summary_text(report)));
     live_log_->flush();
     if (report.problems() > 0) {
-        show_report(
-            *services_.dialogs, this,
-            report.problems() == 1
-                ? QStringLiteral("Backup Verification (1 problem)")
-                : QStringLiteral("Backup Verification (%1 problems)").arg(report.problems()),
-            verify_problems_report(report), verify_problems_clipboard_text(report));
+        show_report(*services_.dialogs, this,
+                    report.problems() == 1
+                        ? tr("Backup Verification (1 problem)")
+                        : tr("Backup Verification (%1 problems)").arg(report.problems()),
+                    verify_problems_report(report), verify_problems_clipboard_text(report));
     } else if (report.outcome == VerifyOutcome::cancelled) {
-        services_.dialogs->information(this, QStringLiteral("Verify Cancelled"), result);
+        services_.dialogs->information(this, tr("Verify Cancelled"), result);
     } else {
-        services_.dialogs->information(this, QStringLiteral("Backup Verified"), result);
+        services_.dialogs->information(this, tr("Backup Verified"), result);
     }
 }
 

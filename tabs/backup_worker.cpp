@@ -13,7 +13,9 @@
 namespace kestrova {
 namespace {
 
-const QString kCancelled = QStringLiteral("Backup cancelled by user.");
+QString cancelled_text() {
+    return BackupWorker::tr("Backup cancelled by user.");
+}
 
 // The log file takes one line per message: the line feeds that space the
 // live log out are left out.
@@ -29,17 +31,18 @@ std::string log_file_text(const QString& line) {
 }
 
 QString completed_with_failed_files(int failed_files) {
-    return QStringLiteral("Backup completed, but %1.").arg(files_not_backed_up_text(failed_files));
+    return BackupWorker::tr("Backup completed, but %1.")
+        .arg(files_not_backed_up_text(failed_files));
 }
 
 QString completed_without_refused_entries(int refused) {
     if (refused == 1) {
-        return QStringLiteral(
+        return BackupWorker::tr(
             "Backup completed, but 1 entry of the folder selection was not backed up: it is not "
             "a full path. Choose the folder again with \"Change Folders...\" on the Settings "
             "tab.");
     }
-    return QStringLiteral(
+    return BackupWorker::tr(
                "Backup completed, but %1 entries of the folder selection were not backed up: "
                "they are not full paths. Choose the folders again with \"Change Folders...\" "
                "on the Settings tab.")
@@ -74,12 +77,12 @@ BackupWorker::BackupWorker(QString backup_directory, QString db_path, bool setti
 void BackupWorker::cancel() {
     cancel_requested_.store(true);
     cancel_flag_.request();
-    report(QStringLiteral("Backup cancellation requested..."));
+    report(tr("Backup cancellation requested..."));
 }
 
 void BackupWorker::run() {
     try {
-        report(QStringLiteral("Initializing backup engine..."));
+        report(tr("Initializing backup engine..."));
         const BackupPlan plan = read_plan();
         for (const QString& entry : plan.refused) {
             report_warning(refused_entry_text(entry));
@@ -90,9 +93,9 @@ void BackupWorker::run() {
         }
         run_per_folder(plan);
     } catch (const std::exception& error) {
-        finish(false, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
+        finish(false, tr("Backup failed: ") + QString::fromUtf8(error.what()));
     } catch (...) {
-        finish(false, QStringLiteral("Backup failed: unknown error"));
+        finish(false, tr("Backup failed: unknown error"));
     }
 }
 
@@ -108,14 +111,14 @@ BackupPlan BackupWorker::read_plan() const {
 
 void BackupWorker::run_per_folder(const BackupPlan& plan) {
     const auto total = static_cast<int>(plan.folders.size());
-    report(QStringLiteral("Backing up %1 selected folders...").arg(total));
-    report(QStringLiteral("Selected folders: ") + plan.folders.join(QStringLiteral(", ")));
+    report(tr("Backing up %1 selected folders...").arg(total));
+    report(tr("Selected folders: ") + plan.folders.join(QStringLiteral(", ")));
     if (!plan.excluded_folders.empty()) {
         QStringList excluded;
         for (const std::filesystem::path& folder : plan.excluded_folders) {
             excluded.append(path_to_qstring(folder));
         }
-        report(QStringLiteral("Excluded folders: ") + excluded.join(QStringLiteral(", ")));
+        report(tr("Excluded folders: ") + excluded.join(QStringLiteral(", ")));
     }
 
     bool all_succeeded = true;
@@ -125,7 +128,7 @@ void BackupWorker::run_per_folder(const BackupPlan& plan) {
         if (stop_if_cancelled()) {
             return;
         }
-        report(QStringLiteral("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
+        report(tr("\n[%1/%2] Backing up: ").arg(i + 1).arg(total) + folder);
         // The last component: empty for a drive root.
         Q_EMIT overall_progress(i + 1, total, path_to_qstring(qstring_to_path(folder).filename()));
         const FolderRunEnd end = run_engine(folder, plan);
@@ -136,25 +139,23 @@ void BackupWorker::run_per_folder(const BackupPlan& plan) {
         }
         if (!run_reached_its_end(end.result)) {
             all_succeeded = false;
-            report_warning(
-                QStringLiteral("⚠️ Warning: Backup of %1 completed with errors").arg(folder));
+            report_warning(tr("⚠️ Warning: Backup of %1 completed with errors").arg(folder));
         } else if (end.failed_files > 0) {
             const auto count = static_cast<int>(end.failed_files);
             failed_files += count;
-            report_warning(QStringLiteral("⚠️ Warning: %1 in %2")
-                               .arg(files_not_backed_up_text(count), folder));
+            report_warning(
+                tr("⚠️ Warning: %1 in %2").arg(files_not_backed_up_text(count), folder));
         }
     }
     if (!all_succeeded) {
-        finish(false, QStringLiteral("Backup completed with some errors. Check the log."),
-               failed_files);
+        finish(false, tr("Backup completed with some errors. Check the log."), failed_files);
     } else if (failed_files > 0) {
         finish(true, completed_with_failed_files(failed_files), failed_files);
     } else if (!plan.refused.isEmpty()) {
         // Entries of the selection were left out: no success to report.
         finish(true, completed_without_refused_entries(static_cast<int>(plan.refused.size())));
     } else {
-        finish(true, QStringLiteral("All folders backed up successfully!"));
+        finish(true, tr("All folders backed up successfully!"));
     }
 }
 
@@ -180,7 +181,7 @@ bool BackupWorker::stop_if_cancelled() {
     }
     // The tab shows the run's end once, as for every run; the engine's run
     // that was stopped has said it already.
-    finish(false, kCancelled);
+    finish(false, cancelled_text());
     return true;
 }
 

@@ -1,8 +1,18 @@
 #include "tabs/catalogue_reads.h"
 
+#include <QCoreApplication>
+
 #include "engine/catalogue/database.h"
 
 namespace kestrova {
+namespace {
+
+// The context of this file's texts in the translations.
+struct CatalogueReadTexts {
+    Q_DECLARE_TR_FUNCTIONS(CatalogueReadTexts)
+};
+
+}  // namespace
 
 DatabaseOptions catalogue_read_options(std::chrono::milliseconds busy_timeout) {
     DatabaseOptions options;
@@ -18,11 +28,11 @@ bool is_catalogue_busy(const std::exception& failure) {
 
 QString unread_catalogue_text(const std::exception& failure) {
     if (is_catalogue_busy(failure)) {
-        return QStringLiteral(
+        return CatalogueReadTexts::tr(
             "⚠️ The backup catalogue is busy: another program is writing to it, so what it "
             "holds could not be read. Refresh to try again.");
     }
-    return QStringLiteral("⚠️ The backup catalogue could not be read: ") +
+    return CatalogueReadTexts::tr("⚠️ The backup catalogue could not be read: ") +
            QString::fromUtf8(failure.what());
 }
 

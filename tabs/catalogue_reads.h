@@ -1,6 +1,7 @@
 #pragma once
 
-// How the Backup and Recovery tabs read the catalogue on the GUI thread.
+// How the Backup and Recovery tabs read the catalogue (on the GUI thread,
+// but for the Recovery tab's tree, which has a thread of its own).
 // Another process (a backup run of the command-line tool, an SQLite shell)
 // may hold the catalogue in a write transaction for as long as it likes. A
 // tab's read waits for it about a second, not the catalogue's usual ten, so

@@ -1,5 +1,6 @@
 #include "tabs/catalogue_rebuild_run.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QWidget>
 #include <string>
@@ -15,6 +16,11 @@
 
 namespace kestrova {
 namespace {
+
+// The context of this file's texts in the translations.
+struct CatalogueRebuildTexts {
+    Q_DECLARE_TR_FUNCTIONS(CatalogueRebuildTexts)
+};
 
 QString joined_lines(const std::vector<std::string>& lines) {
     QStringList texts;
@@ -37,8 +43,8 @@ void adopt_new_identity(UserDialogs& dialogs, QWidget* window, const RebuildRepo
         return;
     }
     const QMessageBox::StandardButton answer = dialogs.question(
-        window, QStringLiteral("Use the Rebuilt Catalogue"),
-        QStringLiteral(
+        window, CatalogueRebuildTexts::tr("Use the Rebuilt Catalogue"),
+        CatalogueRebuildTexts::tr(
             "The old catalogue was missing or could not be read, so the rebuilt one could not "
             "keep its identity: to Kestrova it is a new backup set, and backups into this "
             "folder are refused until it is used.\n\n"
@@ -63,34 +69,34 @@ bool tell_result(UserDialogs& dialogs, QWidget* window, const RebuildReport& rep
     if (!failure.isEmpty()) {
         logging::get(logging::kGuiLogger)
             ->error("Rebuilding the catalogue failed: {}", failure.toStdString());
-        dialogs.critical(window, QStringLiteral("Rebuild Failed"),
-                         QStringLiteral("The catalogue could not be rebuilt:\n%1\n\n"
-                                        "The old catalogue file is still in its place.")
+        dialogs.critical(window, CatalogueRebuildTexts::tr("Rebuild Failed"),
+                         CatalogueRebuildTexts::tr("The catalogue could not be rebuilt:\n%1\n\n"
+                                                   "The old catalogue file is still in its place.")
                              .arg(failure));
         return false;
     }
     const QString lines = joined_lines(report_lines(report));
     switch (report.outcome) {
         case RebuildOutcome::rebuilt:
-            dialogs.information(window, QStringLiteral("Catalogue Rebuilt"), lines);
+            dialogs.information(window, CatalogueRebuildTexts::tr("Catalogue Rebuilt"), lines);
             adopt_new_identity(dialogs, window, report, backup_directory);
             return true;
         case RebuildOutcome::catalogue_sound:
-            dialogs.information(window, QStringLiteral("Nothing to Rebuild"), lines);
+            dialogs.information(window, CatalogueRebuildTexts::tr("Nothing to Rebuild"), lines);
             return true;
         case RebuildOutcome::cancelled:
-            dialogs.information(window, QStringLiteral("Rebuild Cancelled"), lines);
+            dialogs.information(window, CatalogueRebuildTexts::tr("Rebuild Cancelled"), lines);
             return false;
         case RebuildOutcome::backup_running:
-            dialogs.warning(
-                window, QStringLiteral("Backup Running"),
-                lines + QStringLiteral(". Rebuild the catalogue when the backup has finished."));
+            dialogs.warning(window, CatalogueRebuildTexts::tr("Backup Running"),
+                            lines + CatalogueRebuildTexts::tr(
+                                        ". Rebuild the catalogue when the backup has finished."));
             return false;
         case RebuildOutcome::no_dated_folders:
         case RebuildOutcome::cannot_lock:
             break;
     }
-    dialogs.warning(window, QStringLiteral("Rebuild Failed"), lines);
+    dialogs.warning(window, CatalogueRebuildTexts::tr("Rebuild Failed"), lines);
     return false;
 }
 
@@ -103,10 +109,10 @@ void start_catalogue_rebuild(std::shared_ptr<UserDialogs> dialogs, const QString
         ->info("Rebuilding the catalogue of {}", platform::path_to_utf8(root));
     auto report = std::make_shared<RebuildReport>();
     run_with_progress_dialog(
-        window, QStringLiteral("Rebuilding Catalogue"),
-        QStringLiteral("Reading the backup folders of %1 into a new catalogue...")
+        window, CatalogueRebuildTexts::tr("Rebuilding Catalogue"),
+        CatalogueRebuildTexts::tr("Reading the backup folders of %1 into a new catalogue...")
             .arg(backup_directory),
-        QStringLiteral("read"),
+        CatalogueRebuildTexts::tr("read"),
         [report, root](TaskWorker& worker) {
             RebuildOptions options;
             options.cancel = worker.cancel_flag();

@@ -1,10 +1,9 @@
 #pragma once
 
 // The items of the Recovery tab's folder tree: one folder item per path
-// component and one file item per file node of the catalogue's directory
-// tree. The emoji in the texts are the only icons. Each item keeps its
-// lower-cased text for the filter and whether the filter hid it, so a filter
-// pass touches the view only where something changes.
+// component and one file item per file node, each standing for its entry of
+// the tree's compact index (tabs/file_tree_index.h). The emoji in the texts
+// are the only icons.
 
 #include <QBrush>
 #include <QFont>
@@ -14,8 +13,10 @@
 #include <QTreeWidgetItem>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/catalogue/database_records.h"
+#include "tabs/file_tree_index.h"
 
 Q_DECLARE_METATYPE(kestrova::FileNode)
 
@@ -26,20 +27,22 @@ namespace kestrova {
 // never read a path back from such a text.
 QString display_text(const std::string& bytes);
 
+// The texts around a name in an item's text, as UTF-8: "📁 {name}" for a
+// folder, "  📄 {name}" for a file, " [DELETED]" after a deleted file's.
+inline constexpr std::string_view kFolderTextPrefix = "📁 ";
+inline constexpr std::string_view kFileTextPrefix = "  📄 ";
+inline constexpr std::string_view kDeletedTextSuffix = " [DELETED]";
+
 class CatalogueTreeItem : public QTreeWidgetItem {
 public:
-    // The column-0 text in lower case.
-    const QString& search_text() const { return search_text_; }
-    // Whether the filter hid the item: the view is told only of a change.
-    bool is_filtered_out() const { return filtered_out_; }
-    void set_filtered_out(bool hidden) { filtered_out_ = hidden; }
+    // The entry of the tree's index that the item shows.
+    FileTreeIndex::Node node() const { return node_; }
 
 protected:
-    CatalogueTreeItem(const QString& text, int type);
+    CatalogueTreeItem(const QString& text, int type, FileTreeIndex::Node node);
 
 private:
-    QString search_text_;
-    bool filtered_out_ = false;
+    FileTreeIndex::Node node_;
 };
 
 // The colours and the font of the items, made once per build and shared by
@@ -52,11 +55,20 @@ struct TreeItemLooks {
     TreeItemLooks() { folder_font.setBold(true); }
 };
 
-// "📁 {name}", dark blue and bold.
+// "📁 {name}", dark blue and bold. Its children are made when it is first
+// opened or searched (tabs/lazy_file_tree.h); until then it shows that it
+// has some.
 class FolderTreeItem final : public CatalogueTreeItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 1;
-    FolderTreeItem(const QString& name, const TreeItemLooks& looks);
+    FolderTreeItem(const QString& name, const TreeItemLooks& looks,
+                   FileTreeIndex::Node node = FileTreeIndex::kRoot);
+
+    bool is_filled() const { return filled_; }
+    void set_filled() { filled_ = true; }
+
+private:
+    bool filled_ = false;
 };
 
 // "  📄 {name}", with " [DELETED]" in red for a deleted file. Carries its
@@ -65,7 +77,8 @@ public:
 class FileTreeItem final : public CatalogueTreeItem {
 public:
     static constexpr int kType = QTreeWidgetItem::UserType + 2;
-    FileTreeItem(const QString& name, FileNode node, const TreeItemLooks& looks);
+    FileTreeItem(const QString& name, FileNode node, const TreeItemLooks& looks,
+                 FileTreeIndex::Node index_node = 0);
 
     const FileNode& node() const { return node_; }
     QVariant data(int column, int role) const override;
@@ -85,16 +98,8 @@ CatalogueTreeItem* catalogue_item(QTreeWidgetItem* item);
 // The file node that `item` carries; nothing for a folder or no item.
 const FileNode* file_node_of(const QTreeWidgetItem* item);
 
-// The file item below `root` that carries the file node with this id and
-// source folder; nothing when there is none.
-QTreeWidgetItem* find_file_item(QTreeWidgetItem* root, std::int64_t id,
-                                const std::string& source_directory);
-
-// Items for the entries of `level` in the map's order (byte order, that is
-// code-point order: upper case before lower case, folders and files mixed),
-// each folder with its own entries below it. The file nodes are moved into
-// their items. The items belong to no tree yet, so building them costs no
-// notification of a view.
-QList<QTreeWidgetItem*> make_tree_items(DirectoryTree& level, const TreeItemLooks& looks);
+// The item of the index's entry `node`, with the looks of its kind.
+QTreeWidgetItem* make_tree_item(const FileTreeIndex& index, FileTreeIndex::Node node,
+                                const TreeItemLooks& looks);
 
 }  // namespace kestrova

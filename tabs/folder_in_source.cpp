@@ -1,57 +1,11 @@
 #include "tabs/folder_in_source.h"
 
-#include <QTreeWidgetItem>
 #include <algorithm>
 
 #include "engine/catalogue/directory_tree.h"
 #include "platform/path_text.h"
-#include "tabs/file_tree_items.h"
 
 namespace kestrova {
-namespace {
-
-// The first file item below `item`, depth first.
-const FileNode* first_file_below(const QTreeWidgetItem* item) {
-    for (int i = 0; i < item->childCount(); ++i) {
-        const QTreeWidgetItem* child = item->child(i);
-        if (const FileNode* node = file_node_of(child)) {
-            return node;
-        }
-        if (const FileNode* node = first_file_below(child)) {
-            return node;
-        }
-    }
-    return nullptr;
-}
-
-std::size_t depth_of(const QTreeWidgetItem* item) {
-    std::size_t depth = 0;
-    for (; item != nullptr; item = item->parent()) {
-        ++depth;
-    }
-    return depth;
-}
-
-}  // namespace
-
-std::optional<std::vector<std::string>> folder_components(const QTreeWidgetItem* item) {
-    if (item == nullptr || file_node_of(item) != nullptr) {
-        return std::nullopt;
-    }
-    const FileNode* file = first_file_below(item);
-    if (file == nullptr) {
-        return std::nullopt;
-    }
-    std::vector<std::string> components =
-        full_path_components(file->source_directory, file->relative_path);
-    // The tree holds one item per component, the anchor's at the top.
-    const std::size_t depth = depth_of(item);
-    if (components.size() <= depth) {
-        return std::nullopt;
-    }
-    components.resize(depth);
-    return components;
-}
 
 std::vector<FolderInSource> sources_holding(const std::vector<std::string>& components,
                                             const std::vector<std::string>& sources) {

@@ -4,11 +4,8 @@
 // source folder it was backed up as part of, and the folder's path below
 // that. Where source folders nest, a folder lies in each of them.
 
-#include <optional>
 #include <string>
 #include <vector>
-
-class QTreeWidgetItem;
 
 namespace kestrova {
 
@@ -16,11 +13,6 @@ struct FolderInSource {
     std::string source_directory;  // as the catalogue records it
     std::string relative_folder;   // empty for the source folder itself
 };
-
-// The full path of the folder `item` stands for, anchor first, as the
-// catalogue's bytes (the item's text may not be them): taken from the
-// first file below it. None for a file item or a folder without a file.
-std::optional<std::vector<std::string>> folder_components(const QTreeWidgetItem* item);
 
 // The source folders among `sources` that are the folder of `components`
 // or hold it, innermost first, each with the folder's path below it.

@@ -35,40 +35,40 @@ FolderRestoreDialog::FolderRestoreDialog(const QString& folder,
                                          const QDateTime& now, std::shared_ptr<UserDialogs> dialogs,
                                          QWidget* parent)
     : QDialog(parent), sources_(std::move(sources)), dialogs_(std::move(dialogs)) {
-    setWindowTitle(QStringLiteral("Restore Folder"));
+    setWindowTitle(tr("Restore Folder"));
     setMinimumWidth(kMinimumWidth);
     auto* layout = new QVBoxLayout(this);
 
-    auto* intro = path_label(
-        QStringLiteral("Restore every file of %1 as it was at the moment below. Files are "
-                       "only written, never deleted; files already there are replaced only "
-                       "if you say so.")
-            .arg(folder),
-        this);
+    auto* intro =
+        path_label(tr("Restore every file of %1 as it was at the moment below. Files are "
+                      "only written, never deleted; files already there are replaced only "
+                      "if you say so.")
+                       .arg(folder),
+                   this);
     layout->addWidget(intro);
 
     auto* form = new QFormLayout();
     moment_edit_ = new QDateTimeEdit(now, this);
     moment_edit_->setDisplayFormat(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     moment_edit_->setCalendarPopup(true);
-    form->addRow(QStringLiteral("As it was at:"), moment_edit_);
+    form->addRow(tr("As it was at:"), moment_edit_);
     source_box_ = new QComboBox(this);
     for (const FolderRestoreSource& source : sources_) {
         source_box_->addItem(source.source);
     }
-    form->addRow(QStringLiteral("From the backups of:"), source_box_);
+    form->addRow(tr("From the backups of:"), source_box_);
     // One source folder needs no choice.
     form->setRowVisible(source_box_, sources_.size() > 1);
     layout->addLayout(form);
 
-    auto* target_group = new QGroupBox(QStringLiteral("Restore To"), this);
+    auto* target_group = new QGroupBox(tr("Restore To"), this);
     auto* target_layout = new QVBoxLayout(target_group);
-    original_button_ = new QRadioButton(QStringLiteral("The original location"), target_group);
+    original_button_ = new QRadioButton(tr("The original location"), target_group);
     original_label_ = path_label(QString(), target_group);
-    other_folder_button_ = new QRadioButton(QStringLiteral("Another folder:"), target_group);
+    other_folder_button_ = new QRadioButton(tr("Another folder:"), target_group);
     auto* other_row = new QHBoxLayout();
-    other_folder_label_ = path_label(QStringLiteral("(none chosen)"), target_group);
-    choose_button_ = new QPushButton(QStringLiteral("Choose..."), target_group);
+    other_folder_label_ = path_label(tr("(none chosen)"), target_group);
+    choose_button_ = new QPushButton(tr("Choose..."), target_group);
     other_row->addWidget(other_folder_label_, 1);
     other_row->addWidget(choose_button_);
     target_layout->addWidget(original_button_);
@@ -79,7 +79,7 @@ FolderRestoreDialog::FolderRestoreDialog(const QString& folder,
     original_button_->setChecked(true);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
-    restore_button_ = buttons->addButton(QStringLiteral("Restore"), QDialogButtonBox::AcceptRole);
+    restore_button_ = buttons->addButton(tr("Restore"), QDialogButtonBox::AcceptRole);
     restore_button_->setDefault(true);
     layout->addWidget(buttons);
 
@@ -107,7 +107,7 @@ FolderRestoreChoice FolderRestoreDialog::choice() const {
 
 void FolderRestoreDialog::choose_folder() {
     const QString folder =
-        dialogs_->existing_directory(this, QStringLiteral("Select Folder to Restore Into"),
+        dialogs_->existing_directory(this, tr("Select Folder to Restore Into"),
                                      chosen_folder_ ? path_to_qstring(*chosen_folder_)
                                                     : path_to_qstring(platform::home_folder()));
     if (folder.isEmpty()) {

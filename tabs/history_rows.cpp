@@ -1,15 +1,25 @@
 #include "tabs/history_rows.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 
 #include "engine/catalogue/format_bytes.h"
 
 namespace kestrova::history {
+namespace {
+
+// The context of this file's texts in the translations.
+struct HistoryRowTexts {
+    Q_DECLARE_TR_FUNCTIONS(HistoryRowTexts)
+};
+
+}  // namespace
 
 QStringList column_headers() {
-    return {QStringLiteral("Date & Time"), QStringLiteral("Source Path"), QStringLiteral("Added"),
-            QStringLiteral("Modified"),    QStringLiteral("Deleted"),     QStringLiteral("Failed"),
-            QStringLiteral("Size"),        QStringLiteral("Status")};
+    return {HistoryRowTexts::tr("Date & Time"), HistoryRowTexts::tr("Source Path"),
+            HistoryRowTexts::tr("Added"),       HistoryRowTexts::tr("Modified"),
+            HistoryRowTexts::tr("Deleted"),     HistoryRowTexts::tr("Failed"),
+            HistoryRowTexts::tr("Size"),        HistoryRowTexts::tr("Status")};
 }
 
 namespace {
@@ -40,7 +50,7 @@ std::optional<QDateTime> created_at_time(const QString& created_at) {
 
 QString format_created_at(const QString& created_at) {
     if (!has_time(created_at)) {
-        return created_at + QStringLiteral(" (time unknown)");
+        return created_at + HistoryRowTexts::tr(" (time unknown)");
     }
     const std::optional<QDateTime> stamp = created_at_time(created_at);
     if (!stamp) {

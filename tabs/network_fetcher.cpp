@@ -1,6 +1,7 @@
 // The update check's fetch over the network: one HTTPS GET on the calling
 // (GUI) thread, waited for in a local event loop under a total deadline.
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -13,6 +14,11 @@
 namespace kestrova {
 namespace {
 
+// The context of this file's texts in the translations.
+struct NetworkFetcherTexts {
+    Q_DECLARE_TR_FUNCTIONS(NetworkFetcherTexts)
+};
+
 // Far more than an update document needs: a larger answer is not one, and
 // reading on would only fill memory.
 constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
@@ -20,10 +26,11 @@ constexpr qint64 kMaxDocumentBytes = 1024 * 1024;
 QString duration_text(std::chrono::milliseconds duration) {
     const auto milliseconds = duration.count();
     if (milliseconds % 1000 != 0) {
-        return QStringLiteral("%1 ms").arg(milliseconds);
+        return NetworkFetcherTexts::tr("%1 ms").arg(milliseconds);
     }
     const auto seconds = milliseconds / 1000;
-    return seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(seconds);
+    return seconds == 1 ? NetworkFetcherTexts::tr("1 second")
+                        : NetworkFetcherTexts::tr("%1 seconds").arg(seconds);
 }
 
 FetchResult fetch(const QUrl& address, std::chrono::milliseconds timeout) {
@@ -31,7 +38,7 @@ FetchResult fetch(const QUrl& address, std::chrono::milliseconds timeout) {
     // an authenticated connection or not at all.
     if (address.scheme().compare(u"https", Qt::CaseInsensitive) != 0) {
         return FetchFailure{
-            QStringLiteral("The update document's address %1 is not an https address")
+            NetworkFetcherTexts::tr("The update document's address %1 is not an https address")
                 .arg(address.toDisplayString())};
     }
 
@@ -67,12 +74,12 @@ FetchResult fetch(const QUrl& address, std::chrono::milliseconds timeout) {
     deadline.stop();
 
     if (cut == Cut::deadline) {
-        return FetchFailure{
-            QStringLiteral("The server did not answer within %1").arg(duration_text(timeout))};
+        return FetchFailure{NetworkFetcherTexts::tr("The server did not answer within %1")
+                                .arg(duration_text(timeout))};
     }
     if (cut == Cut::size) {
-        return FetchFailure{
-            QStringLiteral("The update document is larger than %1 bytes").arg(kMaxDocumentBytes)};
+        return FetchFailure{NetworkFetcherTexts::tr("The update document is larger than %1 bytes")
+                                .arg(kMaxDocumentBytes)};
     }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {

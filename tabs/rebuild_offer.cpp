@@ -1,5 +1,6 @@
 #include "tabs/rebuild_offer.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 #include "app/services/user_dialogs.h"
@@ -8,6 +9,14 @@
 #include "engine/logging.h"
 
 namespace kestrova {
+namespace {
+
+// The context of this file's texts in the translations.
+struct RebuildOfferTexts {
+    Q_DECLARE_TR_FUNCTIONS(RebuildOfferTexts)
+};
+
+}  // namespace
 
 std::optional<LostCatalogue> lost_catalogue(const std::filesystem::path& backup_directory) {
     // The folders first: a folder without backups needs no look at a
@@ -31,30 +40,31 @@ std::optional<LostCatalogue> lost_catalogue(const std::filesystem::path& backup_
 QString lost_catalogue_text(const LostCatalogue& lost) {
     switch (lost.state) {
         case CatalogueState::missing:
-            return QStringLiteral(
+            return RebuildOfferTexts::tr(
                 "This folder holds backups, but not their catalogue "
                 "(kestrova.db):");
         case CatalogueState::empty:
-            return QStringLiteral(
+            return RebuildOfferTexts::tr(
                 "The backup catalogue (kestrova.db) of this folder is empty, "
                 "though the folder holds backups:");
         case CatalogueState::damaged:
         case CatalogueState::sound:
             break;
     }
-    return QStringLiteral("The backup catalogue (kestrova.db) of this folder is damaged (%1):")
+    return RebuildOfferTexts::tr(
+               "The backup catalogue (kestrova.db) of this folder is damaged (%1):")
         .arg(QString::fromStdString(lost.problem));
 }
 
 QString lost_catalogue_notice(const LostCatalogue& lost) {
     switch (lost.state) {
         case CatalogueState::missing:
-            return QStringLiteral(
+            return RebuildOfferTexts::tr(
                 "⚠️ The backup folder holds backups, but not their catalogue "
                 "(kestrova.db). Rebuild it from the backup folders to see "
                 "and restore what they hold.");
         case CatalogueState::empty:
-            return QStringLiteral(
+            return RebuildOfferTexts::tr(
                 "⚠️ The backup catalogue (kestrova.db) is empty, though the "
                 "backup folder holds backups. Rebuild it from the backup "
                 "folders to see and restore what they hold.");
@@ -62,7 +72,7 @@ QString lost_catalogue_notice(const LostCatalogue& lost) {
         case CatalogueState::sound:
             break;
     }
-    return QStringLiteral(
+    return RebuildOfferTexts::tr(
                "⚠️ The backup catalogue is damaged: %1 Rebuild it from the backup "
                "folders to see and restore what they hold.")
         .arg(QString::fromStdString(lost.problem));
@@ -71,14 +81,14 @@ QString lost_catalogue_notice(const LostCatalogue& lost) {
 QString lost_catalogue_title(const LostCatalogue& lost) {
     switch (lost.state) {
         case CatalogueState::missing:
-            return QStringLiteral("Backup Catalogue Missing");
+            return RebuildOfferTexts::tr("Backup Catalogue Missing");
         case CatalogueState::empty:
-            return QStringLiteral("Backup Catalogue Empty");
+            return RebuildOfferTexts::tr("Backup Catalogue Empty");
         case CatalogueState::damaged:
         case CatalogueState::sound:
             break;
     }
-    return QStringLiteral("Backup Catalogue Damaged");
+    return RebuildOfferTexts::tr("Backup Catalogue Damaged");
 }
 
 bool offer_rebuild(UserDialogs& dialogs, QWidget* parent, const LostCatalogue& lost,
@@ -87,7 +97,7 @@ bool offer_rebuild(UserDialogs& dialogs, QWidget* parent, const LostCatalogue& l
     if (!consequence.isEmpty()) {
         text += QStringLiteral("\n\n") + consequence;
     }
-    text += QStringLiteral(
+    text += RebuildOfferTexts::tr(
         "\n\nThe backups themselves are still there. Kestrova can rebuild the catalogue from "
         "them: every stored copy becomes a version of its file again. The old catalogue file "
         "is kept beside the new one. Which files were deleted, and which failed, only the "
@@ -105,7 +115,7 @@ bool offer_rebuild(UserDialogs& dialogs, QWidget* parent, const LostCatalogue& l
 }
 
 QString rebuild_button_text() {
-    return QStringLiteral("Rebuild Catalogue...");
+    return RebuildOfferTexts::tr("Rebuild Catalogue...");
 }
 
 }  // namespace kestrova

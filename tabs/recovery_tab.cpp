@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QThread>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -63,10 +65,18 @@ RecoveryTab::RecoveryTab(QWidget* parent, RecoveryTabServices services)
     refreshed_look_timer_.setInterval(services_.refreshed_look_time);
     connect(&refreshed_look_timer_, &QTimer::timeout, this, &RecoveryTab::show_normal_refresh_look);
     init_ui();
-    load_file_tree();
+    tree_items_ = std::make_unique<LazyFileTree>(*file_tree_);
+    if (services_.load_at_construction) {
+        load_file_tree();
+    }
 }
 
 RecoveryTab::~RecoveryTab() {
+    // A read still under way holds a connection of its own; it ends within
+    // the busy wait.
+    if (tree_read_thread_) {
+        tree_read_thread_->wait();
+    }
     db_.reset();
     remove_comparison_folders();
 }
@@ -102,12 +112,12 @@ QWidget* RecoveryTab::make_top_row() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     refresh_button_ = new QPushButton(row);
-    refresh_button_->setToolTip(QStringLiteral("Reload file list from latest backup"));
+    refresh_button_->setToolTip(tr("Reload file list from latest backup"));
     show_normal_refresh_look();
     search_input_ = new QLineEdit(row);
-    search_input_->setPlaceholderText(QStringLiteral("Type to search files..."));
+    search_input_->setPlaceholderText(tr("Type to search files..."));
     layout->addWidget(refresh_button_);
-    layout->addWidget(new QLabel(QStringLiteral("Search:"), row));
+    layout->addWidget(new QLabel(tr("Search:"), row));
     layout->addWidget(search_input_, 1);
 
     connect(refresh_button_, &QPushButton::clicked, this, &RecoveryTab::refresh_file_list);
@@ -116,18 +126,25 @@ QWidget* RecoveryTab::make_top_row() {
 }
 
 QWidget* RecoveryTab::make_files_group() {
-    auto* group = new QGroupBox(QStringLiteral("Files"), this);
+    auto* group = new QGroupBox(tr("Files"), this);
     auto* layout = new QVBoxLayout(group);
     file_tree_ = new QTreeWidget(group);
     file_tree_->setColumnCount(1);
-    file_tree_->setHeaderLabel(QStringLiteral("File Structure"));
+    file_tree_->setHeaderLabel(tr("File Structure"));
     // Every row is one line of text: the view need not measure each of many
     // thousand rows.
     file_tree_->setUniformRowHeights(true);
+    // No name is cut short where the pane is narrow (large fonts, a scaled
+    // screen): the column is as wide as the names in view, and the tree
+    // scrolls sideways. Measuring the rows in view only keeps a search in
+    // a tree of many thousand files as quick as without.
+    file_tree_->header()->setStretchLastSection(false);
+    file_tree_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    file_tree_->header()->setResizeContentsPrecision(0);
     layout->addWidget(file_tree_);
-    restore_folder_button_ = new QPushButton(QStringLiteral("Restore Folder..."), group);
+    restore_folder_button_ = new QPushButton(tr("Restore Folder..."), group);
     restore_folder_button_->setToolTip(
-        QStringLiteral("Restore the selected folder as it was at a moment you choose"));
+        tr("Restore the selected folder as it was at a moment you choose"));
     restore_folder_button_->setEnabled(false);
     layout->addWidget(restore_folder_button_);
 
@@ -142,7 +159,7 @@ QWidget* RecoveryTab::make_files_group() {
 }
 
 QWidget* RecoveryTab::make_versions_group() {
-    auto* group = new QGroupBox(QStringLiteral("Version History"), this);
+    auto* group = new QGroupBox(tr("Version History"), this);
     auto* layout = new QVBoxLayout(group);
 
     selected_file_label_ = new QLabel(group);
@@ -152,9 +169,8 @@ QWidget* RecoveryTab::make_versions_group() {
     layout->addWidget(selected_file_label_);
 
     versions_table_ = new QTableWidget(0, kVersionColumnCount, group);
-    versions_table_->setHorizontalHeaderLabels({QStringLiteral("Date Modified"),
-                                                QStringLiteral("Backup Date"),
-                                                QStringLiteral("Size"), QStringLiteral("Status")});
+    versions_table_->setHorizontalHeaderLabels(
+        {tr("Date Modified"), tr("Backup Date"), tr("Size"), tr("Status")});
     // Even shares of the width, but never less than a column's contents: a
     // modification time keeps its seconds, which tell two versions apart.
     versions_columns_ = new EvenColumnsAtLeastContents(*versions_table_);
@@ -168,12 +184,10 @@ QWidget* RecoveryTab::make_versions_group() {
             &RecoveryTab::on_version_selected);
 
     auto* buttons = new QHBoxLayout();
-    restore_original_button_ =
-        new QPushButton(QStringLiteral("Restore to Original Location"), group);
+    restore_original_button_ = new QPushButton(tr("Restore to Original Location"), group);
     restore_original_button_->setStyleSheet(QLatin1String(style::kRestoreOriginalButton));
-    restore_custom_button_ =
-        new QPushButton(QStringLiteral("Restore to Custom Location..."), group);
-    compare_button_ = new QPushButton(QStringLiteral("Compare with Current 🔍"), group);
+    restore_custom_button_ = new QPushButton(tr("Restore to Custom Location..."), group);
+    compare_button_ = new QPushButton(tr("Compare with Current 🔍"), group);
     compare_button_->setStyleSheet(QLatin1String(style::kCompareButton));
     for (QPushButton* button :
          {restore_original_button_, restore_custom_button_, compare_button_}) {
@@ -190,19 +204,19 @@ QWidget* RecoveryTab::make_versions_group() {
 }
 
 void RecoveryTab::show_normal_refresh_look() {
-    refresh_button_->setText(QStringLiteral("🔄 Refresh"));
+    refresh_button_->setText(tr("🔄 Refresh"));
     refresh_button_->setStyleSheet(QLatin1String(style::kRefreshButton));
 }
 
 void RecoveryTab::show_refreshed_look() {
-    refresh_button_->setText(QStringLiteral("✓ Refreshed"));
+    refresh_button_->setText(tr("✓ Refreshed"));
     refresh_button_->setStyleSheet(QLatin1String(style::kRefreshedButton));
     refreshed_look_timer_.start();
 }
 
 void RecoveryTab::show_no_selected_file() {
     selected_relative_path_.clear();
-    selected_file_label_->setText(QStringLiteral("Select a file to view versions"));
+    selected_file_label_->setText(tr("Select a file to view versions"));
 }
 
 void RecoveryTab::show_selected_file(const std::string& relative_path, bool is_deleted,
@@ -212,7 +226,7 @@ void RecoveryTab::show_selected_file(const std::string& relative_path, bool is_d
     const QString name = shown_path ? path_to_qstring(*shown_path) : display_text(relative_path);
     QString text = QStringLiteral("<b>") + name.toHtmlEscaped() + QStringLiteral("</b>");
     if (is_deleted) {
-        text += QStringLiteral(" (DELETED)");
+        text += tr(" (DELETED)");
     }
     selected_relative_path_ = relative_path;
     selected_file_label_->setText(text);
@@ -239,14 +253,14 @@ QMessageBox::StandardButton RecoveryTab::show_message(MessageKind kind, const QS
 void RecoveryTab::report_error(const char* log_text, const QString& message_text,
                                const std::exception& failure) {
     logging::get(logging::kRootLogger)->error("{}: {}", log_text, failure.what());
-    show_message(MessageKind::critical, QStringLiteral("Error"),
+    show_message(MessageKind::critical, tr("Error"),
                  message_text + QStringLiteral("\n") + QString::fromUtf8(failure.what()));
 }
 
 void RecoveryTab::show_unread_catalogue(const char* log_text, const QString& message_text,
                                         const std::exception& failure) {
     db_.reset();
-    file_tree_->clear();
+    tree_items_->show(nullptr);
     versions_table_->setRowCount(0);
     current_file_id_.reset();
     show_no_selected_file();
@@ -282,7 +296,7 @@ bool RecoveryTab::show_lost_catalogue() {
         return false;
     }
     db_.reset();
-    file_tree_->clear();
+    tree_items_->show(nullptr);
     versions_table_->setRowCount(0);
     current_file_id_.reset();
     show_no_selected_file();

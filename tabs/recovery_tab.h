@@ -8,11 +8,15 @@
 // for another process's lock briefly (tabs/catalogue_reads.h): a catalogue
 // it could not read is said to be so above the tree, until Refresh or the
 // end of the next backup reads it; a catalogue lost beside its backups is
-// offered a rebuild there. A folder of the tree is restored as it was at a
-// moment with "Restore Folder..." (tabs/recovery_tab_folder_restore.cpp).
+// offered a rebuild there. The tree is read on a thread of its own into a
+// compact index, its items made as folders open (tabs/lazy_file_tree.h). A
+// folder of the tree is restored as it was at a moment with "Restore
+// Folder..." (tabs/recovery_tab_folder_restore.cpp).
 
-#include <QModelIndex>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <chrono>
@@ -22,7 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "platform/comparison_tools.h"
 #include "platform/temporary_folders.h"
 #include "tabs/catalogue_reads.h"
+#include "tabs/lazy_file_tree.h"
 
 class QCloseEvent;
 class QLabel;
@@ -76,6 +80,14 @@ struct RecoveryTabServices {
     std::optional<std::chrono::milliseconds> catalogue_busy_timeout;
     // "Now", the moment a folder restore offers first.
     std::shared_ptr<Clock> clock;
+    // Whether the tab reads the catalogue as it is made; the main window
+    // leaves that to the first switch to the tab, so that it starts without
+    // reading the whole catalogue.
+    bool load_at_construction = true;
+    // Whether the tree is read on a thread of its own, so that the window
+    // stays free while a large catalogue is read; tests that look at the
+    // tree right after a load read it in place.
+    bool read_tree_in_background = true;
 };
 
 class RecoveryTab : public QWidget {
@@ -116,6 +128,8 @@ public:
     }
     // How often `load_file_tree` was called, whatever it then did.
     int load_file_tree_calls() const { return load_file_tree_calls_; }
+    // True while a read of the tree has not come back.
+    bool is_reading_tree() const { return tree_read_ != nullptr; }
 
 public Q_SLOTS:
     // The folder tree.
@@ -160,23 +174,9 @@ Q_SIGNALS:
     void catalogue_rebuilt();
 
 public:
-    // The steps of the operations above.
-
-    // Builds the items of `tree` below `parent` (the tree's invisible root
-    // item at a load).
-    void build_tree_widget(DirectoryTree& tree, QTreeWidgetItem* parent);
-    // The filter walks the items with their model indexes: asking the tree
-    // for an item's index searches the children of its parent, which costs
-    // seconds in a folder of many thousand files. True when a child of
-    // `parent` stays visible.
-    bool filter_tree_items(QTreeWidgetItem* parent, const QModelIndex& parent_index,
-                           const QString& lowered_text);
-    void show_all_items(QTreeWidgetItem* parent, const QModelIndex& parent_index);
-    // True when a file was selected.
-    bool search_and_select_recursive(QTreeWidgetItem* parent, const QStringList& components);
-    // True when the last component was reached and selected.
-    bool find_and_select_path(QTreeWidgetItem* item, const QStringList& components,
-                              qsizetype depth);
+    // Makes the children of a folder item that has none made yet, without
+    // opening it (a folder's items are made when it first opens).
+    void fill_folder(QTreeWidgetItem* item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,8 +189,21 @@ private:
     QWidget* make_versions_group();
 
     // The tree.
-    // Opens the folders down to each backed-up folder and the folder itself.
-    void expand_source_folders(const std::set<std::string>& sources);
+    struct TreeRead;
+    // Shows what the read of the tree found, then runs what waited for it.
+    void finish_tree_read(const TreeRead& read);
+    // Runs `step` once the tree has been read: now when no read is under
+    // way; dropped when the read fails.
+    void when_tree_read(std::function<void()> step);
+    // Opens the anchors, and the folders down to each backed-up folder and
+    // the folder itself.
+    void expand_source_folders();
+    // The first entry in pre-order at which `components` match entry by
+    // entry, as the items name them.
+    std::optional<FileTreeIndex::Node> find_by_components(const QStringList& components) const;
+    // The full path of the current item's folder, anchor first; none for a
+    // file or no item.
+    std::optional<std::vector<std::string>> current_folder_components() const;
     void show_refreshed_look();
     void show_normal_refresh_look();
     // Makes the item that carries this file node current again.
@@ -202,8 +215,6 @@ private:
     // The source folder (configured, or known to the catalogue) that holds
     // `file`, the innermost where they nest; none when it lies in none.
     std::optional<std::string> source_folder_of(const std::filesystem::path& file);
-    void set_filtered_out(QTreeWidgetItem* item, int row, const QModelIndex& parent_index,
-                          bool hidden);
     // `shown_path`: what the label names instead of the relative path.
     void show_selected_file(const std::string& relative_path, bool is_deleted,
                             const std::optional<std::filesystem::path>& shown_path = {});
@@ -264,6 +275,13 @@ private:
     QPushButton* restore_folder_button_ = nullptr;
     QLabel* catalogue_notice_label_ = nullptr;
     QPushButton* catalogue_rebuild_button_ = nullptr;
+    // The items of the tree, made from its index as folders open.
+    std::unique_ptr<LazyFileTree> tree_items_;
+    // The read of the tree under way, and the thread it runs on; a read
+    // that a later load replaced is not shown.
+    std::shared_ptr<TreeRead> tree_read_;
+    QPointer<QThread> tree_read_thread_;
+    std::vector<std::function<void()>> after_tree_read_;
     // The source folders of the files in the tree.
     std::vector<std::string> tree_sources_;
     // The last read found the catalogue held by another process.

@@ -58,7 +58,7 @@ QString tool_names(const std::vector<platform::ComparisonTool>& tools) {
     }
     const QString last = names.takeLast();
     return names.join(QStringLiteral(", ")) +
-           (names.size() > 1 ? QStringLiteral(", or ") : QStringLiteral(" or ")) + last;
+           (names.size() > 1 ? RecoveryTab::tr(", or ") : RecoveryTab::tr(" or ")) + last;
 }
 
 }  // namespace
@@ -71,8 +71,8 @@ void RecoveryTab::compare_with_current() {
     }
     const FileNode node = *current_node;
     if (node.source_directory.empty() || settings_.backup_directory().isEmpty()) {
-        show_message(MessageKind::critical, QStringLiteral("Error"),
-                     QStringLiteral("Source or backup directory not configured."));
+        show_message(MessageKind::critical, tr("Error"),
+                     tr("Source or backup directory not configured."));
         return;
     }
     const auto logger = logging::get(logging::kRootLogger);
@@ -81,9 +81,9 @@ void RecoveryTab::compare_with_current() {
     try {
         const std::filesystem::path current_file = source / relative;
         if (!file_exists(current_file)) {
-            show_message(MessageKind::warning, QStringLiteral("File Not Found"),
-                         QStringLiteral("Current file does not exist:\n%1\n\n"
-                                        "Cannot compare with a file that has been deleted.")
+            show_message(MessageKind::warning, tr("File Not Found"),
+                         tr("Current file does not exist:\n%1\n\n"
+                            "Cannot compare with a file that has been deleted.")
                              .arg(path_to_qstring(current_file)));
             return;
         }
@@ -100,18 +100,18 @@ void RecoveryTab::compare_with_current() {
 
         if (!extract_version(catalogue_file(), source, backup_directory(), node.id, *version_id,
                              folder.folder, node.relative_path)) {
-            show_message(MessageKind::critical, QStringLiteral("Error"),
-                         QStringLiteral("Failed to extract backup version for comparison.\n\n"
-                                        "File: %1\nBackup date: %2\n"
-                                        "Check the log file for details.")
+            show_message(MessageKind::critical, tr("Error"),
+                         tr("Failed to extract backup version for comparison.\n\n"
+                            "File: %1\nBackup date: %2\n"
+                            "Check the log file for details.")
                              .arg(display_text(node.relative_path), backup_date));
             return;
         }
         if (!file_exists(backup_copy)) {
-            show_message(MessageKind::critical, QStringLiteral("Error"),
-                         QStringLiteral("Backup file was not restored to temporary location.\n\n"
-                                        "Expected: %1\n"
-                                        "This may indicate a problem with the backup.")
+            show_message(MessageKind::critical, tr("Error"),
+                         tr("Backup file was not restored to temporary location.\n\n"
+                            "Expected: %1\n"
+                            "This may indicate a problem with the backup.")
                              .arg(path_to_qstring(backup_copy)));
             return;
         }
@@ -126,7 +126,7 @@ void RecoveryTab::compare_with_current() {
             offer_default_applications(tools, backup_copy, current_file);
         }
     } catch (const std::exception& failure) {
-        report_error("Error comparing files", QStringLiteral("Failed to compare files:"), failure);
+        report_error("Error comparing files", tr("Failed to compare files:"), failure);
     }
 }
 
@@ -150,20 +150,19 @@ bool RecoveryTab::launch_comparison_tool(const std::vector<platform::ComparisonT
         const QString name = QString::fromStdString(tool.name);
         if (!failure) {
             logger->info("Successfully launched {}", tool.name);
-            show_message(MessageKind::information, QStringLiteral("Comparison Opened"),
-                         QStringLiteral("Files opened in %1:\n\nBackup version: %2\n"
-                                        "Current version: %3\n\n"
-                                        "Temporary files will be cleaned up when you close "
-                                        "Kestrova.")
+            show_message(MessageKind::information, tr("Comparison Opened"),
+                         tr("Files opened in %1:\n\nBackup version: %2\n"
+                            "Current version: %3\n\n"
+                            "Temporary files will be cleaned up when you close "
+                            "Kestrova.")
                              .arg(name, path_to_qstring(backup_copy.filename()),
                                   path_to_qstring(current_file.filename())));
             return true;
         }
         logger->error("Error launching {}: {}", tool.name, *failure);
-        show_message(
-            MessageKind::warning, QStringLiteral("Launch Error"),
-            QStringLiteral("Found %1 but failed to launch it:\n%2\n\nTrying other tools...")
-                .arg(name, QString::fromStdString(*failure)));
+        show_message(MessageKind::warning, tr("Launch Error"),
+                     tr("Found %1 but failed to launch it:\n%2\n\nTrying other tools...")
+                         .arg(name, QString::fromStdString(*failure)));
     }
     return false;
 }
@@ -172,10 +171,10 @@ void RecoveryTab::offer_default_applications(const std::vector<platform::Compari
                                              const std::filesystem::path& backup_copy,
                                              const std::filesystem::path& current_file) {
     const QMessageBox::StandardButton answer = show_message(
-        MessageKind::question, QStringLiteral("No Diff Tool Found"),
-        QStringLiteral("No comparison tool found (%1).\n\n"
-                       "Would you like to open both files in their default application for "
-                       "manual comparison?\n\nBackup version: %2\nCurrent version: %3")
+        MessageKind::question, tr("No Diff Tool Found"),
+        tr("No comparison tool found (%1).\n\n"
+           "Would you like to open both files in their default application for "
+           "manual comparison?\n\nBackup version: %2\nCurrent version: %3")
             .arg(tool_names(tools), path_to_qstring(backup_copy), path_to_qstring(current_file)),
         QMessageBox::Yes | QMessageBox::No);
     if (answer != QMessageBox::Yes) {

@@ -48,19 +48,19 @@ fs::path folder_in(const FolderInSource& folder) {
 }
 
 QString restore_report(const FolderRestoreReport& report, const fs::path& target) {
-    QString text = QStringLiteral("Folder Restore Report\n") + QString(80, QLatin1Char('=')) +
+    QString text = RecoveryTab::tr("Folder Restore Report\n") + QString(80, QLatin1Char('=')) +
                    QStringLiteral("\n\n") + QString::fromStdString(summary_text(report)) +
-                   QStringLiteral("\nInto: ") + path_to_qstring(target) +
-                   QStringLiteral("\n\nNot restored:\n");
+                   RecoveryTab::tr("\nInto: ") + path_to_qstring(target) +
+                   RecoveryTab::tr("\n\nNot restored:\n");
     int number = 0;
     for (const FolderRestoreFailure& failure : report.failed) {
         text +=
-            QStringLiteral("%1. %2\n   Error: %3\n")
+            RecoveryTab::tr("%1. %2\n   Error: %3\n")
                 .arg(++number)
                 .arg(display_text(failure.relative_path), QString::fromStdString(failure.reason));
     }
     if (!report.skipped.empty()) {
-        text += QStringLiteral("\nAlready there, kept as they were:\n");
+        text += RecoveryTab::tr("\nAlready there, kept as they were:\n");
         for (const std::string& skipped : report.skipped) {
             text += QStringLiteral("- ") + display_text(skipped) + QLatin1Char('\n');
         }
@@ -82,13 +82,13 @@ QString failed_files_text(const FolderRestoreReport& report) {
 QString replace_question(std::size_t existing, std::size_t total, const fs::path& target,
                          const QString& moment) {
     const QString text = existing == 1
-                             ? QStringLiteral(
+                             ? RecoveryTab::tr(
                                    "1 of the %1 files to restore already exists below:\n%2\n\n"
                                    "Replace it with the backed-up version as of %3?\n\n"
                                    "Yes - Replace it\n"
                                    "No - Keep it and restore the others\n"
                                    "Cancel - Restore nothing")
-                             : QStringLiteral(
+                             : RecoveryTab::tr(
                                    "%1 of the %2 files to restore already exist below:\n%3\n\n"
                                    "Replace them with the backed-up versions as of %4?\n\n"
                                    "Yes - Replace them\n"
@@ -100,14 +100,22 @@ QString replace_question(std::size_t existing, std::size_t total, const fs::path
 
 }  // namespace
 
+std::optional<std::vector<std::string>> RecoveryTab::current_folder_components() const {
+    const auto node = LazyFileTree::node_of(file_tree_->currentItem());
+    if (!node || !FileTreeIndex::is_folder(*node) || tree_items_->index() == nullptr) {
+        return std::nullopt;
+    }
+    return tree_items_->index()->components(*node);
+}
+
 void RecoveryTab::update_restore_folder_button() {
-    const auto components = folder_components(file_tree_->currentItem());
+    const auto components = current_folder_components();
     restore_folder_button_->setEnabled(components &&
                                        !sources_holding(*components, tree_sources_).empty());
 }
 
 void RecoveryTab::restore_folder() {
-    const auto components = folder_components(file_tree_->currentItem());
+    const auto components = current_folder_components();
     if (!components || !db_) {
         return;
     }
@@ -137,21 +145,20 @@ void RecoveryTab::restore_folder() {
         chosen = versions_as_of(*db_, from.source_directory, from.relative_folder,
                                 epoch_seconds_of(choice.moment));
     } catch (const std::exception& failure) {
-        report_error("Error restoring folder", QStringLiteral("Failed to restore the folder:"),
-                     failure);
+        report_error("Error restoring folder", tr("Failed to restore the folder:"), failure);
         return;
     }
     if (chosen.empty()) {
-        show_message(MessageKind::information, QStringLiteral("Nothing to Restore"),
-                     QStringLiteral("No file below %1 had been backed up by %2.")
-                         .arg(folder_text, moment_text));
+        show_message(
+            MessageKind::information, tr("Nothing to Restore"),
+            tr("No file below %1 had been backed up by %2.").arg(folder_text, moment_text));
         return;
     }
     bool overwrite = false;
     if (const std::size_t existing = existing_in_target(chosen, target).size(); existing > 0) {
         MessageRequest request;
         request.kind = MessageKind::question;
-        request.title = QStringLiteral("Replace Existing Files");
+        request.title = tr("Replace Existing Files");
         request.text = replace_question(existing, chosen.size(), target, moment_text);
         request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
         request.default_button = QMessageBox::No;
@@ -169,10 +176,10 @@ void RecoveryTab::restore_folder() {
                chosen.size(), moment_text.toStdString(), platform::path_to_utf8(target));
     auto report = std::make_shared<FolderRestoreReport>();
     run_with_progress_dialog(
-        this, QStringLiteral("Restoring Folder"),
-        QStringLiteral("Restoring %1 as it was at %2 to %3...")
+        this, tr("Restoring Folder"),
+        tr("Restoring %1 as it was at %2 to %3...")
             .arg(folder_text, moment_text, path_to_qstring(target)),
-        QStringLiteral("restored"),
+        tr("restored"),
         [report, chosen = std::move(chosen), target, overwrite, catalogue = catalogue_file(),
          root = backup_directory()](TaskWorker& worker) {
             // A restore needs only the catalogue; the engine's folders are
@@ -189,27 +196,26 @@ void RecoveryTab::restore_folder() {
             if (!failure.isEmpty()) {
                 logging::get(logging::kRootLogger)
                     ->error("Error restoring folder: {}", failure.toStdString());
-                show_message(MessageKind::critical, QStringLiteral("Restore Failed"),
-                             QStringLiteral("The folder could not be restored:\n") + failure);
+                show_message(MessageKind::critical, tr("Restore Failed"),
+                             tr("The folder could not be restored:\n") + failure);
                 return;
             }
             if (!report->failed.empty()) {
-                show_report(*services_.dialogs, this,
-                            report->failed.size() == 1
-                                ? QStringLiteral("Folder Restore (1 file not restored)")
-                                : QStringLiteral("Folder Restore (%1 files not restored)")
-                                      .arg(report->failed.size()),
-                            restore_report(*report, target), failed_files_text(*report));
+                show_report(
+                    *services_.dialogs, this,
+                    report->failed.size() == 1
+                        ? tr("Folder Restore (1 file not restored)")
+                        : tr("Folder Restore (%1 files not restored)").arg(report->failed.size()),
+                    restore_report(*report, target), failed_files_text(*report));
                 return;
             }
-            QString text = QString::fromStdString(summary_text(*report)) +
-                           QStringLiteral("\n\nInto: ") + path_to_qstring(target);
+            QString text = QString::fromStdString(summary_text(*report)) + tr("\n\nInto: ") +
+                           path_to_qstring(target);
             if (!report->skipped.empty()) {
-                text += QStringLiteral("\n\nThe files already there were kept as they were.");
+                text += tr("\n\nThe files already there were kept as they were.");
             }
             show_message(MessageKind::information,
-                         report->cancelled ? QStringLiteral("Folder Restore Cancelled")
-                                           : QStringLiteral("Folder Restored"),
+                         report->cancelled ? tr("Folder Restore Cancelled") : tr("Folder Restored"),
                          text);
         });
 }

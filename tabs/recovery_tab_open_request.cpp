@@ -58,18 +58,18 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         if (!db_) {
             load_file_tree();
             if (catalogue_busy_) {
-                show_message(MessageKind::warning, QStringLiteral("Catalogue Busy"),
+                show_message(MessageKind::warning, tr("Catalogue Busy"),
                              catalogue_notice_label_->text());
                 return;
             }
             if (!db_) {
-                show_message(MessageKind::warning, QStringLiteral("Configuration Error"),
-                             QStringLiteral("Database not loaded. Please configure backup "
-                                            "directory in Settings."));
+                show_message(MessageKind::warning, tr("Configuration Error"),
+                             tr("Database not loaded. Please configure backup "
+                                "directory in Settings."));
                 return;
             }
         }
-        if (file_tree_->topLevelItemCount() == 0) {
+        if (tree_items_->index() == nullptr && !is_reading_tree()) {
             load_file_tree();
         }
 
@@ -100,10 +100,10 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
             }
         }
         if (!match) {
-            show_message(MessageKind::warning, QStringLiteral("File Not in Backup"),
-                         QStringLiteral("This file has not been backed up yet:\n\nFile: %1\n\n"
-                                        "Searched for: %2\n\n"
-                                        "Make sure this file has been included in a backup.")
+            show_message(MessageKind::warning, tr("File Not in Backup"),
+                         tr("This file has not been backed up yet:\n\nFile: %1\n\n"
+                            "Searched for: %2\n\n"
+                            "Make sure this file has been included in a backup.")
                              .arg(path_to_qstring(file), path_to_qstring(resolved.filename())));
             return;
         }
@@ -119,14 +119,16 @@ void RecoveryTab::open_file_from_context_menu(const std::filesystem::path& file)
         logger->info("Loading versions for matched file ID: {}", match->id);
         load_file_versions(match->id, source, true);
         logger->info("Attempting to select file in tree: {}", match->relative_path);
-        if (source) {
-            reselect_file_node(match->id, *source);
-        } else {
-            select_file_in_tree(match->relative_path);
-        }
+        when_tree_read([this, id = match->id, source, relative_path = match->relative_path] {
+            if (source) {
+                reselect_file_node(id, *source);
+            } else {
+                select_file_in_tree(relative_path);
+            }
+        });
     } catch (const std::exception& failure) {
         report_error("Error opening file from context menu",
-                     QStringLiteral("Failed to open file version history:"), failure);
+                     tr("Failed to open file version history:"), failure);
     }
 }
 

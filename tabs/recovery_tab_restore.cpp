@@ -15,7 +15,9 @@ namespace kestrova {
 namespace {
 
 constexpr const char* kRestoreErrorLog = "Error restoring file";
-const QString kRestoreErrorText = QStringLiteral("Failed to restore file:");
+QString restore_error_text() {
+    return RecoveryTab::tr("Failed to restore file:");
+}
 
 // The engine's restore of one version below `target`, with a catalogue
 // connection of its own. The engine closes it when it goes, also when the
@@ -46,12 +48,11 @@ void RecoveryTab::restore_to_original() {
             source_directory = db_->get_version_source_directory(*version_id);
         }
     } catch (const std::exception& failure) {
-        report_error(kRestoreErrorLog, kRestoreErrorText, failure);
+        report_error(kRestoreErrorLog, restore_error_text(), failure);
         return;
     }
     if (!source_directory || source_directory->empty()) {
-        show_message(MessageKind::critical, QStringLiteral("Error"),
-                     QStringLiteral("Source directory not configured."));
+        show_message(MessageKind::critical, tr("Error"), tr("Source directory not configured."));
         return;
     }
     restore_file(platform::path_from_utf8(*source_directory));
@@ -59,7 +60,7 @@ void RecoveryTab::restore_to_original() {
 
 void RecoveryTab::restore_to_custom() {
     const QString folder = services_.dialogs->existing_directory(
-        this, QStringLiteral("Select Restore Location"), path_to_qstring(platform::home_folder()));
+        this, tr("Select Restore Location"), path_to_qstring(platform::home_folder()));
     if (folder.isEmpty()) {
         return;
     }
@@ -75,16 +76,15 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
     const std::string relative_path = selected_relative_path_;
     try {
         if (relative_path.empty() || !db_ || !db_->get_file_by_path(relative_path)) {
-            show_message(MessageKind::critical, QStringLiteral("Error"),
-                         QStringLiteral("File information not found."));
+            show_message(MessageKind::critical, tr("Error"), tr("File information not found."));
             return;
         }
-        const QMessageBox::StandardButton answer = show_message(
-            MessageKind::question, QStringLiteral("Confirm Restore"),
-            QStringLiteral("Restore this version of:\n%1\n\nTo: %2\n\n"
-                           "⚠️ This will overwrite the existing file if it exists!")
-                .arg(display_text(relative_path), path_to_qstring(target)),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const QMessageBox::StandardButton answer =
+            show_message(MessageKind::question, tr("Confirm Restore"),
+                         tr("Restore this version of:\n%1\n\nTo: %2\n\n"
+                            "⚠️ This will overwrite the existing file if it exists!")
+                             .arg(display_text(relative_path), path_to_qstring(target)),
+                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
             return;
         }
@@ -93,19 +93,18 @@ void RecoveryTab::restore_file(const std::filesystem::path& target) {
             restore_version(catalogue_file(), qstring_to_path(settings_.source_directory()),
                             backup_directory(), relative_path, *version_id, target);
         if (outcome != RestoreOutcome::restored) {
-            show_message(
-                MessageKind::critical, QStringLiteral("Restore Failed"),
-                outcome == RestoreOutcome::damaged_copy
-                    ? QString::fromStdString(
-                          damaged_copy_message(display_text(relative_path).toStdString()))
-                    : QStringLiteral("Failed to restore file. Check the logs for details."));
+            show_message(MessageKind::critical, tr("Restore Failed"),
+                         outcome == RestoreOutcome::damaged_copy
+                             ? QString::fromStdString(
+                                   damaged_copy_message(display_text(relative_path).toStdString()))
+                             : tr("Failed to restore file. Check the logs for details."));
             return;
         }
-        show_message(MessageKind::information, QStringLiteral("Restore Complete"),
-                     QStringLiteral("File restored successfully to:\n") +
+        show_message(MessageKind::information, tr("Restore Complete"),
+                     tr("File restored successfully to:\n") +
                          path_to_qstring(target / platform::path_from_utf8(relative_path)));
     } catch (const std::exception& failure) {
-        report_error(kRestoreErrorLog, kRestoreErrorText, failure);
+        report_error(kRestoreErrorLog, restore_error_text(), failure);
     }
 }
 

@@ -26,8 +26,8 @@ void fill_version_row(QTableWidget& table, int row, const FileVersion& version) 
     table.setItem(row, kSizeColumn,
                   new QTableWidgetItem(QString::fromStdString(
                       format_bytes(static_cast<double>(version.file_size_bytes)))));
-    auto* status = new QTableWidgetItem(version.is_current ? QStringLiteral("Current")
-                                                           : QStringLiteral("Previous"));
+    auto* status = new QTableWidgetItem(version.is_current ? RecoveryTab::tr("Current")
+                                                           : RecoveryTab::tr("Previous"));
     if (version.is_current) {
         status->setForeground(QBrush(Qt::darkGreen));
     }
@@ -60,11 +60,10 @@ void RecoveryTab::load_file_versions(qint64 file_id,
     } catch (const std::exception& failure) {
         if (is_catalogue_busy(failure)) {
             show_unread_catalogue("Error loading file versions",
-                                  QStringLiteral("Failed to load file versions:"), failure);
+                                  tr("Failed to load file versions:"), failure);
             return;
         }
-        report_error("Error loading file versions", QStringLiteral("Failed to load file versions:"),
-                     failure);
+        report_error("Error loading file versions", tr("Failed to load file versions:"), failure);
     }
 }
 

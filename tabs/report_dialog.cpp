@@ -31,8 +31,8 @@ ReportDialog::ReportDialog(const QString& title, const QString& report, QWidget*
     layout->addWidget(report_view_);
 
     auto* buttons = new QHBoxLayout();
-    copy_button_ = new QPushButton(QStringLiteral("Copy to Clipboard"), this);
-    close_button_ = new QPushButton(QStringLiteral("Close"), this);
+    copy_button_ = new QPushButton(tr("Copy to Clipboard"), this);
+    close_button_ = new QPushButton(tr("Close"), this);
     buttons->addWidget(copy_button_);
     buttons->addStretch();
     buttons->addWidget(close_button_);
@@ -45,7 +45,7 @@ ReportDialog::ReportDialog(const QString& title, const QString& report, QWidget*
 void copy_to_clipboard(UserDialogs& dialogs, QWidget* parent, const QString& text,
                        const QString& said) {
     QApplication::clipboard()->setText(text);
-    dialogs.information(parent, QStringLiteral("Copied"), said);
+    dialogs.information(parent, ReportDialog::tr("Copied"), said);
 }
 
 void show_report(UserDialogs& dialogs, QWidget* parent, const QString& title, const QString& report,
@@ -53,7 +53,7 @@ void show_report(UserDialogs& dialogs, QWidget* parent, const QString& title, co
     ReportDialog dialog(title, report, parent);
     QObject::connect(&dialog, &ReportDialog::copy_requested, &dialog, [&] {
         copy_to_clipboard(dialogs, &dialog, clipboard_text,
-                          QStringLiteral("The list was copied to the clipboard."));
+                          ReportDialog::tr("The list was copied to the clipboard."));
     });
     dialogs.run_modal(dialog);
 }

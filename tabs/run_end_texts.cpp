@@ -1,20 +1,29 @@
 #include "tabs/run_end_texts.h"
 
+#include <QCoreApplication>
 #include <array>
 
 #include "tabs/history_rows.h"
 
 namespace kestrova {
+namespace {
+
+// The context of this file's texts in the translations.
+struct RunEndTexts {
+    Q_DECLARE_TR_FUNCTIONS(RunEndTexts)
+};
+
+}  // namespace
 
 QString files_not_backed_up_text(int failed_files) {
     if (failed_files == 1) {
-        return QStringLiteral("1 file could not be backed up");
+        return RunEndTexts::tr("1 file could not be backed up");
     }
-    return QStringLiteral("%1 files could not be backed up").arg(failed_files);
+    return RunEndTexts::tr("%1 files could not be backed up").arg(failed_files);
 }
 
 QString failed_files_shown_where_text() {
-    return QStringLiteral(
+    return RunEndTexts::tr(
         "The Failed column of Recent Backups counts them: double-click its number to see "
         "which files could not be backed up, and why.");
 }
@@ -22,7 +31,7 @@ QString failed_files_shown_where_text() {
 QString short_size_text(std::int64_t bytes) {
     static constexpr std::array<const char*, 5> kUnits = {"KB", "MB", "GB", "TB", "PB"};
     if (bytes < 1024) {
-        return QStringLiteral("%1 B").arg(bytes);
+        return RunEndTexts::tr("%1 B").arg(bytes);
     }
     double value = static_cast<double>(bytes) / 1024.0;
     std::size_t unit = 0;
@@ -34,34 +43,34 @@ QString short_size_text(std::int64_t bytes) {
 }
 
 QString completed_result_text(RunTotals totals) {
-    return QStringLiteral("Backup completed: %1 %2, %3")
+    return RunEndTexts::tr("Backup completed: %1 %2, %3")
         .arg(history::with_thousands_separators(totals.files),
-             totals.files == 1 ? QStringLiteral("file") : QStringLiteral("files"),
+             totals.files == 1 ? RunEndTexts::tr("file") : RunEndTexts::tr("files"),
              short_size_text(totals.bytes));
 }
 
 QString completed_with_failed_files_result_text(std::int64_t failed_files) {
-    return QStringLiteral("Backup completed with %1 failed %2")
+    return RunEndTexts::tr("Backup completed with %1 failed %2")
         .arg(history::with_thousands_separators(failed_files),
-             failed_files == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+             failed_files == 1 ? RunEndTexts::tr("file") : RunEndTexts::tr("files"));
 }
 
 QString failed_result_text(const QString& message) {
     if (message.isEmpty()) {
-        return QStringLiteral("Backup failed");
+        return RunEndTexts::tr("Backup failed");
     }
     // A message that names the backup says it all ("Backup failed: ...",
     // "Backup cancelled by user.").
-    if (message.startsWith(QStringLiteral("Backup "))) {
+    if (message.startsWith(RunEndTexts::tr("Backup "))) {
         return message;
     }
-    return QStringLiteral("Backup failed: ") + message;
+    return RunEndTexts::tr("Backup failed: ") + message;
 }
 
 DesktopNotification run_end_notification(bool success, const QString& message, int failed_files,
                                          RunTotals totals) {
     DesktopNotification notification;
-    notification.title = QStringLiteral("Kestrova");
+    notification.title = RunEndTexts::tr("Kestrova");
     if (!success) {
         notification.text = failed_result_text(message);
         notification.urgency = NotificationUrgency::critical;
@@ -87,9 +96,9 @@ LastBackup last_backup_of(const BackupSession& session) {
         last.result =
             failed_result_text(QString::fromStdString(session.error_message.value_or("")));
     } else if (session.status == kStatusInterrupted) {
-        last.result = QStringLiteral("Backup interrupted");
+        last.result = RunEndTexts::tr("Backup interrupted");
     } else {
-        last.result = QStringLiteral("Backup in progress");
+        last.result = RunEndTexts::tr("Backup in progress");
     }
     return last;
 }

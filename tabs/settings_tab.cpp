@@ -24,7 +24,8 @@ namespace {
 
 namespace style = settings_tab_style;
 
-constexpr const char* kNoFoldersEntry = "(No folders selected - click 'Change Folders' to select)";
+constexpr const char* kNoFoldersEntry = QT_TRANSLATE_NOOP(
+    "kestrova::SettingsTab", "(No folders selected - click 'Change Folders' to select)");
 
 // The stored entries as listed; one that is not a full path is not backed
 // up, and says so.
@@ -33,7 +34,7 @@ QStringList shown_folder_entries(const QStringList& entries) {
     for (const QString& entry : entries) {
         shown.append(is_full_folder_path(entry)
                          ? entry
-                         : entry + QStringLiteral("  (not a full path - not backed up)"));
+                         : entry + SettingsTab::tr("  (not a full path - not backed up)"));
     }
     return shown;
 }
@@ -116,7 +117,7 @@ void SettingsTab::init_ui() {
                                style::kContentMargin);
     layout->setSpacing(style::kContentSpacing);
 
-    auto* title = new QLabel(QStringLiteral("Settings"), content);
+    auto* title = new QLabel(tr("Settings"), content);
     title->setFont(QFont(QStringLiteral("Arial"), style::kTitlePointSize, QFont::Bold));
     layout->addWidget(title);
 
@@ -130,7 +131,7 @@ void SettingsTab::init_ui() {
 
     auto* save_row = new QHBoxLayout();
     save_row->addStretch();
-    save_button_ = new QPushButton(QStringLiteral("Save Settings"), content);
+    save_button_ = new QPushButton(tr("Save Settings"), content);
     save_button_->setMinimumHeight(style::kLargeButtonMinimumHeight);
     save_button_->setStyleSheet(QLatin1String(style::kSaveButton));
     connect(save_button_, &QPushButton::clicked, this, &SettingsTab::save_settings);
@@ -142,25 +143,25 @@ void SettingsTab::init_ui() {
 }
 
 QWidget* SettingsTab::create_directories_section() {
-    QGroupBox* group = group_with_layout(QStringLiteral("Backup Directories"), this);
+    QGroupBox* group = group_with_layout(tr("Backup Directories"), this);
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
 
-    auto* warning = new QLabel(
-        QStringLiteral("⚠️ <b>WARNING:</b> Changing these directories is NOT recommended after "
-                       "initial setup.\nChanging directories will require a complete rebuild of "
-                       "your backup history!"),
-        group);
+    auto* warning =
+        new QLabel(tr("⚠️ <b>WARNING:</b> Changing these directories is NOT recommended after "
+                      "initial setup.\nChanging directories will require a complete rebuild of "
+                      "your backup history!"),
+                   group);
     warning->setTextFormat(Qt::RichText);
     warning->setWordWrap(true);
     warning->setStyleSheet(QLatin1String(style::kDirectoryWarning));
     layout->addWidget(warning);
 
     auto* header = new QHBoxLayout();
-    auto* folders_title = new QLabel(QStringLiteral("<b>Folders to Backup:</b>"), group);
+    auto* folders_title = new QLabel(tr("<b>Folders to Backup:</b>"), group);
     folders_title->setTextFormat(Qt::RichText);
     header->addWidget(folders_title);
     header->addStretch();
-    change_folders_button_ = new QPushButton(QStringLiteral("Change Folders..."), group);
+    change_folders_button_ = new QPushButton(tr("Change Folders..."), group);
     change_folders_button_->setStyleSheet(QLatin1String(style::kChangeFoldersButton));
     connect(change_folders_button_, &QPushButton::clicked, this,
             &SettingsTab::change_source_directory);
@@ -173,7 +174,7 @@ QWidget* SettingsTab::create_directories_section() {
     layout->addWidget(folder_list_);
 
     // Shown only when some folder is left out.
-    excluded_folders_title_ = new QLabel(QStringLiteral("<b>Excluded Folders:</b>"), group);
+    excluded_folders_title_ = new QLabel(tr("<b>Excluded Folders:</b>"), group);
     excluded_folders_title_->setTextFormat(Qt::RichText);
     layout->addWidget(excluded_folders_title_);
     excluded_folder_list_ = new QListWidget(group);
@@ -182,11 +183,11 @@ QWidget* SettingsTab::create_directories_section() {
     layout->addWidget(excluded_folder_list_);
 
     auto* backup_row = new QHBoxLayout();
-    backup_row->addWidget(new QLabel(QStringLiteral("Backup:"), group));
+    backup_row->addWidget(new QLabel(tr("Backup:"), group));
     backup_dir_input_ = new QLineEdit(group);
     backup_dir_input_->setReadOnly(true);
     backup_row->addWidget(backup_dir_input_);
-    change_backup_button_ = new QPushButton(QStringLiteral("Change..."), group);
+    change_backup_button_ = new QPushButton(tr("Change..."), group);
     change_backup_button_->setStyleSheet(QLatin1String(style::kChangeLocationButton));
     connect(change_backup_button_, &QPushButton::clicked, this,
             &SettingsTab::change_backup_directory);
@@ -196,47 +197,45 @@ QWidget* SettingsTab::create_directories_section() {
 }
 
 QWidget* SettingsTab::create_schedule_section() {
-    QGroupBox* group = group_with_layout(QStringLiteral("Backup Schedule"), this);
+    QGroupBox* group = group_with_layout(tr("Backup Schedule"), this);
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
 
-    schedule_enabled_ = new QCheckBox(QStringLiteral("Enable automatic daily backups"), group);
+    schedule_enabled_ = new QCheckBox(tr("Enable automatic daily backups"), group);
     connect(schedule_enabled_, &QCheckBox::toggled, this, &SettingsTab::schedule_toggled);
     layout->addWidget(schedule_enabled_);
 
     auto* form = new QFormLayout();
     schedule_time_ = new QTimeEdit(group);
     schedule_time_->setDisplayFormat(QStringLiteral("hh:mm AP"));
-    form->addRow(QStringLiteral("Backup time:"), schedule_time_);
+    form->addRow(tr("Backup time:"), schedule_time_);
     layout->addLayout(form);
 
     // A day whose backup time passed while Kestrova was not running (or the
     // computer slept) has its backup at the next start; off by default.
-    catch_up_missed_backup_ =
-        new QCheckBox(QStringLiteral("Run a missed backup when Kestrova starts"), group);
+    catch_up_missed_backup_ = new QCheckBox(tr("Run a missed backup when Kestrova starts"), group);
     layout->addWidget(catch_up_missed_backup_);
 
     // The system's scheduler starts `kestrova-cli run` at the backup time;
     // Kestrova's own schedule then stands down.
-    run_without_app_ = new QCheckBox(
-        QStringLiteral("Run scheduled backups even when Kestrova is not running"), group);
+    run_without_app_ =
+        new QCheckBox(tr("Run scheduled backups even when Kestrova is not running"), group);
     run_without_app_->setToolTip(
-        QStringLiteral("The system starts the daily backup at the backup time, also while "
-                       "Kestrova is closed."));
+        tr("The system starts the daily backup at the backup time, also while "
+           "Kestrova is closed."));
     layout->addWidget(run_without_app_);
 
-    backup_on_shutdown_ =
-        new QCheckBox(QStringLiteral("Ask to run backup when closing Kestrova"), group);
+    backup_on_shutdown_ = new QCheckBox(tr("Ask to run backup when closing Kestrova"), group);
     layout->addWidget(backup_on_shutdown_);
     return group;
 }
 
 QWidget* SettingsTab::create_startup_section() {
-    QGroupBox* group = group_with_layout(QStringLiteral("Startup Options"), this);
+    QGroupBox* group = group_with_layout(tr("Startup Options"), this);
     auto* layout = static_cast<QVBoxLayout*>(group->layout());
     auto_start_ =
-        new QCheckBox(QString::fromUtf8(kSettingsTabTexts[services_.desktop].auto_start), group);
-    start_minimized_ = new QCheckBox(QStringLiteral("Start minimized to system tray"), group);
-    show_notifications_ = new QCheckBox(QStringLiteral("Show system tray notifications"), group);
+        new QCheckBox(settings_tab_text(kSettingsTabTexts[services_.desktop].auto_start), group);
+    start_minimized_ = new QCheckBox(tr("Start minimized to system tray"), group);
+    show_notifications_ = new QCheckBox(tr("Show system tray notifications"), group);
     layout->addWidget(auto_start_);
     layout->addWidget(start_minimized_);
     layout->addWidget(show_notifications_);
@@ -247,7 +246,7 @@ void SettingsTab::load_settings() {
     const QStringList folders = settings_.included_folders();
     folder_list_->clear();
     if (folders.isEmpty() && settings_.value(settings_keys::included_folders).isEmpty()) {
-        folder_list_->addItem(QLatin1String(kNoFoldersEntry));
+        folder_list_->addItem(tr(kNoFoldersEntry));
     } else {
         // A text of commas and blanks alone shows no entry at all.
         folder_list_->addItems(shown_folder_entries(folders));
@@ -295,8 +294,8 @@ void SettingsTab::save_settings() {
     if (services_.setup_backup_timer) {
         services_.setup_backup_timer();
     }
-    services_.dialogs->information(this, QStringLiteral("Settings Saved"),
-                                   QStringLiteral("Your settings have been saved successfully."));
+    services_.dialogs->information(this, tr("Settings Saved"),
+                                   tr("Your settings have been saved successfully."));
 }
 
 void SettingsTab::schedule_toggled(bool checked) {

@@ -16,16 +16,17 @@ namespace {
 
 namespace style = settings_tab_style;
 
-constexpr const char* kCheckForUpdates = "Check for Updates";
+constexpr const char* kCheckForUpdates =
+    QT_TRANSLATE_NOOP("kestrova::SettingsTab", "Check for Updates");
 
 }  // namespace
 
 QWidget* SettingsTab::create_about_section() {
     // "&&" shows one "&": a single one would mark a shortcut key.
-    auto* group = new QGroupBox(QStringLiteral("About && Updates"), this);
+    auto* group = new QGroupBox(tr("About && Updates"), this);
     auto* layout = new QVBoxLayout(group);
 
-    version_label_ = new QLabel(QStringLiteral("<b>Kestrova Version:</b> %1")
+    version_label_ = new QLabel(tr("<b>Kestrova Version:</b> %1")
                                     .arg(QString::fromStdString(get_version()).toHtmlEscaped()),
                                 group);
     version_label_->setTextFormat(Qt::RichText);
@@ -34,11 +35,11 @@ QWidget* SettingsTab::create_about_section() {
     layout->addSpacing(style::kAboutSpacing);
 
     auto* buttons = new QHBoxLayout();
-    check_updates_button_ = new QPushButton(QString::fromLatin1(kCheckForUpdates), group);
+    check_updates_button_ = new QPushButton(tr(kCheckForUpdates), group);
     check_updates_button_->setMinimumHeight(style::kLargeButtonMinimumHeight);
     check_updates_button_->setStyleSheet(QLatin1String(style::kCheckUpdatesButton));
     connect(check_updates_button_, &QPushButton::clicked, this, &SettingsTab::check_for_updates);
-    visit_website_button_ = new QPushButton(QStringLiteral("Visit Website"), group);
+    visit_website_button_ = new QPushButton(tr("Visit Website"), group);
     visit_website_button_->setMinimumHeight(style::kLargeButtonMinimumHeight);
     visit_website_button_->setStyleSheet(QLatin1String(style::kVisitWebsiteButton));
     connect(visit_website_button_, &QPushButton::clicked, this, &SettingsTab::open_website);
@@ -53,10 +54,10 @@ void SettingsTab::check_for_updates() {
     // The request runs in a local event loop: the button says that it is
     // busy and keeps a second click out until the answer has come.
     const auto show_idle = [this] {
-        check_updates_button_->setText(QString::fromLatin1(kCheckForUpdates));
+        check_updates_button_->setText(tr(kCheckForUpdates));
         check_updates_button_->setEnabled(true);
     };
-    check_updates_button_->setText(QStringLiteral("Checking..."));
+    check_updates_button_->setText(tr("Checking..."));
     check_updates_button_->setEnabled(false);
     UpdateCheck check = *services_.update_check;
     check.fetch = [fetch = check.fetch, show_idle](const QUrl& address) {

@@ -49,17 +49,17 @@ QStringList builtin_patterns() {
 
 void SettingsTab::change_source_directory() {
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Change Source Folders"),
-        QStringLiteral("This will open the folder selection wizard where you can choose which "
-                       "folders to back up.\n\nYour backup history will remain intact.\n\n"
-                       "Do you want to continue?"),
+        this, tr("Change Source Folders"),
+        tr("This will open the folder selection wizard where you can choose which "
+           "folders to back up.\n\nYour backup history will remain intact.\n\n"
+           "Do you want to continue?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         return;
     }
 
     QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Select Folders to Backup"));
+    dialog.setWindowTitle(tr("Select Folders to Backup"));
     dialog.setMinimumSize(kFolderDialogMinimumWidth, kFolderDialogMinimumHeight);
     dialog.resize(kFolderDialogWidth, kFolderDialogHeight);
     auto* layout = new QVBoxLayout(&dialog);
@@ -96,9 +96,9 @@ void SettingsTab::change_source_directory() {
     settings_.set_max_file_size_mb(page->size_limit_spin()->value());
     settings_.sync();
     services_.dialogs->information(
-        this, QStringLiteral("Folders Updated"),
-        QStringLiteral("Successfully updated folder selection.\n\n%1 folder(s) will be backed "
-                       "up.\n\nRun a new backup to include the changes.")
+        this, tr("Folders Updated"),
+        tr("Successfully updated folder selection.\n\n%1 folder(s) will be backed "
+           "up.\n\nRun a new backup to include the changes.")
             .arg(folders.size()));
     load_settings();
 }
@@ -106,13 +106,13 @@ void SettingsTab::change_source_directory() {
 void SettingsTab::change_backup_directory() {
     MessageRequest warning;
     warning.kind = MessageKind::warning;
-    warning.title = QStringLiteral("⚠️ CRITICAL WARNING");
-    warning.text = QStringLiteral(
-        "<b>Changing the backup directory is a MAJOR change!</b><br><br>This will:<br>• Start a "
-        "completely new backup set<br>• Make your old backups inaccessible from the "
-        "application<br>• Require storing all files again<br><br><b>Your old backups will "
-        "remain on disk but won't be visible in Kestrova.</b><br><br>Are you sure you want to "
-        "do this?");
+    warning.title = tr("⚠️ CRITICAL WARNING");
+    warning.text =
+        tr("<b>Changing the backup directory is a MAJOR change!</b><br><br>This will:<br>• Start a "
+           "completely new backup set<br>• Make your old backups inaccessible from the "
+           "application<br>• Require storing all files again<br><br><b>Your old backups will "
+           "remain on disk but won't be visible in Kestrova.</b><br><br>Are you sure you want to "
+           "do this?");
     warning.text_format = Qt::RichText;
     warning.buttons = QMessageBox::Yes | QMessageBox::No;
     warning.default_button = QMessageBox::No;
@@ -122,7 +122,7 @@ void SettingsTab::change_backup_directory() {
     }
 
     const QString chosen = services_.dialogs->existing_directory(
-        this, QStringLiteral("Select New Backup Directory"), backup_dir_input_->text());
+        this, tr("Select New Backup Directory"), backup_dir_input_->text());
     if (chosen.isEmpty()) {
         return;
     }
@@ -137,10 +137,9 @@ void SettingsTab::change_backup_directory() {
     try {
         catalogue_id = adopt_backup_location(location);
     } catch (const std::exception& error) {
-        services_.dialogs->critical(
-            this, QStringLiteral("Error"),
-            QStringLiteral("Cannot use this folder as the backup directory:\n%1\n\n%2")
-                .arg(chosen, QString::fromUtf8(error.what())));
+        services_.dialogs->critical(this, tr("Error"),
+                                    tr("Cannot use this folder as the backup directory:\n%1\n\n%2")
+                                        .arg(chosen, QString::fromUtf8(error.what())));
         return;
     }
     // Stored as the chooser gives it.
@@ -152,29 +151,31 @@ void SettingsTab::change_backup_directory() {
         services_.show_backup_location(chosen);
     }
     services_.dialogs->information(
-        this, QStringLiteral("Backup Directory Changed"),
-        holds_backups
-            ? QStringLiteral("Backup directory has been changed.\n\nThe backups already in this "
-                             "folder are used from now on. Your old backups remain in the "
-                             "previous location but won't be visible in the application.")
-            : QStringLiteral("Backup directory has been changed.\n\nA new backup will be "
-                             "created. Your old backups remain in the previous location but "
-                             "won't be visible in the application."));
+        this, tr("Backup Directory Changed"),
+        holds_backups ? tr("Backup directory has been changed.\n\nThe backups already in this "
+                           "folder are used from now on. Your old backups remain in the "
+                           "previous location but won't be visible in the application.")
+                      : tr("Backup directory has been changed.\n\nA new backup will be "
+                           "created. Your old backups remain in the previous location but "
+                           "won't be visible in the application."));
 }
 
 QWidget* SettingsTab::create_exclusion_section() {
-    auto* group = new QGroupBox(QStringLiteral("Exclusion Patterns"), this);
+    auto* group = new QGroupBox(tr("Exclusion Patterns"), this);
     auto* layout = new QVBoxLayout(group);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Files and folders matching these patterns will NOT be backed up:"), group));
+    layout->addWidget(
+        new QLabel(tr("Files and folders matching these patterns will NOT be backed up:"), group));
     exclusion_list_ = new QListWidget(group);
     connect(exclusion_list_, &QListWidget::currentRowChanged, this,
             &SettingsTab::update_remove_pattern_button);
     layout->addWidget(exclusion_list_);
 
     auto* buttons = new QHBoxLayout();
-    add_pattern_button_ = new QPushButton(QStringLiteral("Add Pattern"), group);
-    remove_pattern_button_ = new QPushButton(QStringLiteral("Remove Selected"), group);
+    add_pattern_button_ = new QPushButton(tr("Add Pattern"), group);
+    remove_pattern_button_ = new QPushButton(tr("Remove Selected"), group);
+    for (QPushButton* button : {add_pattern_button_, remove_pattern_button_}) {
+        button->setStyleSheet(QLatin1String(palette::kPlainButton));
+    }
     connect(add_pattern_button_, &QPushButton::clicked, this, &SettingsTab::add_exclusion_pattern);
     connect(remove_pattern_button_, &QPushButton::clicked, this,
             &SettingsTab::remove_exclusion_pattern);
@@ -196,7 +197,7 @@ void SettingsTab::load_exclusion_patterns() {
     for (const QString& pattern : builtin_patterns()) {
         auto* item = new QListWidgetItem(pattern, exclusion_list_);
         item->setForeground(QColor(QLatin1String(style::kBuiltinPatternColour)));
-        item->setToolTip(QStringLiteral("Built-in pattern: always applied"));
+        item->setToolTip(tr("Built-in pattern: always applied"));
     }
     exclusion_list_->addItems(settings_.excluded_file_types());
     update_remove_pattern_button();
@@ -213,9 +214,8 @@ void SettingsTab::store_user_patterns(const QStringList& patterns) {
 
 void SettingsTab::add_exclusion_pattern() {
     const std::optional<QString> pattern = services_.dialogs->text_input(
-        this, QStringLiteral("Add Exclusion Pattern"),
-        QStringLiteral("Enter file/folder pattern to exclude:\n(e.g., *.tmp, .git, __pycache__)"),
-        QString());
+        this, tr("Add Exclusion Pattern"),
+        tr("Enter file/folder pattern to exclude:\n(e.g., *.tmp, .git, __pycache__)"), QString());
     if (!pattern || pattern->trimmed().isEmpty()) {
         return;
     }

@@ -27,20 +27,22 @@ QLabel* rich_label(const QString& text, QWidget* parent) {
 }
 
 void show_status(QLabel* label, QPushButton* install, QPushButton* uninstall, bool installed) {
-    label->setText(installed ? QStringLiteral("✓ Installed") : QStringLiteral("✗ Not Installed"));
+    label->setText(installed ? SettingsTab::tr("✓ Installed") : SettingsTab::tr("✗ Not Installed"));
     label->setStyleSheet(
         QLatin1String(installed ? style::kInstalledStatus : style::kNotInstalledStatus));
     install->setEnabled(!installed);
     uninstall->setEnabled(installed);
 }
 
-constexpr const char* kInstallationFailed = "Installation Failed";
-constexpr const char* kUninstallationFailed = "Uninstallation Failed";
+constexpr const char* kInstallationFailed =
+    QT_TRANSLATE_NOOP("kestrova::SettingsTab", "Installation Failed");
+constexpr const char* kUninstallationFailed =
+    QT_TRANSLATE_NOOP("kestrova::SettingsTab", "Uninstallation Failed");
 
 }  // namespace
 
 QGroupBox* SettingsTab::create_integration_section() {
-    auto* group = new QGroupBox(QStringLiteral("Desktop Integration"), this);
+    auto* group = new QGroupBox(tr("Desktop Integration"), this);
     auto* layout = new QVBoxLayout(group);
     layout->addWidget(create_context_menu_block());
 
@@ -60,15 +62,16 @@ QWidget* SettingsTab::create_context_menu_block() {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel* intro = rich_label(
-        QString::fromUtf8(kSettingsTabTexts[services_.desktop].context_menu_intro), block);
+        settings_tab_text(kSettingsTabTexts[services_.desktop].context_menu_intro), block);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
     auto* row = new QHBoxLayout();
     context_menu_status_label_ = new QLabel(block);
-    install_context_menu_btn_ = new QPushButton(QStringLiteral("Install Context Menu"), block);
+    install_context_menu_btn_ = new QPushButton(tr("Install Context Menu"), block);
     install_context_menu_btn_->setStyleSheet(QLatin1String(style::kInstallContextMenuButton));
-    uninstall_context_menu_btn_ = new QPushButton(QStringLiteral("Uninstall Context Menu"), block);
+    uninstall_context_menu_btn_ = new QPushButton(tr("Uninstall Context Menu"), block);
+    uninstall_context_menu_btn_->setStyleSheet(QLatin1String(palette::kPlainButton));
     connect(install_context_menu_btn_, &QPushButton::clicked, this,
             &SettingsTab::install_context_menu);
     connect(uninstall_context_menu_btn_, &QPushButton::clicked, this,
@@ -86,7 +89,7 @@ QWidget* SettingsTab::create_shutdown_block() {
     auto* layout = new QVBoxLayout(block);
     layout->setContentsMargins(0, 0, 0, 0);
     const SettingsTabTexts& texts = kSettingsTabTexts[services_.desktop];
-    QLabel* intro = rich_label(QString::fromUtf8(texts.shutdown_menu_intro), block);
+    QLabel* intro = rich_label(settings_tab_text(texts.shutdown_menu_intro), block);
     intro->setWordWrap(true);
     layout->addWidget(intro);
 
@@ -96,8 +99,11 @@ QWidget* SettingsTab::create_shutdown_block() {
         auto* row = new QHBoxLayout();
         row->addWidget(rich_label(caption, block));
         status = new QLabel(block);
-        install = new QPushButton(QStringLiteral("Install"), block);
-        uninstall = new QPushButton(QStringLiteral("Uninstall"), block);
+        install = new QPushButton(tr("Install"), block);
+        uninstall = new QPushButton(tr("Uninstall"), block);
+        for (QPushButton* button : {install, uninstall}) {
+            button->setStyleSheet(QLatin1String(palette::kPlainButton));
+        }
         connect(install, &QPushButton::clicked, this, on_install);
         connect(uninstall, &QPushButton::clicked, this, on_uninstall);
         row->addWidget(status);
@@ -106,18 +112,18 @@ QWidget* SettingsTab::create_shutdown_block() {
         row->addWidget(uninstall);
         layout->addLayout(row);
     };
-    add_row(QString::fromUtf8(texts.desktop_menu_row), desktop_menu_status_label_,
+    add_row(settings_tab_text(texts.desktop_menu_row), desktop_menu_status_label_,
             install_desktop_menu_btn_, uninstall_desktop_menu_btn_,
             &SettingsTab::install_desktop_menu, &SettingsTab::uninstall_desktop_menu);
-    add_row(QString::fromUtf8(texts.folder_menu_row), winx_menu_status_label_,
+    add_row(settings_tab_text(texts.folder_menu_row), winx_menu_status_label_,
             install_winx_menu_btn_, uninstall_winx_menu_btn_, &SettingsTab::install_winx_menu,
             &SettingsTab::uninstall_winx_menu);
-    add_row(QString::fromUtf8(texts.application_menu_row), start_menu_status_label_,
+    add_row(settings_tab_text(texts.application_menu_row), start_menu_status_label_,
             install_start_menu_btn_, uninstall_start_menu_btn_, &SettingsTab::install_start_menu,
             &SettingsTab::uninstall_start_menu);
 
-    auto* note = new QLabel(
-        QStringLiteral("<i>Tip: the tray icon's menu also offers Backup and Shutdown.</i>"), block);
+    auto* note =
+        new QLabel(tr("<i>Tip: the tray icon's menu also offers Backup and Shutdown.</i>"), block);
     note->setTextFormat(Qt::RichText);
     note->setStyleSheet(QLatin1String(style::kTrayNote));
     layout->addWidget(note);
@@ -144,9 +150,9 @@ bool SettingsTab::check_admin_and_restart_if_needed() {
         return true;
     }
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Administrator Required"),
-        QStringLiteral("This feature requires administrator privileges to modify Windows "
-                       "registry.\n\nWould you like to restart Kestrova as administrator?"),
+        this, tr("Administrator Required"),
+        tr("This feature requires administrator privileges to modify Windows "
+           "registry.\n\nWould you like to restart Kestrova as administrator?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes) {
         return false;
@@ -155,9 +161,9 @@ bool SettingsTab::check_admin_and_restart_if_needed() {
     const std::optional<std::string> error =
         services_.restart_elevated(elevated_restart_arguments(parsed.options));
     if (error) {
-        services_.dialogs->warning(this, QStringLiteral("Error"),
-                                   QStringLiteral("Failed to restart as administrator: %1")
-                                       .arg(QString::fromStdString(*error)));
+        services_.dialogs->warning(
+            this, tr("Error"),
+            tr("Failed to restart as administrator: %1").arg(QString::fromStdString(*error)));
         return false;
     }
     // The elevated instance takes over.
@@ -167,9 +173,9 @@ bool SettingsTab::check_admin_and_restart_if_needed() {
 
 bool SettingsTab::report_shell_result(const ShellResult& result, const char* failure_title) {
     if (result.success) {
-        services_.dialogs->information(this, QStringLiteral("Success"), result.message);
+        services_.dialogs->information(this, tr("Success"), result.message);
     } else {
-        services_.dialogs->warning(this, QString::fromLatin1(failure_title), result.message);
+        services_.dialogs->warning(this, tr(failure_title), result.message);
     }
     return result.success;
 }
@@ -188,8 +194,8 @@ void SettingsTab::uninstall_context_menu() {
         return;
     }
     const QMessageBox::StandardButton answer = services_.dialogs->question(
-        this, QStringLiteral("Uninstall Context Menu"),
-        QStringLiteral("Are you sure you want to remove the context menu integration?"),
+        this, tr("Uninstall Context Menu"),
+        tr("Are you sure you want to remove the context menu integration?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
         return;

@@ -22,24 +22,24 @@ constexpr int kMostDays = 3650;
 }  // namespace
 
 QWidget* SettingsTab::create_retention_section() {
-    auto* group = new QGroupBox(QStringLiteral("Old Versions"), this);
+    auto* group = new QGroupBox(tr("Old Versions"), this);
     auto* layout = new QVBoxLayout(group);
 
     auto* row = new QHBoxLayout();
-    remove_old_versions_ = new QCheckBox(QStringLiteral("Remove versions older than"), group);
+    remove_old_versions_ = new QCheckBox(tr("Remove versions older than"), group);
     keep_versions_days_ = new QSpinBox(group);
     keep_versions_days_->setRange(1, kMostDays);
-    keep_versions_days_->setSuffix(QStringLiteral(" days"));
+    keep_versions_days_->setSuffix(tr(" days"));
     row->addWidget(remove_old_versions_);
     row->addWidget(keep_versions_days_);
     row->addStretch();
     layout->addLayout(row);
     connect(remove_old_versions_, &QCheckBox::toggled, keep_versions_days_, &QWidget::setEnabled);
 
-    auto* hint = new QLabel(
-        QStringLiteral("The newest version of every file is always kept, and the last version "
-                       "of a deleted file until it has been deleted for that many days."),
-        group);
+    auto* hint =
+        new QLabel(tr("The newest version of every file is always kept, and the last version "
+                      "of a deleted file until it has been deleted for that many days."),
+                   group);
     hint->setWordWrap(true);
     hint->setStyleSheet(QLatin1String(settings_tab_style::kHint));
     layout->addWidget(hint);

@@ -23,9 +23,9 @@ void SettingsTab::apply_system_schedule() {
         if (const auto error = schedule.remove()) {
             logger->error("Cannot remove the system's task for scheduled backups: {}", *error);
             services_.dialogs->warning(
-                this, QStringLiteral("Scheduled Backup Error"),
-                QStringLiteral("Could not remove the system's task for scheduled backups:\n%1\n\n"
-                               "Until it is removed, the system may also start the daily backup.")
+                this, tr("Scheduled Backup Error"),
+                tr("Could not remove the system's task for scheduled backups:\n%1\n\n"
+                   "Until it is removed, the system may also start the daily backup.")
                     .arg(QString::fromStdString(*error)));
         }
         return;
@@ -39,10 +39,9 @@ void SettingsTab::apply_system_schedule() {
         settings_.set_scheduled_backup_without_app(false);
         run_without_app_->setChecked(false);
         services_.dialogs->warning(
-            this, QStringLiteral("Scheduled Backup Error"),
-            QStringLiteral(
-                "Could not set up scheduled backups while Kestrova is not running:\n%1\n\n"
-                "Kestrova runs the scheduled backups itself while it is running.")
+            this, tr("Scheduled Backup Error"),
+            tr("Could not set up scheduled backups while Kestrova is not running:\n%1\n\n"
+               "Kestrova runs the scheduled backups itself while it is running.")
                 .arg(QString::fromStdString(*error)));
         return;
     }

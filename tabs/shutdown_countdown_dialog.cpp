@@ -16,11 +16,11 @@ constexpr const char* kFailedFilesStyle = "color: #b35c00; font-weight: bold;";
 }  // namespace
 
 QString countdown_text(int seconds) {
-    return QStringLiteral("Computer will shutdown in %1 seconds...").arg(seconds);
+    return ShutdownCountdownDialog::tr("Computer will shutdown in %1 seconds...").arg(seconds);
 }
 
 QString countdown_failed_files_text(int failed_files) {
-    return QStringLiteral(
+    return ShutdownCountdownDialog::tr(
                "⚠️ %1. The computer shuts down as asked; the Failed column of Recent Backups "
                "counts them.")
         .arg(files_not_backed_up_text(failed_files));
@@ -29,12 +29,12 @@ QString countdown_failed_files_text(int failed_files) {
 ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick, QWidget* parent,
                                                  int failed_files)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Shutting Down"));
+    setWindowTitle(tr("Shutting Down"));
     setModal(true);
     setMinimumWidth(kMinimumWidth);
 
     auto* layout = new QVBoxLayout(this);
-    auto* heading = new QLabel(QStringLiteral("Backup Complete!"), this);
+    auto* heading = new QLabel(tr("Backup Complete!"), this);
     heading->setFont(QFont(QStringLiteral("Arial"), 14, QFont::Bold));
     layout->addWidget(heading);
     if (failed_files > 0) {
@@ -48,8 +48,7 @@ ShutdownCountdownDialog::ShutdownCountdownDialog(std::chrono::milliseconds tick,
     layout->addWidget(countdown_label_);
 
     auto* buttons = new QDialogButtonBox(this);
-    cancel_button_ =
-        buttons->addButton(QStringLiteral("Cancel Shutdown"), QDialogButtonBox::RejectRole);
+    cancel_button_ = buttons->addButton(tr("Cancel Shutdown"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
 

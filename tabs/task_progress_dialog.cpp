@@ -34,11 +34,11 @@ TaskProgressDialog::TaskProgressDialog(const QString& title, const QString& acti
     bar_->setFormat(QStringLiteral("%p%"));
     layout->addWidget(bar_);
 
-    detail_label_ = new QLabel(QStringLiteral("Starting..."), this);
+    detail_label_ = new QLabel(tr("Starting..."), this);
     layout->addWidget(detail_label_);
 
     auto* buttons = new QHBoxLayout();
-    cancel_button_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_button_ = new QPushButton(tr("Cancel"), this);
     buttons->addStretch();
     buttons->addWidget(cancel_button_);
     layout->addLayout(buttons);
@@ -58,7 +58,7 @@ void TaskProgressDialog::reject() {
     }
     // Said at once: the task stops at its next safe point.
     cancel_button_->setEnabled(false);
-    detail_label_->setText(QStringLiteral("Cancelling..."));
+    detail_label_->setText(tr("Cancelling..."));
     Q_EMIT cancel_requested();
 }
 

@@ -1,9 +1,16 @@
 #include "tabs/task_progress_text.h"
 
+#include <QCoreApplication>
+
 #include "engine/catalogue/format_bytes.h"
 
 namespace kestrova {
 namespace {
+
+// The context of this file's texts in the translations.
+struct TaskProgressTexts {
+    Q_DECLARE_TR_FUNCTIONS(TaskProgressTexts)
+};
 
 // The time left shows only from half a second up: below that it would say
 // "about 1 s left" to the end.
@@ -14,7 +21,7 @@ constexpr double kLeastShownSeconds = 0.5;
 QString task_progress_text(const TaskProgress& progress, const QString& verb,
                            double seconds_elapsed) {
     QString text =
-        QStringLiteral("%1 of %2 files, %3 of %4 %5")
+        TaskProgressTexts::tr("%1 of %2 files, %3 of %4 %5")
             .arg(progress.files_done)
             .arg(progress.files_total)
             .arg(QString::fromStdString(format_bytes(static_cast<double>(progress.bytes_done))),

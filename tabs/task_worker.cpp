@@ -25,7 +25,7 @@ void TaskWorker::run() {
     } catch (const std::exception& error) {
         failure_ = QString::fromUtf8(error.what());
     } catch (...) {
-        failure_ = QStringLiteral("unknown error");
+        failure_ = tr("unknown error");
     }
     Q_EMIT ended();
 }

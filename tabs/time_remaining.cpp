@@ -1,5 +1,6 @@
 #include "tabs/time_remaining.h"
 
+#include <QCoreApplication>
 #include <cmath>
 #include <optional>
 
@@ -8,6 +9,11 @@
 
 namespace kestrova {
 namespace {
+
+// The context of this file's texts in the translations.
+struct TimeRemainingTexts {
+    Q_DECLARE_TR_FUNCTIONS(TimeRemainingTexts)
+};
 
 QString bytes_text(std::uint64_t bytes) {
     return QString::fromStdString(format_bytes(static_cast<double>(bytes)));
@@ -22,28 +28,29 @@ long long rounded_to(double value, double step) {
 
 QString time_left_text(double seconds) {
     if (seconds < 10.0) {
-        return QStringLiteral("a few seconds left");
+        return TimeRemainingTexts::tr("a few seconds left");
     }
     const long long tens = rounded_to(seconds, 10.0);
     if (tens < 60) {
-        return QStringLiteral("about %1 s left").arg(tens);
+        return TimeRemainingTexts::tr("about %1 s left").arg(tens);
     }
     const long long minutes = std::llround(seconds / 60.0);
     if (minutes < 60) {
-        return QStringLiteral("about %1 min left").arg(minutes);
+        return TimeRemainingTexts::tr("about %1 min left").arg(minutes);
     }
     const long long in_fives = rounded_to(seconds / 60.0, 5.0);
     const long long hours = in_fives / 60;
     const long long rest = in_fives % 60;
     if (rest == 0) {
-        return QStringLiteral("about %1 h left").arg(hours);
+        return TimeRemainingTexts::tr("about %1 h left").arg(hours);
     }
-    return QStringLiteral("about %1 h %2 min left").arg(hours).arg(rest);
+    return TimeRemainingTexts::tr("about %1 h %2 min left").arg(hours).arg(rest);
 }
 
 QString bytes_left_text(std::uint64_t copied, std::uint64_t total,
                         std::chrono::milliseconds elapsed) {
-    const QString counts = QStringLiteral("%1 of %2").arg(bytes_text(copied), bytes_text(total));
+    const QString counts =
+        TimeRemainingTexts::tr("%1 of %2").arg(bytes_text(copied), bytes_text(total));
     if (copied >= total) {
         return counts;
     }
@@ -53,7 +60,7 @@ QString bytes_left_text(std::uint64_t copied, std::uint64_t total,
     const std::optional<double> seconds =
         seconds_remaining(progress, std::chrono::duration<double>(elapsed).count());
     if (!seconds) {
-        return counts + QStringLiteral(", estimating the time left...");
+        return counts + TimeRemainingTexts::tr(", estimating the time left...");
     }
     return counts + QStringLiteral(", ") + time_left_text(*seconds);
 }

@@ -1,5 +1,6 @@
 #include "tabs/update_check.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -12,6 +13,11 @@
 
 namespace kestrova {
 namespace {
+
+// The context of this file's texts in the translations.
+struct UpdateCheckTexts {
+    Q_DECLARE_TR_FUNCTIONS(UpdateCheckTexts)
+};
 
 // What a document without "version" stands for.
 constexpr char kVersionWhenMissing[] = "1.15.0";
@@ -47,27 +53,27 @@ DocumentReading read_document(const QByteArray& body, const QString& download_pa
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(body);
     if (decoder.hasError()) {
-        return QStringLiteral("The update document is not UTF-8 text");
+        return UpdateCheckTexts::tr("The update document is not UTF-8 text");
     }
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parse_error);
     if (parse_error.error != QJsonParseError::NoError) {
-        return QStringLiteral("The update document is not valid JSON (%1)")
+        return UpdateCheckTexts::tr("The update document is not valid JSON (%1)")
             .arg(parse_error.errorString());
     }
     if (!document.isObject()) {
-        return QStringLiteral("The update document is not a JSON object");
+        return UpdateCheckTexts::tr("The update document is not a JSON object");
     }
     const QJsonObject object = document.object();
     const std::optional<QString> version =
         text_member(object, QStringLiteral("version"), QString::fromLatin1(kVersionWhenMissing));
     if (!version) {
-        return QStringLiteral("The update document's \"version\" is not text");
+        return UpdateCheckTexts::tr("The update document's \"version\" is not text");
     }
     const std::optional<QString> download_url =
         text_member(object, QStringLiteral("download_url"), download_page);
     if (!download_url) {
-        return QStringLiteral("The update document's \"download_url\" is not text");
+        return UpdateCheckTexts::tr("The update document's \"download_url\" is not text");
     }
     return LatestRelease{*version, *download_url};
 }
@@ -86,7 +92,7 @@ bool is_web_address(const QString& address) {
 }
 
 QString not_a_version(const QString& which, const QString& version) {
-    return QStringLiteral("The %1 version \"%2\" is not a sequence of whole numbers")
+    return UpdateCheckTexts::tr("The %1 version \"%2\" is not a sequence of whole numbers")
         .arg(which, version);
 }
 
@@ -109,10 +115,11 @@ QMessageBox::StandardButton show_box(UserDialogs& dialogs, QWidget* parent, Mess
 }
 
 void show_failure(UserDialogs& dialogs, QWidget* parent, const QString& error) {
-    show_box(dialogs, parent, MessageKind::warning, QStringLiteral("Update Check Failed"),
-             QStringLiteral("Could not check for updates. Please visit our website manually.\n\n"
-                            "Error: %1")
-                 .arg(error));
+    show_box(
+        dialogs, parent, MessageKind::warning, UpdateCheckTexts::tr("Update Check Failed"),
+        UpdateCheckTexts::tr("Could not check for updates. Please visit our website manually.\n\n"
+                             "Error: %1")
+            .arg(error));
 }
 
 // The latest release when it is newer than the running version, nothing
@@ -120,7 +127,7 @@ void show_failure(UserDialogs& dialogs, QWidget* parent, const QString& error) {
 std::variant<std::optional<LatestRelease>, QString> find_newer_release(const UpdateCheck& check) {
     const std::optional<std::array<qint64, 4>> current = version_numbers(check.current_version);
     if (!current) {
-        return not_a_version(QStringLiteral("running"), check.current_version);
+        return not_a_version(UpdateCheckTexts::tr("running"), check.current_version);
     }
     FetchResult fetched = check.fetch(check.document_address);
     if (const auto* failure = std::get_if<FetchFailure>(&fetched)) {
@@ -133,13 +140,13 @@ std::variant<std::optional<LatestRelease>, QString> find_newer_release(const Upd
     LatestRelease latest = std::get<LatestRelease>(std::move(reading));
     const std::optional<std::array<qint64, 4>> latest_numbers = version_numbers(latest.version);
     if (!latest_numbers) {
-        return not_a_version(QStringLiteral("latest"), latest.version);
+        return not_a_version(UpdateCheckTexts::tr("latest"), latest.version);
     }
     if (*latest_numbers <= *current) {
         return std::optional<LatestRelease>();
     }
     if (!is_web_address(latest.download_url)) {
-        return QStringLiteral("The download address is not a web address (http or https)");
+        return UpdateCheckTexts::tr("The download address is not a web address (http or https)");
     }
     return std::optional<LatestRelease>(std::move(latest));
 }
@@ -180,15 +187,15 @@ void check_for_updates(QWidget* parent, UserDialogs& dialogs, const UpdateCheck&
     }
     const auto& newer = std::get<std::optional<LatestRelease>>(outcome);
     if (!newer) {
-        show_box(
-            dialogs, parent, MessageKind::information, QStringLiteral("No Updates"),
-            QStringLiteral("You are running the latest version (%1).").arg(check.current_version));
+        show_box(dialogs, parent, MessageKind::information, UpdateCheckTexts::tr("No Updates"),
+                 UpdateCheckTexts::tr("You are running the latest version (%1).")
+                     .arg(check.current_version));
         return;
     }
     const QMessageBox::StandardButton answer =
-        show_box(dialogs, parent, MessageKind::question, QStringLiteral("Update Available"),
-                 QStringLiteral("A new version (%1) is available!\n\nCurrent version: %2\n"
-                                "Latest version: %1\n\nWould you like to download it now?")
+        show_box(dialogs, parent, MessageKind::question, UpdateCheckTexts::tr("Update Available"),
+                 UpdateCheckTexts::tr("A new version (%1) is available!\n\nCurrent version: %2\n"
+                                      "Latest version: %1\n\nWould you like to download it now?")
                      .arg(newer->version, check.current_version),
                  QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No);
     if (answer != QMessageBox::Yes) {
@@ -196,7 +203,7 @@ void check_for_updates(QWidget* parent, UserDialogs& dialogs, const UpdateCheck&
     }
     if (const std::optional<std::string> error = check.open_address(newer->download_url)) {
         show_failure(dialogs, parent,
-                     QStringLiteral("The download page could not be opened: %1")
+                     UpdateCheckTexts::tr("The download page could not be opened: %1")
                          .arg(QString::fromStdString(*error)));
     }
 }

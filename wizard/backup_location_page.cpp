@@ -26,20 +26,28 @@ QString storage_tips_text(const BackupLocationPageTexts& texts) {
         const char* text;
     };
     const Tip tips[] = {
-        {"External Drive:",
-         "USB hard drive or SSD - provides physical separation from your computer"},
-        {"Cloud Storage:", texts.cloud_storage_tip},
-        {"Network Drive:", "NAS or network share - centralized backup for multiple computers"},
-        {"Check free space:",
-         "Ensure your backup destination has enough space for your selected folders"},
-        {"Best practice:",
-         "Use TWO backup locations (e.g., external drive + cloud) for maximum protection"},
+        {QT_TRANSLATE_NOOP("WizardTexts", "External Drive:"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "USB hard drive or SSD - provides physical separation from your computer")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Cloud Storage:"), texts.cloud_storage_tip},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Network Drive:"),
+         QT_TRANSLATE_NOOP("WizardTexts",
+                           "NAS or network share - centralized backup for multiple computers")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Check free space:"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "Ensure your backup destination has enough space for your selected folders")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Best practice:"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "Use TWO backup locations (e.g., external drive + cloud) for maximum protection")},
     };
     QString html = QStringLiteral("<ul>");
     for (const Tip& tip : tips) {
-        html += QStringLiteral("<li><b>%1</b> %2</li>")
-                    .arg(QString::fromUtf8(tip.lead).toHtmlEscaped(),
-                         QString::fromUtf8(tip.text).toHtmlEscaped());
+        html +=
+            QStringLiteral("<li><b>%1</b> %2</li>")
+                .arg(wizard_text(tip.lead).toHtmlEscaped(), wizard_text(tip.text).toHtmlEscaped());
     }
     html += QStringLiteral("</ul>");
     return html;
@@ -54,15 +62,15 @@ BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
       dialogs_(std::move(dialogs)),
       on_system_drive_(std::move(on_system_drive)),
       desktop_(desktop) {
-    setTitle(QStringLiteral("Backup Location"));
-    setSubTitle(QStringLiteral("Choose where to store your backups"));
+    setTitle(tr("Backup Location"));
+    setSubTitle(tr("Choose where to store your backups"));
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(make_location_group());
 
-    auto* warning = new QLabel(QStringLiteral("⚠️ Once setup is complete, changing the backup "
-                                              "location will require rebuilding your entire "
-                                              "backup history."),
+    auto* warning = new QLabel(tr("⚠️ Once setup is complete, changing the backup "
+                                  "location will require rebuilding your entire "
+                                  "backup history."),
                                this);
     warning->setWordWrap(true);
     warning->setStyleSheet(QLatin1String(wizard_style::kLocationWarning));
@@ -74,19 +82,18 @@ BackupLocationPage::BackupLocationPage(std::shared_ptr<UserDialogs> dialogs,
 }
 
 QWidget* BackupLocationPage::make_location_group() {
-    auto* group = new QGroupBox(QStringLiteral("Backup Storage Location"), this);
+    auto* group = new QGroupBox(tr("Backup Storage Location"), this);
     auto* layout = new QVBoxLayout(group);
     auto* description =
-        new QLabel(QString::fromUtf8(kBackupLocationPageTexts[desktop_].description), group);
+        new QLabel(wizard_text(kBackupLocationPageTexts[desktop_].description), group);
     description->setWordWrap(true);
     description->setStyleSheet(QLatin1String(wizard_style::kLocationDescription));
     layout->addWidget(description);
 
     auto* row = new QHBoxLayout();
     location_edit_ = new QLineEdit(group);
-    location_edit_->setPlaceholderText(
-        QString::fromUtf8(kBackupLocationPageTexts[desktop_].placeholder));
-    browse_button_ = new QPushButton(QStringLiteral("Browse..."), group);
+    location_edit_->setPlaceholderText(wizard_text(kBackupLocationPageTexts[desktop_].placeholder));
+    browse_button_ = new QPushButton(tr("Browse..."), group);
     row->addWidget(location_edit_, 1);
     row->addWidget(browse_button_);
     layout->addLayout(row);
@@ -95,7 +102,7 @@ QWidget* BackupLocationPage::make_location_group() {
 }
 
 QWidget* BackupLocationPage::make_tips_group() {
-    auto* group = new QGroupBox(QStringLiteral("💾 Storage Location Tips"), this);
+    auto* group = new QGroupBox(tr("💾 Storage Location Tips"), this);
     group->setStyleSheet(QLatin1String(wizard_style::kStorageTipsGroup));
     auto* layout = new QVBoxLayout(group);
     auto* tips = new QLabel(storage_tips_text(kBackupLocationPageTexts[desktop_]), group);
@@ -103,9 +110,8 @@ QWidget* BackupLocationPage::make_tips_group() {
     tips->setWordWrap(true);
     tips->setStyleSheet(QLatin1String(wizard_style::kSmallText));
     layout->addWidget(tips);
-    auto* never = new QLabel(
-        QStringLiteral("⚠️ <i>Never backup to the same drive as your source files!</i>"),
-        group);
+    auto* never =
+        new QLabel(tr("⚠️ <i>Never backup to the same drive as your source files!</i>"), group);
     never->setTextFormat(Qt::RichText);
     never->setStyleSheet(QLatin1String(wizard_style::kGreyNote));
     layout->addWidget(never);
@@ -113,8 +119,8 @@ QWidget* BackupLocationPage::make_tips_group() {
 }
 
 void BackupLocationPage::browse() {
-    const QString chosen = dialogs_->existing_directory(
-        this, QStringLiteral("Select Backup Directory"), location_edit_->text());
+    const QString chosen =
+        dialogs_->existing_directory(this, tr("Select Backup Directory"), location_edit_->text());
     if (!chosen.isEmpty()) {
         location_edit_->setText(chosen);
     }
@@ -135,8 +141,8 @@ bool BackupLocationPage::validatePage() {
         // A question, but a warning first: its box carries the warning icon.
         MessageRequest warning;
         warning.kind = MessageKind::warning;
-        warning.title = QStringLiteral("Same Drive Warning");
-        warning.text = QString::fromUtf8(kBackupLocationPageTexts[desktop_].same_drive_warning);
+        warning.title = tr("Same Drive Warning");
+        warning.text = wizard_text(kBackupLocationPageTexts[desktop_].same_drive_warning);
         warning.buttons = QMessageBox::Yes | QMessageBox::No;
         warning.default_button = QMessageBox::No;
         warning.escape_button = QMessageBox::No;
@@ -151,8 +157,8 @@ bool BackupLocationPage::validatePage() {
         error = std::make_error_code(std::errc::not_a_directory);
     }
     if (error) {
-        dialogs_->critical(this, QStringLiteral("Error"),
-                           QStringLiteral("Cannot create backup directory:\n%1: %2")
+        dialogs_->critical(this, tr("Error"),
+                           tr("Cannot create backup directory:\n%1: %2")
                                .arg(QString::fromStdString(error.message()), location));
         return false;
     }
@@ -161,10 +167,9 @@ bool BackupLocationPage::validatePage() {
     try {
         catalogue_id_ = QString::fromStdString(adopt_backup_location(path));
     } catch (const std::exception& failure) {
-        dialogs_->critical(
-            this, QStringLiteral("Error"),
-            QStringLiteral("Cannot use this folder as the backup directory:\n%1\n\n%2")
-                .arg(location, QString::fromUtf8(failure.what())));
+        dialogs_->critical(this, tr("Error"),
+                           tr("Cannot use this folder as the backup directory:\n%1\n\n%2")
+                               .arg(location, QString::fromUtf8(failure.what())));
         return false;
     }
     return true;

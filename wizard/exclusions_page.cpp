@@ -50,31 +50,44 @@ QString tips_text(const ExclusionsPageTexts& texts) {
     };
     const Tip tips[] = {
         {texts.whole_drive_tip_lead, texts.whole_drive_tip_text},
-        {"Focus on your important data",
-         "Typically: Documents, Pictures, Desktop, Downloads, and specific work folders"},
-        {"Check your backup size",
-         "Make sure your selected folders will fit on your backup destination (external drive "
-         "or cloud storage)"},
-        {"First backup takes time",
-         "Depending on data size, the initial backup can take hours. Start it when you can leave "
-         "your computer running (e.g., overnight). For laptops, plug into power!"},
-        {"Indexing is crucial",
-         "After copying files, Kestrova indexes them for fast recovery. This takes extra time "
-         "during the first backup but is much quicker in future backups. This indexing is what "
-         "makes file recovery possible!"},
-        {"Cloud folders auto-skipped",
-         "OneDrive, Google Drive, Dropbox folders are automatically excluded (they're already in "
-         "the cloud!)"},
-        {"Multiple copies = better protection",
-         "Consider backing up to both cloud storage AND an external drive"},
-        {"Test your backups",
-         "Periodically try restoring a file to verify your backups are working"},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Focus on your important data"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "Typically: Documents, Pictures, Desktop, Downloads, and specific work folders")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Check your backup size"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "Make sure your selected folders will fit on your backup destination (external drive "
+             "or cloud storage)")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "First backup takes time"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "Depending on data size, the initial backup can take hours. Start it when you can "
+             "leave "
+             "your computer running (e.g., overnight). For laptops, plug into power!")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Indexing is crucial"),
+         QT_TRANSLATE_NOOP(
+             "WizardTexts",
+             "After copying files, Kestrova indexes them for fast recovery. This takes extra time "
+             "during the first backup but is much quicker in future backups. This indexing is what "
+             "makes file recovery possible!")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Cloud folders auto-skipped"),
+         QT_TRANSLATE_NOOP("WizardTexts",
+                           "OneDrive, Google Drive, Dropbox folders are automatically excluded "
+                           "(they're already in "
+                           "the cloud!)")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Multiple copies = better protection"),
+         QT_TRANSLATE_NOOP("WizardTexts",
+                           "Consider backing up to both cloud storage AND an external drive")},
+        {QT_TRANSLATE_NOOP("WizardTexts", "Test your backups"),
+         QT_TRANSLATE_NOOP("WizardTexts",
+                           "Periodically try restoring a file to verify your backups are working")},
     };
-    QString html = QStringLiteral("<b>Important Tips:</b><ul>");
+    QString html = ExclusionsPage::tr("<b>Important Tips:</b><ul>");
     for (const Tip& tip : tips) {
-        html += QStringLiteral("<li><b>%1</b> - %2</li>")
-                    .arg(QString::fromUtf8(tip.lead).toHtmlEscaped(),
-                         QString::fromUtf8(tip.text).toHtmlEscaped());
+        html +=
+            QStringLiteral("<li><b>%1</b> - %2</li>")
+                .arg(wizard_text(tip.lead).toHtmlEscaped(), wizard_text(tip.text).toHtmlEscaped());
     }
     html += QStringLiteral("</ul>");
     return html;
@@ -84,20 +97,20 @@ QString tips_text(const ExclusionsPageTexts& texts) {
 
 ExclusionsPage::ExclusionsPage(FolderPageServices services, QWidget* parent)
     : QWizardPage(parent), services_(with_defaults(std::move(services))) {
-    setTitle(QStringLiteral("Select Folders to Backup"));
+    setTitle(tr("Select Folders to Backup"));
     const ExclusionsPageTexts& texts = kExclusionsPageTexts[services_.desktop];
-    setSubTitle(QString::fromUtf8(texts.subtitle));
+    setSubTitle(wizard_text(texts.subtitle));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Check the folders you want to back up. Uncheck folders to exclude them.\n"
-                       "You can also exclude specific file types and large files."),
-        this));
+    layout->addWidget(
+        new QLabel(tr("Check the folders you want to back up. Uncheck folders to exclude them.\n"
+                      "You can also exclude specific file types and large files."),
+                   this));
     layout->addWidget(make_tips_group());
     layout->addWidget(make_folder_group(), 1);
     layout->addWidget(make_exclusions_group());
 
-    size_label_ = new QLabel(QStringLiteral("Total backup size: Calculating..."), this);
+    size_label_ = new QLabel(tr("Total backup size: Calculating..."), this);
     QFont size_font(QStringLiteral("Arial"), 10);
     size_font.setBold(true);
     size_label_->setFont(size_font);
@@ -114,7 +127,7 @@ ExclusionsPage::~ExclusionsPage() {
 }
 
 QWidget* ExclusionsPage::make_tips_group() {
-    auto* group = new QGroupBox(QStringLiteral("💡 Backup Best Practices"), this);
+    auto* group = new QGroupBox(tr("💡 Backup Best Practices"), this);
     group->setStyleSheet(QLatin1String(wizard_style::kTipsGroup));
     auto* layout = new QVBoxLayout(group);
 
@@ -132,19 +145,18 @@ QWidget* ExclusionsPage::make_tips_group() {
     tips_scroll->setStyleSheet(QLatin1String(wizard_style::kTransparentScrollArea));
     layout->addWidget(tips_scroll);
 
-    auto* pro_tip =
-        new QLabel(QString::fromUtf8(kExclusionsPageTexts[services_.desktop].pro_tip), group);
+    auto* pro_tip = new QLabel(wizard_text(kExclusionsPageTexts[services_.desktop].pro_tip), group);
     pro_tip->setTextFormat(Qt::RichText);
     pro_tip->setWordWrap(true);
     pro_tip->setStyleSheet(QLatin1String(wizard_style::kGreyNote));
     layout->addWidget(pro_tip);
 
     const QString tips_address = product_page_address("main.html#tips");
-    tips_link_label_ = new QLabel(
-        QStringLiteral("📚 <a href=\"%1\" style=\"color: #4a90e2; text-decoration: none;\"><b>View "
-                       "all backup tips and best practices on our website</b></a>")
-            .arg(tips_address.toHtmlEscaped()),
-        group);
+    tips_link_label_ =
+        new QLabel(tr("📚 <a href=\"%1\" style=\"color: #4a90e2; text-decoration: none;\"><b>View "
+                      "all backup tips and best practices on our website</b></a>")
+                       .arg(tips_address.toHtmlEscaped()),
+                   group);
     tips_link_label_->setTextFormat(Qt::RichText);
     tips_link_label_->setAlignment(Qt::AlignCenter);
     tips_link_label_->setStyleSheet(QLatin1String(wizard_style::kSmallText));
@@ -155,14 +167,17 @@ QWidget* ExclusionsPage::make_tips_group() {
 }
 
 QWidget* ExclusionsPage::make_folder_group() {
-    auto* group = new QGroupBox(QStringLiteral("Folder Selection"), this);
+    auto* group = new QGroupBox(tr("Folder Selection"), this);
     auto* layout = new QVBoxLayout(group);
 
     auto* tools = new QHBoxLayout();
-    refresh_button_ = new QPushButton(QStringLiteral("Refresh Tree"), group);
-    select_all_button_ = new QPushButton(QStringLiteral("Select All"), group);
-    deselect_all_button_ = new QPushButton(QStringLiteral("Deselect All"), group);
-    calculate_button_ = new QPushButton(QStringLiteral("Calculate Size"), group);
+    refresh_button_ = new QPushButton(tr("Refresh Tree"), group);
+    select_all_button_ = new QPushButton(tr("Select All"), group);
+    deselect_all_button_ = new QPushButton(tr("Deselect All"), group);
+    for (QPushButton* button : {refresh_button_, select_all_button_, deselect_all_button_}) {
+        button->setStyleSheet(QLatin1String(palette::kPlainButton));
+    }
+    calculate_button_ = new QPushButton(tr("Calculate Size"), group);
     calculate_button_->setStyleSheet(QLatin1String(wizard_style::kCalculateButton));
     tools->addWidget(refresh_button_);
     tools->addWidget(select_all_button_);
@@ -173,7 +188,7 @@ QWidget* ExclusionsPage::make_folder_group() {
 
     tree_ = new QTreeWidget(group);
     tree_->setColumnCount(2);
-    tree_->setHeaderLabels({QStringLiteral("Folder"), QStringLiteral("Size")});
+    tree_->setHeaderLabels({tr("Folder"), tr("Size")});
     tree_->setColumnWidth(kNameColumn, kNameColumnWidth);
     // Every row is one line: the view need not measure thousands of rows.
     tree_->setUniformRowHeights(true);
@@ -191,10 +206,10 @@ QWidget* ExclusionsPage::make_folder_group() {
 }
 
 QWidget* ExclusionsPage::make_exclusions_group() {
-    auto* group = new QGroupBox(QStringLiteral("File Exclusions"), this);
+    auto* group = new QGroupBox(tr("File Exclusions"), this);
     auto* layout = new QVBoxLayout(group);
-    layout->addWidget(new QLabel(
-        QStringLiteral("Exclude file types (one per line, e.g., *.mp4, *.iso):"), group));
+    layout->addWidget(
+        new QLabel(tr("Exclude file types (one per line, e.g., *.mp4, *.iso):"), group));
 
     file_types_edit_ = new QPlainTextEdit(group);
     file_types_edit_->setPlaceholderText(QStringLiteral("*.mp4\n*.mkv\n*.iso\n*.vmdk"));
@@ -202,11 +217,11 @@ QWidget* ExclusionsPage::make_exclusions_group() {
     layout->addWidget(file_types_edit_);
 
     auto* size_row = new QHBoxLayout();
-    size_limit_check_ = new QCheckBox(QStringLiteral("Exclude files larger than:"), group);
+    size_limit_check_ = new QCheckBox(tr("Exclude files larger than:"), group);
     size_limit_spin_ = new QSpinBox(group);
     size_limit_spin_->setRange(kSizeLimitMinimum, kSizeLimitMaximum);
     size_limit_spin_->setValue(kSizeLimitInitial);
-    size_limit_spin_->setSuffix(QStringLiteral(" MB"));
+    size_limit_spin_->setSuffix(tr(" MB"));
     size_row->addWidget(size_limit_check_);
     size_row->addWidget(size_limit_spin_);
     size_row->addStretch();

@@ -35,9 +35,10 @@ QStringList patterns_of(const QString& text) {
 QString size_result_text(std::uint64_t total_bytes) {
     const double bytes = static_cast<double>(total_bytes);
     if (bytes / kBytesPerGigabyte >= 1.0) {
-        return QStringLiteral("Total backup size: %1 GB").arg(bytes / kBytesPerGigabyte, 0, 'f', 2);
+        return ExclusionsPage::tr("Total backup size: %1 GB")
+            .arg(bytes / kBytesPerGigabyte, 0, 'f', 2);
     }
-    return QStringLiteral("Total backup size: %1 MB").arg(bytes / kBytesPerMegabyte, 0, 'f', 2);
+    return ExclusionsPage::tr("Total backup size: %1 MB").arg(bytes / kBytesPerMegabyte, 0, 'f', 2);
 }
 
 void ExclusionsPage::update_size_calculation() {
@@ -51,13 +52,13 @@ void ExclusionsPage::update_size_calculation() {
         }
     }
     if (included.empty()) {
-        size_label_->setText(QStringLiteral("Total backup size: 0 B (no folders selected)"));
+        size_label_->setText(tr("Total backup size: 0 B (no folders selected)"));
         return;
     }
     patterns_ = patterns_of(file_types_edit_->toPlainText());
     limit_mb_ = size_limit_check_->isChecked() ? std::optional<int>(size_limit_spin_->value())
                                                : std::nullopt;
-    size_label_->setText(QStringLiteral("Total backup size: Calculating..."));
+    size_label_->setText(tr("Total backup size: Calculating..."));
     excluded_paths_.clear();
     for (const QTreeWidgetItem* item : marked_items(Mark::excluded)) {
         excluded_paths_.push_back(native_path_of(item));

@@ -17,7 +17,7 @@ namespace {
 constexpr int kInitialMaxDepth = 1;
 
 const QString& loading_text() {
-    static const QString text = QStringLiteral("Loading...");
+    static const QString text = ExclusionsPage::tr("Loading...");
     return text;
 }
 
@@ -90,7 +90,7 @@ void ExclusionsPage::build_folder_tree() {
     show_marked_folders();
     show_marks();
     tree_->setEnabled(true);
-    size_label_->setText(QStringLiteral("Total backup size: Select folders to calculate size"));
+    size_label_->setText(tr("Total backup size: Select folders to calculate size"));
 }
 
 void ExclusionsPage::add_children(QTreeWidgetItem* parent, int depth, int max_depth) {

@@ -1,7 +1,9 @@
 #include "wizard/onboarding_wizard.h"
 
+#include <QAbstractButton>
 #include <QDialog>
 
+#include "app/services/palette.h"
 #include "app/services/user_dialogs.h"
 #include "app/settings/path_text.h"
 #include "app/settings/settings.h"
@@ -48,10 +50,12 @@ WizardServices with_defaults(WizardServices services) {
 OnboardingWizard::OnboardingWizard(QWidget* parent, WizardServices services)
     : QWizard(parent), services_(with_defaults(std::move(services))) {
     setWizardStyle(QWizard::ModernStyle);
-    setWindowTitle(QStringLiteral("Kestrova Setup Wizard"));
+    setWindowTitle(tr("Kestrova Setup Wizard"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
     resize(kInitialWidth, kInitialHeight);
-    setButtonText(QWizard::FinishButton, QStringLiteral("Finish && Run First Backup"));
+    setButtonText(QWizard::FinishButton, tr("Finish && Run First Backup"));
+    // The only long one of the wizard's buttons.
+    button(QWizard::FinishButton)->setStyleSheet(QLatin1String(palette::kPlainButton));
 
     welcome_page_ = new WelcomePage(services_.open_address, services_.desktop, this);
     exclusions_page_ = new ExclusionsPage(services_.folder_page, this);

@@ -21,38 +21,36 @@ constexpr int kDefaultHour = 2;
 }  // namespace
 
 SchedulePage::SchedulePage(platform::Desktop desktop, QWidget* parent) : QWizardPage(parent) {
-    setTitle(QStringLiteral("Backup Schedule"));
-    setSubTitle(QStringLiteral("Configure when backups should run automatically"));
+    setTitle(tr("Backup Schedule"));
+    setSubTitle(tr("Configure when backups should run automatically"));
 
     auto* layout = new QVBoxLayout(this);
-    auto_start_check_ =
-        new QCheckBox(QString::fromUtf8(kSchedulePageTexts[desktop].auto_start), this);
+    auto_start_check_ = new QCheckBox(wizard_text(kSchedulePageTexts[desktop].auto_start), this);
     auto_start_check_->setChecked(true);
     layout->addWidget(auto_start_check_);
     layout->addSpacing(kSectionSpacing);
 
-    auto* group = new QGroupBox(QStringLiteral("Scheduled Backups"), this);
+    auto* group = new QGroupBox(tr("Scheduled Backups"), this);
     auto* group_layout = new QVBoxLayout(group);
-    scheduled_check_ = new QCheckBox(QStringLiteral("Enable automatic daily backups"), group);
+    scheduled_check_ = new QCheckBox(tr("Enable automatic daily backups"), group);
     scheduled_check_->setChecked(true);
     group_layout->addWidget(scheduled_check_);
     auto* form = new QFormLayout();
     time_edit_ = new QTimeEdit(QTime(kDefaultHour, 0), group);
     time_edit_->setDisplayFormat(QStringLiteral("hh:mm AP"));
-    form->addRow(QStringLiteral("Backup time:"), time_edit_);
+    form->addRow(tr("Backup time:"), time_edit_);
     group_layout->addLayout(form);
     layout->addWidget(group);
     connect(scheduled_check_, &QCheckBox::toggled, time_edit_, &QTimeEdit::setEnabled);
 
     layout->addSpacing(kSectionSpacing);
-    backup_on_shutdown_check_ =
-        new QCheckBox(QStringLiteral("Ask to run backup when closing Kestrova"), this);
+    backup_on_shutdown_check_ = new QCheckBox(tr("Ask to run backup when closing Kestrova"), this);
     layout->addWidget(backup_on_shutdown_check_);
 
     layout->addSpacing(kTipSpacing);
-    auto* tip = new QLabel(QStringLiteral("💡 Tip: Daily automatic backups ensure your files are "
-                                          "always protected. Kestrova runs in the background and "
-                                          "uses minimal resources."),
+    auto* tip = new QLabel(tr("💡 Tip: Daily automatic backups ensure your files are "
+                              "always protected. Kestrova runs in the background and "
+                              "uses minimal resources."),
                            this);
     tip->setWordWrap(true);
     tip->setStyleSheet(QLatin1String(wizard_style::kScheduleTip));

@@ -1,11 +1,20 @@
 #include "app/backup_plan/backup_start.h"
 
+#include <QCoreApplication>
 #include <exception>
 
 #include "app/settings/path_text.h"
 #include "app/settings/settings.h"
 
 namespace kestrova {
+namespace {
+
+// The context of this file's texts in the translations.
+struct BackupStartTexts {
+    Q_DECLARE_TR_FUNCTIONS(BackupStartTexts)
+};
+
+}  // namespace
 
 StartCheck check_backup_start(const AppSettings& settings,
                               std::optional<std::chrono::milliseconds> busy_timeout) {
@@ -24,8 +33,9 @@ StartCheck check_backup_start(const AppSettings& settings,
 
 QString unavailable_location_reason(LocationState state) {
     return state == LocationState::other_set
-               ? QStringLiteral("The kestrova.db in this folder belongs to another backup set.")
-               : QStringLiteral(
+               ? BackupStartTexts::tr(
+                     "The kestrova.db in this folder belongs to another backup set.")
+               : BackupStartTexts::tr(
                      "This folder no longer holds the backup catalogue (kestrova.db) of the "
                      "backups made there.");
 }

@@ -30,6 +30,10 @@ inline constexpr char kInk[] = "#2c3e50";
 inline constexpr char kNoticeText[] = "#8a4b00";
 inline constexpr char kNoticeBackground[] = "#fdf2e3";
 
+// The buttons in the system's own look: room beside the text, which the
+// style alone leaves touching the frame with some fonts.
+inline constexpr char kPlainButton[] = "QPushButton { padding: 4px 12px; }";
+
 // A style sheet of `Length` characters, joined when compiled; read it as
 // QLatin1StringView (QLatin1String(sheet)).
 template <std::size_t Length>

@@ -173,6 +173,19 @@ public:
     // session; the shared row reads deleted once no source folder holds it.
     // No such file: nothing changes.
     void mark_file_as_deleted(const std::string& relative_path, std::int64_t session_id);
+    // Records that files the session's source folder found deleted are back
+    // as they were: for each of `version_ids` (a version of that source
+    // folder whose file it holds deleted), a new version of the session that
+    // names the same copy, which makes the file present and current again.
+    // A version whose file is not deleted there is passed over. One
+    // transaction.
+    void record_returned_files(const std::vector<std::int64_t>& version_ids,
+                               std::int64_t session_id);
+    // Of `version_ids` (current versions of `source_directory`), those whose
+    // file that source folder holds deleted, with their path and digest: the
+    // files a run finds back after their deletion.
+    std::vector<ReturnedFile> get_returned_files(const std::vector<std::int64_t>& version_ids,
+                                                 const std::string& source_directory);
 
     // ---- What a backup run reads ----
     // The last completed session, the source's files not flagged deleted
@@ -202,6 +215,8 @@ public:
     std::vector<std::string> get_source_directories();
     // The dated folders as the sessions of `backup_date` stored them.
     std::vector<std::string> get_dated_folders_of(const std::string& backup_date);
+    // The source folders of the sessions of `backup_date`.
+    std::vector<std::string> get_source_folders_of(const std::string& backup_date);
     // For each relative path, the versions whose copy lies in
     // `backup_folder`, newest first: what a copy there would overwrite. The
     // look-ups share one read transaction.
@@ -231,6 +246,11 @@ public:
     std::vector<BackupSession> get_backup_sessions(int limit = 50);
     std::vector<FileVersion> get_file_versions_by_path(const std::string& relative_path);
     DirectoryTree get_directory_tree(bool include_deleted = false);
+    // Calls `visit` with each (file, source folder) pair the directory tree
+    // is built from, in no particular order; the texts of a row are valid
+    // during its call only.
+    void visit_file_nodes(bool include_deleted,
+                          const std::function<void(const FileNodeRow&)>& visit);
     BackupStatistics get_backup_statistics();
 
     // ---- What the Recovery tab looks up ----

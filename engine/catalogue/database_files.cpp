@@ -6,6 +6,7 @@
 #include "engine/catalogue/database.h"
 #include "engine/catalogue/database_rows.h"
 #include "engine/catalogue/database_transaction.h"
+#include "engine/catalogue/read_snapshot.h"
 #include "engine/catalogue/sqlite_connection.h"
 #include "engine/catalogue/version_order.h"
 #include "platform/path_text.h"
@@ -28,6 +29,19 @@ PathParts split_relative_path(const std::string& relative_path) {
         return {relative_path, std::string()};
     }
     return {relative_path.substr(last + 1), relative_path.substr(0, last)};
+}
+
+// One column's distinct texts over the sessions of a day.
+std::vector<std::string> session_texts_of_day(sqlite::Connection& db, const char* column,
+                                              const std::string& backup_date) {
+    auto query = db.prepare("SELECT DISTINCT " + std::string(column) +
+                            " FROM backup_sessions WHERE backup_date = ?1");
+    query.bind(1, backup_date);
+    std::vector<std::string> texts;
+    while (query.step()) {
+        texts.push_back(query.text(column));
+    }
+    return texts;
 }
 
 }  // namespace
@@ -290,6 +304,63 @@ void BackupDatabase::mark_file_as_deleted(const std::string& relative_path,
     });
 }
 
+void BackupDatabase::record_returned_files(const std::vector<std::int64_t>& version_ids,
+                                           std::int64_t session_id) {
+    if (version_ids.empty()) {
+        return;
+    }
+    auto& db = connection();
+    run_write_operation(db, [&] {
+        db.begin_if_needed();
+        const std::string source_directory = session_source(session_id);
+        for (const std::int64_t version_id : version_ids) {
+            auto query = db.prepare(
+                "SELECT f.relative_path, fv.backup_folder, fv.file_size_bytes, fv.modified_date, "
+                "fv.md5_hash, fv.modified_ns FROM file_versions fv "
+                "JOIN files f ON f.id = fv.file_id "
+                "JOIN backup_sessions bs ON bs.id = fv.session_id "
+                "JOIN source_files sf ON sf.file_id = fv.file_id "
+                "AND sf.source_directory = bs.source_directory "
+                "WHERE fv.id = ?1 AND bs.source_directory = ?2 AND sf.is_deleted = 1");
+            query.bind(1, version_id).bind(2, source_directory);
+            if (!query.step()) {
+                continue;
+            }
+            FileEntry entry{query.text("relative_path"),     query.text("backup_folder"),
+                            query.int64("file_size_bytes"),  query.text("modified_date"),
+                            query.optional_text("md5_hash"), query.optional_int64("modified_ns")};
+            query.reset();
+            record_version(entry, session_id, source_directory);
+        }
+    });
+}
+
+std::vector<ReturnedFile> BackupDatabase::get_returned_files(
+    const std::vector<std::int64_t>& version_ids, const std::string& source_directory) {
+    std::vector<ReturnedFile> returned;
+    auto& db = connection();
+    const ReadSnapshot snapshot(db);
+    for (const std::int64_t version_id : version_ids) {
+        auto found = _execute_with_retry("get_returned_file", [&]() -> std::optional<ReturnedFile> {
+            auto query = db.prepare(
+                "SELECT f.relative_path, fv.md5_hash FROM file_versions fv "
+                "JOIN files f ON f.id = fv.file_id "
+                "JOIN source_files sf ON sf.file_id = fv.file_id AND sf.source_directory = ?2 "
+                "WHERE fv.id = ?1 AND sf.is_deleted = 1");
+            query.bind(1, version_id).bind(2, source_directory);
+            if (!query.step()) {
+                return std::nullopt;
+            }
+            return ReturnedFile{version_id, query.text("relative_path"),
+                                query.optional_text("md5_hash")};
+        });
+        if (found) {
+            returned.push_back(std::move(*found));
+        }
+    }
+    return returned;
+}
+
 std::vector<std::string> BackupDatabase::get_source_directories_of(
     const std::string& relative_path) {
     auto query = connection().prepare(
@@ -347,14 +418,11 @@ std::vector<std::string> BackupDatabase::get_source_directories() {
 }
 
 std::vector<std::string> BackupDatabase::get_dated_folders_of(const std::string& backup_date) {
-    auto query = connection().prepare(
-        "SELECT DISTINCT backup_folder FROM backup_sessions WHERE backup_date = ?1");
-    query.bind(1, backup_date);
-    std::vector<std::string> folders;
-    while (query.step()) {
-        folders.push_back(query.text("backup_folder"));
-    }
-    return folders;
+    return session_texts_of_day(connection(), "backup_folder", backup_date);
+}
+
+std::vector<std::string> BackupDatabase::get_source_folders_of(const std::string& backup_date) {
+    return session_texts_of_day(connection(), "source_directory", backup_date);
 }
 
 bool BackupDatabase::is_recorded_copy(const std::string& backup_folder,

@@ -70,6 +70,20 @@ std::vector<FileVersion> BackupDatabase::get_file_versions_by_path(
 }
 
 DirectoryTree BackupDatabase::get_directory_tree(bool include_deleted) {
+    DirectoryTree tree;
+    visit_file_nodes(include_deleted, [&tree](const FileNodeRow& row) {
+        FileNode node;
+        node.id = row.id;
+        node.is_deleted = row.is_deleted;
+        node.relative_path = row.relative_path;
+        node.source_directory = row.source_directory;
+        add_to_directory_tree(tree, node);
+    });
+    return tree;
+}
+
+void BackupDatabase::visit_file_nodes(bool include_deleted,
+                                      const std::function<void(const FileNodeRow&)>& visit) {
     // One node per file and source folder, deleted as that folder knows it.
     auto query = connection().prepare(
         include_deleted
@@ -77,16 +91,10 @@ DirectoryTree BackupDatabase::get_directory_tree(bool include_deleted) {
               "FROM files f JOIN source_files sf ON sf.file_id = f.id"
             : "SELECT f.id, f.relative_path, sf.is_deleted, sf.source_directory "
               "FROM files f JOIN source_files sf ON sf.file_id = f.id WHERE sf.is_deleted = 0");
-    DirectoryTree tree;
     while (query.step()) {
-        FileNode node;
-        node.id = query.int64("id");
-        node.is_deleted = query.int64("is_deleted") != 0;
-        node.relative_path = query.text("relative_path");
-        node.source_directory = query.text("source_directory");
-        add_to_directory_tree(tree, node);
+        visit(FileNodeRow{query.int64_at(0), query.int64_at(2) != 0, query.text_view_at(1),
+                          query.text_view_at(3)});
     }
-    return tree;
 }
 
 BackupStatistics BackupDatabase::get_backup_statistics() {

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova {
 
@@ -79,6 +80,13 @@ struct VersionStamp {
     std::int64_t version_id = 0;
 
     bool operator==(const VersionStamp&) const = default;
+};
+
+// A file found back after its deletion, and its last version.
+struct ReturnedFile {
+    std::int64_t version_id = 0;
+    std::string relative_path;
+    std::optional<std::string> md5_hash;
 };
 
 // The exact modification time learnt for a version that had none.
@@ -159,6 +167,14 @@ struct FileNode {
     bool is_deleted = false;
     std::string relative_path;
     std::string source_directory;
+};
+
+// One file node as read, its texts borrowed from the read.
+struct FileNodeRow {
+    std::int64_t id = 0;
+    bool is_deleted = false;
+    std::string_view relative_path;
+    std::string_view source_directory;
 };
 
 // A file found by the end of its relative path.

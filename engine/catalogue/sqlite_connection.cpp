@@ -220,6 +220,15 @@ std::optional<std::string> Statement::optional_text_at(int index) const {
     return std::string(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
+std::string_view Statement::text_view_at(int index) const {
+    const auto* bytes = sqlite3_column_text(prepared_->handle, index);
+    if (bytes == nullptr) {
+        return {};
+    }
+    return {reinterpret_cast<const char*>(bytes),
+            static_cast<std::size_t>(sqlite3_column_bytes(prepared_->handle, index))};
+}
+
 // ---- Connection ----
 
 namespace {

@@ -69,6 +69,9 @@ public:
     // Column access by position, for single-value queries.
     std::int64_t int64_at(int index) const;
     std::optional<std::string> optional_text_at(int index) const;
+    // The column's text without a copy (empty for NULL), valid until the
+    // next step or reset.
+    std::string_view text_view_at(int index) const;
 
 private:
     int column_index(std::string_view column) const;

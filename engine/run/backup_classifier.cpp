@@ -37,12 +37,14 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
     std::size_t next_looked_up = 0;
     for (const auto& [relative_path, entry] : scan) {
         const VersionStamp* current = nullptr;
+        bool looked_up_alone = false;
         if (const auto known = preload.current_versions.find(relative_path);
             known != preload.current_versions.end()) {
             current = &known->second;
         } else if (preload.catalogue_has_files) {
             const auto& answer = looked_up[next_looked_up++];
             current = answer ? &*answer : nullptr;
+            looked_up_alone = true;
         }
         if (current == nullptr) {
             result.new_files.push_back(relative_path);
@@ -54,6 +56,9 @@ Classification classify_scan(BackupDatabase& db, const ScanMap& scan,
             continue;
         }
         ++result.unchanged_count;
+        if (looked_up_alone) {
+            result.returned_versions.push_back(current->version_id);
+        }
         if (!current->modified_ns && entry.modified_ns) {
             result.exact_time_fills.push_back({current->version_id, *entry.modified_ns});
         }

@@ -31,6 +31,11 @@ struct Classification {
     std::size_t unchanged_count = 0;
     // Unchanged files whose current version had no exact time yet.
     std::vector<ExactTimeFill> exact_time_fills;
+    // The current versions of the unchanged files that the preload did not
+    // know: a file found deleted before (or held only by the versions of a
+    // run that never completed) that is there again as it was. Nothing is
+    // copied for it, yet the run records it back (record_returned_files).
+    std::vector<std::int64_t> returned_versions;
 };
 
 // Compares each scanned file with its current version: from the preload when

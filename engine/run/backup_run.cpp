@@ -28,8 +28,10 @@
 //  8. Flush the copies left to disk and record a version for each of them,
 //     with a commit a second; the progress of this step counts the versions
 //     recorded while copying too. Remove what stalled copies left.
-//  9. Flag the deleted files, record the failed ones and complete the
-//     session with its counts. An error from step 5 on fails the session.
+//  9. Flag the deleted files, record the files found deleted before that
+//     are back as they were (a version naming their last copy), record the
+//     failed ones and complete the session with its counts. An error from
+//     step 5 on fails the session.
 // 10. With retention on, remove the versions it allows (prune.h), with the
 //     lock the run holds. The session is complete by then: a prune that
 //     fails is said in the log and fails nothing.
@@ -63,10 +65,13 @@
 #include "engine/run/backup_classifier.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/backup_run_steps.h"
+#include "engine/run/copy_placement.h"
 #include "engine/run/drive_lock.h"
 #include "engine/run/prune.h"
+#include "engine/run/returned_files.h"
 #include "engine/run/scan_findings.h"
 #include "engine/run/session_marker.h"
+#include "engine/run/shared_copy_folder.h"
 #include "engine/run/stored_folders.h"
 #include "platform/local_time.h"
 #include "platform/path_text.h"
@@ -339,7 +344,11 @@ bool BackupEngine::cancelled_before_start() {
 }
 
 // Step 4: the source copy folder below the day's folder, the session and
-// the copy folder's marker.
+// the copy folder's marker. Where a file lies in the copy folder's place
+// (an outer source folder's copy of a file that this folder replaced that
+// day), or the folder holds what an enclosing source folder's run of the
+// day wrote there (shared_copy_folder.h), the run's copy folder is the
+// session's first apart folder, and the placement sends every copy there.
 RunSession BackupEngine::open_session(const std::string& date, Clock::time_point started,
                                       const std::string& source_text) {
     RunSession session;
@@ -349,15 +358,39 @@ RunSession BackupEngine::open_session(const std::string& date, Clock::time_point
     session.dated_folder = backup_root_ / platform::path_from_utf8(date);
     session.source_path = _get_backup_path_for_source(source_dir_);
     session.copy_folder = session.dated_folder / session.source_path;
+    const std::vector<std::string> day_sources = db_->get_source_folders_of(date);
+    session.nested_copy_folders = nested_copy_folders(day_sources, session.source_path);
+    const bool shared = has_enclosing_copy_folder(day_sources, session.source_path) &&
+                        holds_what_others_wrote(session.copy_folder, source_text);
     // Never the backup root itself (an unmounted drive's empty mount point
     // must not receive a backup); the day's folder is its owner's alone.
-    if (const std::error_code error =
-            create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only)) {
+    std::error_code error =
+        create_folders_below(backup_root_, session.copy_folder, FirstLevelAccess::owner_only);
+    const bool place_taken =
+        (error == std::errc::file_exists || error == std::errc::not_a_directory) &&
+        fs::is_directory(session.dated_folder);
+    if (error && !place_taken) {
         throw fs::filesystem_error("Cannot create the backup folder", session.copy_folder, error);
     }
-    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     session.id =
         db_->create_backup_session(date, platform::path_to_utf8(session.dated_folder), source_text);
+    if (place_taken || shared) {
+        const fs::path usual = session.copy_folder;
+        session.copy_folder =
+            apart_copy_folder(session.dated_folder, session.id, 0, session.source_path);
+        session.copies_apart = true;
+        if ((error = create_folders_below(session.dated_folder, session.copy_folder,
+                                          FirstLevelAccess::owner_only))) {
+            const fs::filesystem_error failure("Cannot create the backup folder",
+                                               session.copy_folder, error);
+            db_->fail_backup_session(session.id, failure.what());
+            throw failure;
+        }
+        logger_->info("{} of this day lies in the place of the copy folder {}: the copies go to {}",
+                      place_taken ? "A file" : "What an enclosing source folder's run copied",
+                      platform::path_to_utf8(usual), platform::path_to_utf8(session.copy_folder));
+    }
+    session.copy_folder_text = platform::path_to_utf8(session.copy_folder);
     const auto stored = db_->get_backup_session(session.id);
     session.marker = {session.id, stored ? stored->created_at : std::string(), date, source_text};
     write_session_marker(session.copy_folder, session.marker, *logger_);
@@ -398,6 +431,8 @@ SortedScan BackupEngine::scan_and_sort(const RunSession& session) {
         log.info("No previous backup found (first backup)");
     }
     sorted.classes = classify_scan(db, scan, catalogue, session.source_text);
+    confirm_returned_files(db, scan, source_dir_, session.source_text,
+                           cancellable_digest_limits(run_options_), log, sorted.classes);
     sorted.deleted =
         drop_excluded_files(*this, find_deleted_files(catalogue.previous_files, scan), scan, log);
     catalogue = {};
@@ -416,6 +451,7 @@ void BackupEngine::complete_session(const RunSession& session, const SortedScan&
     BackupDatabase& db = *db_;
     const Classification& classes = sorted.classes;
     db.fill_exact_times(classes.exact_time_fills);
+    db.record_returned_files(classes.returned_versions, session.id);
     for (const auto& path : sorted.deleted) {
         db.mark_file_as_deleted(path, session.id);
         log.info("Marked as deleted: {}", path);

@@ -69,17 +69,20 @@ std::vector<std::string> files_to_index(const Classification& classes,
     return result;
 }
 
-// The folders of the copies put apart, each with its marker. A folder that
-// cannot be made fails the copies below it, as any missing folder does.
-void prepare_apart_folders(const CopyFolderOverrides& overrides, const fs::path& dated_folder,
-                           const SessionMarker& marker, spdlog::logger& logger) {
+// The folders of the copies put apart, each with its marker (the run's own
+// copy folder, when it is one of them, has its marker already). A folder
+// that cannot be made fails the copies below it, as any missing folder does.
+void prepare_apart_folders(const CopyFolderOverrides& overrides, const RunSession& session,
+                           spdlog::logger& logger) {
     std::set<fs::path> folders;
     for (const auto& [path, folder] : overrides) {
-        folders.insert(folder);
+        if (folder != session.copy_folder) {
+            folders.insert(folder);
+        }
     }
     for (const auto& folder : folders) {
-        if (!create_folders_below(dated_folder, folder, FirstLevelAccess::owner_only)) {
-            write_session_marker(folder, marker, logger);
+        if (!create_folders_below(session.dated_folder, folder, FirstLevelAccess::owner_only)) {
+            write_session_marker(folder, session.marker, logger);
         }
     }
 }
@@ -138,7 +141,8 @@ CopyFolderOverrides place_copies_apart(const RunSession& session,
     CopyPlacementRequest placement{session.dated_folder, session.source_path,
                                    session.id,           copied_paths,
                                    &kept.kept_paths,     folder_ignores_case(session.copy_folder),
-                                   std::move(is_named)};
+                                   std::move(is_named),  session.nested_copy_folders,
+                                   session.copies_apart};
     return place_copies(placement, log);
 }
 
@@ -226,8 +230,7 @@ RunCopies BackupEngine::copy_changed_files(const RunSession& session, const Sort
         copies.copied_paths = paths_to_copy(classes, kept.not_kept, to_copy);
         copies.copy_folder_overrides =
             place_copies_apart(session, copies.copied_paths, kept, is_named, log);
-        prepare_apart_folders(copies.copy_folder_overrides, session.dated_folder, session.marker,
-                              log);
+        prepare_apart_folders(copies.copy_folder_overrides, session, log);
         if (run_options_.use_mirror_tool) {
             log.info("DEBUG: use_robocopy={}, will attempt robocopy", "True");
             copy_with_mirror_tool(session, kept.not_kept.empty() && !kept.shared_names_left,

@@ -29,10 +29,18 @@ struct RunSession {
     std::string source_text;
     std::filesystem::path dated_folder;  // the day's folder below the backup root
     std::filesystem::path source_path;   // the source folder's path below it
-    std::filesystem::path copy_folder;   // dated_folder / source_path
+    // dated_folder / source_path, or the first folder apart when
+    // copies_apart
+    std::filesystem::path copy_folder;
     std::string copy_folder_text;
     std::int64_t id = 0;
     SessionMarker marker;
+    // The copy folders of nested source folders of the day, relative to
+    // dated_folder / source_path, and whether every copy goes apart: that
+    // folder is another's (an enclosing source folder's run of the day
+    // wrote there first, shared_copy_folder.h, or a file lies at its place).
+    std::vector<std::filesystem::path> nested_copy_folders;
+    bool copies_apart = false;
 };
 
 // The scan and how its files sort against the catalogue.

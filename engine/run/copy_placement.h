@@ -12,7 +12,18 @@
 //  - a file where the copy needs a folder, or a folder where it needs a file
 //    (a file replaced by a folder of the same name on one day, or the
 //    reverse);
-//  - anything whose status cannot be read.
+//  - anything whose status cannot be read;
+//  - on a backup root that ignores case, a folder of the copy's path that
+//    lies there under another spelling ("Dir" where the copy needs "dir"):
+//    the copy would lie under that spelling, and read back so;
+//  - a nested source folder's copy folder of the day ("data/sub" when this
+//    run backs up "data"): a folder with a session marker holds that
+//    session's source folder's copies alone, so the copies can be told
+//    apart from the folders alone.
+//
+// Every copy goes apart when R/D/S already holds what another source
+// folder's run wrote there (the outer folder's run came first): the run then
+// writes no marker there either (see shared_copy_folder.h).
 //
 // A copy that no version names (a run cut off before recording it) is not
 // in the way: the new copy is written over it, as before.
@@ -32,6 +43,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/copy/copy_crew.h"
 
@@ -60,6 +72,10 @@ struct CopyPlacementRequest {
     // where a version may name it under another spelling: there any copy
     // that lies there sends the new one apart.
     std::function<bool(const std::string& path_below)> is_named;
+    // The copy folders of the day's other source folders that lie inside
+    // R/D/S, relative to it.
+    std::vector<std::filesystem::path> nested_copy_folders;
+    bool all_apart = false;  // R/D/S holds another source folder's copies
 };
 
 // The files that go apart, with their folder. Costs one status read per

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <map>
 #include <set>
 #include <system_error>
@@ -13,6 +12,7 @@
 #include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/local_moment.h"
+#include "engine/run/name_case.h"
 #include "engine/run/prune_journal.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/session_marker.h"
@@ -22,9 +22,6 @@ namespace kestrova {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A marker is a few hundred bytes; a larger file of that name is a copy.
-constexpr std::uintmax_t kLargestMarker = 64 * 1024;
 
 struct FoundFile {
     fs::path path;
@@ -39,18 +36,6 @@ struct Tree {
     std::vector<FoundFile> files;
     std::map<fs::path, std::vector<SessionMarker>> markers;  // by folder below the base
 };
-
-std::optional<SessionMarker> read_marker(const fs::path& file, std::uintmax_t size) {
-    if (size > kLargestMarker) {
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string text(static_cast<std::size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
-        return std::nullopt;
-    }
-    return parse_session_marker(text);
-}
 
 bool is_special_folder_name(const std::string& name) {
     return name == kKeptCopiesFolder || name == kApartCopiesFolder;
@@ -100,9 +85,16 @@ Tree collect_tree(const fs::path& base, bool skip_special, const std::set<fs::pa
                             status_error.message());
             continue;
         }
+        // A run killed while it probed whether the drive ignores case leaves
+        // the probe, always empty. An empty source file of that very name
+        // would be left out too: a version too few rather than one of
+        // content the source never held.
+        if (status->size == 0 && is_case_probe_name(name)) {
+            continue;
+        }
         const fs::path below = path.lexically_relative(base);
         if (name.starts_with(kSessionMarkerPrefix)) {
-            if (auto marker = read_marker(path, static_cast<std::uintmax_t>(status->size))) {
+            if (auto marker = read_session_marker(path)) {
                 tree.markers[below.parent_path()].push_back(std::move(*marker));
                 continue;
             }

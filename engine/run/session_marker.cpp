@@ -1,12 +1,12 @@
 #include "engine/run/session_marker.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
-#include <memory>
+#include <fstream>
+#include <system_error>
 
+#include "engine/copy/stall_guarded_copy.h"
 #include "engine/run/escaped_bytes.h"
+#include "platform/file_io.h"
 #include "platform/path_text.h"
 
 namespace kestrova {
@@ -78,21 +78,55 @@ std::optional<SessionMarker> parse_session_marker(std::string_view text) {
     return marker;
 }
 
+std::optional<SessionMarker> read_session_marker(const std::filesystem::path& file) {
+    // A marker is a few hundred bytes.
+    constexpr std::uintmax_t kLargestMarker = 64 * 1024;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kLargestMarker) {
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    if (!in.read(text.data(), static_cast<std::streamsize>(text.size()))) {
+        return std::nullopt;
+    }
+    return parse_session_marker(text);
+}
+
 void write_session_marker(const std::filesystem::path& copy_folder, const SessionMarker& marker,
                           spdlog::logger& logger) {
-    const std::filesystem::path path = session_marker_path(copy_folder, marker.session_id);
-    // "x": fails when the name exists, so nothing is ever written over.
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wbx"),
-                                                               &std::fclose);
-    if (!file) {
-        logger.warn("Cannot write the session marker {}: {}", platform::path_to_utf8(path),
-                    std::strerror(errno));
-        return;
+    namespace fs = std::filesystem;
+    const fs::path path = session_marker_path(copy_folder, marker.session_id);
+    // Written under a temporary name first: a run cut off meanwhile leaves
+    // a temporary file, which the next run removes, never an empty marker
+    // that a rebuild would take for the copy of a file of that name.
+    std::error_code error;
+    platform::TemporaryFile temporary =
+        platform::create_temporary_beside(path, kTemporaryCopyMarker, error);
+    if (!error) {
+        const std::string text = format_session_marker(marker);
+        temporary.file.write_all(text.data(), text.size(), error);
     }
-    const std::string text = format_session_marker(marker);
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) {
+    if (!error) {
+        temporary.file.close(error);
+    }
+    // Never over an existing file: a source file may bear the name. The run
+    // holds the backup root's lock, so nothing else makes one meanwhile.
+    std::error_code status_error;
+    if (!error && fs::symlink_status(path, status_error).type() != fs::file_type::not_found) {
+        error = status_error ? status_error : std::make_error_code(std::errc::file_exists);
+    }
+    if (!error) {
+        fs::rename(temporary.path, path, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        if (!temporary.path.empty()) {
+            fs::remove(temporary.path, ignored);
+        }
         logger.warn("Cannot write the session marker {}: {}", platform::path_to_utf8(path),
-                    std::strerror(errno));
+                    error.message());
     }
 }
 

@@ -45,6 +45,9 @@ std::filesystem::path session_marker_path(const std::filesystem::path& copy_fold
 std::string format_session_marker(const SessionMarker& marker);
 // None when `text` is not a marker.
 std::optional<SessionMarker> parse_session_marker(std::string_view text);
+// The marker in `file`; none when it is not one (a larger file of a
+// marker's name is a copy, and is not read).
+std::optional<SessionMarker> read_session_marker(const std::filesystem::path& file);
 
 // Writes the marker into `copy_folder` (which exists). It never replaces a
 // file of that name (a source file may bear it, and its copy is kept); a

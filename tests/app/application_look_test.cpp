@@ -28,6 +28,7 @@
 #include "tests/app/services/support/fake_clock.h"
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova {
@@ -91,9 +92,8 @@ protected:
     void SetUp() override {
         saved_palette_ = QApplication::palette();
         saved_style_ = QApplication::style()->name();
+        test::store_only_a_finished_setup();
         QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
         store.setValue("backup_directory", "/media/backup/Kestrova");
         store.sync();
         QApplication::setPalette(dark_desktop_palette());
@@ -105,13 +105,7 @@ protected:
     }
 
     std::unique_ptr<KestrovaGUI> make_window() {
-        WindowServices services;
-        services.dialogs = std::make_shared<test::ScriptedDialogs>();
-        services.make_tray = tray_factory_.factory();
-        services.clock = std::make_shared<test::FakeClock>();
-        services.exit_application = [](int) {};
-        services.resource_folder = test::make_scratch_dir("resources");
-        auto window = std::make_unique<KestrovaGUI>(std::move(services));
+        auto window = std::make_unique<KestrovaGUI>(test::quiet_window_services(tray_factory_));
         window->show();
         return window;
     }

@@ -35,6 +35,7 @@
 #include "tests/app/services/support/fake_clock.h"
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/app/support/simulated_timers.h"
 #include "tests/support/eventually.h"
 #include "tests/support/test_environment.h"
@@ -61,10 +62,7 @@ std::string log_text() {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
-        store.sync();
+        test::store_only_a_finished_setup();
         resources_ = test::make_scratch_dir("resources");
         log_offset_ = log_text().size();
     }
@@ -321,15 +319,16 @@ TEST_F(MainWindowTest, RecoveryTreeReloadsOnEverySwitchToItsTabOnly) {
     KestrovaGUI window(services());
     QTabWidget* tabs = window.tab_widget();
     const RecoveryTab* recovery = window.recovery_tab();
-    ASSERT_EQ(recovery->load_file_tree_calls(), 1) << "the tab loads once when built";
+    ASSERT_EQ(recovery->load_file_tree_calls(), 0)
+        << "the window starts without reading the whole catalogue";
 
     struct Step {
         TabIndex tab;
         int expected_calls;
     };
-    const Step steps[] = {{TabIndex::recovery, 2}, {TabIndex::settings, 2},
-                          {TabIndex::recovery, 3}, {TabIndex::recovery, 3},
-                          {TabIndex::backup, 3},   {TabIndex::recovery, 4}};
+    const Step steps[] = {{TabIndex::recovery, 1}, {TabIndex::settings, 1},
+                          {TabIndex::recovery, 2}, {TabIndex::recovery, 2},
+                          {TabIndex::backup, 2},   {TabIndex::recovery, 3}};
     for (const Step& step : steps) {
         tabs->setCurrentIndex(tab_position(step.tab));
         EXPECT_EQ(recovery->load_file_tree_calls(), step.expected_calls)
@@ -352,13 +351,21 @@ TEST_F(MainWindowTest, TabsThatFoundTheCatalogueBusyReadItAgainWhenABackupEnds) 
     WindowServices short_wait = services();
     short_wait.catalogue_busy_timeout = std::chrono::milliseconds(50);
     KestrovaGUI window(short_wait);
-    EXPECT_FALSE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_FALSE(window.backup_tab()->catalogue_notice_label()->isHidden());
+    // The Recovery tab reads the catalogue when it is first shown.
+    EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
+    window.tab_widget()->setCurrentIndex(tab_position(TabIndex::recovery));
+    EXPECT_FALSE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_TRUE(dialogs_->requests().empty());
 
     ASSERT_EQ(sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
     window.backup_tab()->on_backup_finished(false, "Backup failed: test");
+    // The tree is read on a thread of its own.
+    ASSERT_TRUE(test::eventually([&] {
+        QCoreApplication::processEvents();
+        return !window.recovery_tab()->is_reading_tree();
+    }));
     EXPECT_TRUE(window.recovery_tab()->catalogue_notice_label()->isHidden());
     EXPECT_TRUE(window.backup_tab()->catalogue_notice_label()->isHidden());
     EXPECT_EQ(window.backup_tab()->last_backup_label()->text(), "Last Backup: Never");
@@ -388,7 +395,8 @@ TEST_F(MainWindowTest, ACatalogueRebuiltFromTheBackupTabIsShownOnTheRecoveryTab)
     window.backup_tab()->catalogue_rebuild_button()->click();
     ASSERT_TRUE(test::eventually([&] {
         QCoreApplication::processEvents();
-        return window.tab_widget()->currentIndex() == tab_position(TabIndex::recovery);
+        return window.tab_widget()->currentIndex() == tab_position(TabIndex::recovery) &&
+               !recovery->is_reading_tree();
     }));
     EXPECT_EQ(recovery->file_tree()->topLevelItemCount(), 1) << "the anchor of docs";
     EXPECT_TRUE(recovery->catalogue_rebuild_button()->isHidden());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSettings>
 #include <QSplashScreen>
@@ -20,6 +21,7 @@
 #include "tests/app/services/support/scripted_dialogs.h"
 #include "tests/app/support/fake_backup_control.h"
 #include "tests/app/support/fake_tray_icon.h"
+#include "tests/app/support/quiet_window.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/test_environment.h"
 
@@ -275,6 +277,32 @@ TEST(StartupWindow, RunApplicationSetsIdentityAndEndsWithTheEventLoopStatus) {
     EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
 }
 
+// The translations for the user's locale are in place before the window
+// makes its first text, and while the event loop runs.
+TEST(StartupWindow, TheWindowAndTheEventLoopSeeTheTranslationsOfTheUsersLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const auto save_settings = [] {
+        return QCoreApplication::translate("kestrova::SettingsTab", "Save Settings").toStdString();
+    };
+    std::vector<std::string> seen;
+    ApplicationServices services;
+    services.resource_folder = KESTROVA_TRANSLATED_RESOURCES;
+    services.make_window = [&](std::shared_ptr<UserDialogs>) {
+        seen.push_back(save_settings());
+        return std::make_unique<FakeStartWindow>(true);
+    };
+    services.run_event_loop = [&] {
+        seen.push_back(save_settings());
+        return 0;
+    };
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(run_application(*application, {}, services), 0);
+    QLocale::setDefault(before);
+    EXPECT_EQ(seen, std::vector<std::string>(2, "Einstellungen speichern"));
+    EXPECT_EQ(save_settings(), "Save Settings");
+}
+
 TEST(StartupWindow, CancelledSetupEndsWithStatusZeroWithoutTheEventLoop) {
     ApplicationServices services;
     services.resource_folder = test::make_scratch_dir("resources");
@@ -381,12 +409,7 @@ TEST(StartupWindow, EveryBoxDuringStartUpOpensWithTheSplashClosed) {
 
 class StartupMainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        QSettings store(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova");
-        store.clear();
-        store.setValue("setup_complete", true);
-        store.sync();
-    }
+    void SetUp() override { test::store_only_a_finished_setup(); }
 
     std::unique_ptr<KestrovaGUI> make_gui(FirstRunWizard wizard = {},
                                           std::shared_ptr<BackupControl> backup = {}) {
@@ -459,9 +482,9 @@ TEST_F(StartupMainWindowTest, ViewVersionsSwitchesToTheRecoveryTabWhichReloads) 
     const auto splash = shown_splash();
     enter_start_mode(*window, *splash, {"/some dir/x.txt", false, false, {}});
     EXPECT_EQ(raw->tab_widget()->currentIndex(), tab_position(TabIndex::recovery));
-    // Loaded when built, when switched to, and once more by the request,
-    // which finds no catalogue configured here and says so.
-    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 3);
+    // Loaded when switched to, and once more by the request, which finds no
+    // catalogue configured here and says so.
+    EXPECT_EQ(raw->recovery_tab()->load_file_tree_calls(), 2);
     ASSERT_EQ(dialogs_->requests().size(), 1u);
     EXPECT_EQ(dialogs_->last_request().message.kind, MessageKind::warning);
     EXPECT_EQ(dialogs_->last_request().message.title, "Configuration Error");
@@ -485,9 +508,10 @@ TEST_F(StartupMainWindowTest, APlainStartFollowsTheStoredStartMinimizedSetting) 
     }
 }
 
-// A catalogue that cannot be read at start-up: its box opens while the
-// window is built, with the splash closed, and the window comes up after.
-TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpShowsItsBoxWithTheSplashClosed) {
+// A catalogue that cannot be read at start-up: the window comes up without
+// a box, which the Recovery tab opens when it is first shown and reads the
+// catalogue.
+TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpLeavesItsBoxToTheRecoveryTab) {
     const std::filesystem::path backup = test::make_scratch_dir("unreadable");
     test::write_file(backup / "kestrova.db", std::string(4096, 'x'));
     QSettings(QSettings::NativeFormat, QSettings::UserScope, "Kestrova", "Kestrova")
@@ -508,14 +532,18 @@ TEST_F(StartupMainWindowTest, AnUnreadableCatalogueAtStartUpShowsItsBoxWithTheSp
         return wrap_main_window(std::move(gui));
     };
     bool window_shown = false;
+    std::vector<std::string> seen_at_start;
     services.run_event_loop = [&] {
         window_shown = built->isVisible();
+        seen_at_start = watching->seen;
+        built->tab_widget()->setCurrentIndex(tab_position(TabIndex::recovery));
         return 0;
     };
     auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
     EXPECT_EQ(run_application(*application, {}, services), 0);
-    EXPECT_EQ(watching->seen, std::vector<std::string>{"Error"}) << "the Recovery tab's box";
+    EXPECT_TRUE(seen_at_start.empty());
     EXPECT_TRUE(window_shown);
+    EXPECT_EQ(watching->seen, std::vector<std::string>{"Error"}) << "the Recovery tab's box";
 }
 
 TEST_F(StartupMainWindowTest, ReportsACancelledFirstRunWizard) {

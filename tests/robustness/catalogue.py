@@ -76,6 +76,11 @@ def sessions(connection):
         "FROM backup_sessions ORDER BY id")]
 
 
+def latest_session_start(connection):
+    """The latest `created_at` of the sessions (UTC text), or None."""
+    return connection.execute("SELECT MAX(created_at) FROM backup_sessions").fetchone()[0]
+
+
 def versions(connection):
     rows = connection.execute(
         "SELECT v.id, v.file_id, f.relative_path, s.source_directory, v.backup_folder, "

@@ -51,10 +51,21 @@ class Model:
         self.runs_cut_off = False  # ever: whole copies no version names may lie about
         self.last_completed = {}   # source path -> SourceState
         self.moments = []          # marked moments, for folder restores
+        # Source folders whose deletion marks the catalogue may hold
+        # otherwise than their last completed run saw.
+        self.deletions_unknown = set()
+        # (source, relative path, copy below the root, size, MD5) of pruned
+        # versions whose copy another version still names.
+        self.pruned_but_named = set()
+        # Temporary files of runs cut off before a rebuild, relative to the
+        # root: the rebuilt catalogue records those runs as sessions like any
+        # other, so no later run settles them (a known limit, no loss).
+        self.left_by_rebuilt_runs = set()
 
     def run_cut_off(self, source):
         self.unsettled_kill = True
         self.runs_cut_off = True
+        self.deletions_unknown.add(source)
         if source in self.last_completed:
             self.last_completed[source].exact = False  # it may have recorded versions
 
@@ -62,8 +73,40 @@ class Model:
         """A rebuilt catalogue knows no deletions: no source folder's state
         is known exactly until its next run."""
         self.moments.clear()
+        self.deletions_unknown.update(self.world.sources)
         for state in self.last_completed.values():
             state.exact = False
+
+    def deleted_now(self, source, relative):
+        """Whether the catalogue holds `relative` of `source` as deleted:
+        True when the folder's last completed run did not see it. None when
+        not known: no such run, a run cut off or a rebuild since, or the
+        file (or a folder above it) failed in that run."""
+        state = self.last_completed.get(source)
+        if state is None or source in self.deletions_unknown:
+            return None
+        if relative in state.failed or any(f in state.failed for f in ancestors(relative)):
+            return None
+        return relative not in state.seen
+
+    def forget_pruned(self, versions, still_named):
+        """After a prune removed `versions`: a folder restore as of a moment
+        may give any content or none for a file whose version of then went,
+        and a rebuild may bring back a removed version whose copy another
+        version still names (`still_named`: (version, its copy) pairs)."""
+        ids = {version.id for version in versions}
+        for moment in self.moments:
+            for state in moment.sources.values():
+                state.forget_versions(ids)
+        for version, copy in still_named:
+            self.pruned_but_named.add((version.source, version.relative_path,
+                                       copy[len(self.world.root):], version.size, version.md5))
+
+    def may_come_back(self):
+        """The version keys (as trust_steps gives them) that a rebuild may
+        bring back after a prune."""
+        return {(source, relative, self.world.root + copy, size, md5)
+                for source, relative, copy, size, md5 in self.pruned_but_named}
 
     def mark_moment(self, epoch):
         """Notes what a folder restore as of `epoch` must give."""
@@ -157,10 +200,24 @@ class Model:
         root."""
         if self.unsettled_kill:
             return
+        for path in self.leftovers():
+            if os.path.relpath(path, self.world.root) not in self.left_by_rebuilt_runs:
+                raise InvariantFailure("leftover-temporary", f"left in the backup root: {shown(path)}")
+
+    def leftovers(self):
+        """The temporary files of ours below the backup root."""
         for path in names_below(self.world.root):
             name = os.path.basename(path)
             if TEMPORARY_MARK in name or name.startswith(CASE_PROBE):
-                raise InvariantFailure("leftover-temporary", f"left in the backup root: {shown(path)}")
+                yield path
+
+    def rebuilding(self):
+        """Before a rebuild: what runs cut off and not yet settled left
+        stays for good."""
+        if self.unsettled_kill:
+            self.left_by_rebuilt_runs |= {os.path.relpath(path, self.world.root)
+                                          for path in self.leftovers()}
+        self.unsettled_kill = False
 
     # --- a backup that ran -----------------------------------------------
 
@@ -231,6 +288,7 @@ class Model:
                 f"session {session.id} (exit {code}); last earlier version: {last}\n{tail}")
         self._check_current_versions(source, seen, changed, failed, versions, session.id, tail)
         self.last_completed[source] = SourceState(seen, set(failed), exact=not changed)
+        self.deletions_unknown.discard(source)
 
     @staticmethod
     def _check_current_versions(source, seen, changed, failed, versions, session_id, tail):

@@ -18,12 +18,21 @@ class SourceState:
     exact: bool = True  # no run of the folder since recorded anything else
     expected: dict = field(default_factory=dict)
     optional: dict = field(default_factory=dict)
+    versions: dict = field(default_factory=dict)  # relative path -> current version id then
+    unknown: set = field(default_factory=set)     # any content or none: their version was pruned
 
     def expected_below(self, folder):
         def below(relative):
             return folder == b"." or relative.startswith(folder + b"/")
         return ({r: m for r, m in self.expected.items() if below(r)},
                 {r: m for r, m in self.optional.items() if below(r)})
+
+    def forget_versions(self, ids):
+        for relative, version_id in self.versions.items():
+            if version_id in ids:
+                self.expected.pop(relative, None)
+                self.optional.pop(relative, None)
+                self.unknown.add(relative)
 
 
 @dataclass
@@ -51,6 +60,8 @@ def marked(catalogue_path, epoch, last_completed):
         expected = SourceState(state.seen, state.failed)
         for relative, file_state in state.seen.items():
             version = current.get((source, relative))
+            if version:
+                expected.versions[relative] = version.id
             if relative in state.failed or any(f in state.failed for f in ancestors(relative)):
                 if version:
                     expected.optional[relative] = version.md5

@@ -10,6 +10,7 @@ from dataclasses import dataclass
 from typing import Callable
 
 import engine_steps
+import prune_steps
 import source_steps
 import trust_steps
 
@@ -80,19 +81,13 @@ KINDS = {
                       touches_root=True),
     "verify": Kind(2, trust_steps.gen_verify, trust_steps.apply_verify, touches_root=True,
                    needs="verify"),
-    # Off until the rebuild tells apart the copies of nested source folders
-    # that share a copy folder, and names that differ only by case on a
-    # root that ignores case: the run found both (a version given to the
-    # wrong source folder), see docs/DEVELOPING.md "The robustness run".
-    "rebuild": Kind(0, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
+    "rebuild": Kind(2, lambda rng, history: ("rebuild",), trust_steps.apply_rebuild,
                     touches_root=True, needs="rebuild"),
+    "prune": Kind(2, prune_steps.gen_prune, prune_steps.apply_prune, touches_root=True,
+                  needs="prune"),
     "mark_moment": Kind(1, lambda rng, history: ("mark_moment",), trust_steps.apply_mark_moment,
                         needs="restore-folder"),
-    # Off until a folder restore counts a file that came back unchanged
-    # after its deletion (the run records no new version for it, and the
-    # restore leaves it out as deleted): found by this run, see
-    # docs/DEVELOPING.md "The robustness run".
-    "restore_folder": Kind(0, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,
+    "restore_folder": Kind(2, trust_steps.gen_restore_folder, trust_steps.apply_restore_folder,
                            touches_root=True, needs="restore-folder"),
 }
 

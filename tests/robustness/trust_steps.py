@@ -54,7 +54,7 @@ def apply_verify(history, damage_pick):
         if damaged:
             _mend(damaged, *kept)
     history.note_output(result.stdout + result.stderr)
-    expected = sorted(v.id for v in versions if damaged and _copy_of(world, v) == damaged)
+    expected = sorted(v.id for v in versions if damaged and _same_file(_copy_of(world, v), damaged))
     named = sorted(_versions_named(result.stdout))
     if result.returncode != (1 if expected else 0) or named != expected:
         raise InvariantFailure(
@@ -63,6 +63,15 @@ def apply_verify(history, damage_pick):
             f"{result.stdout.decode(errors='replace')[-2000:]}")
     history.stats["verified"] += 1
     return True
+
+
+def _same_file(copy, damaged):
+    """A copy with two names (a run cut off while it kept the day's earlier
+    copy, and a rebuild since) is damaged under both."""
+    try:
+        return copy == damaged or os.path.samefile(copy, damaged)
+    except OSError:
+        return False
 
 
 def _damage(copy):
@@ -104,12 +113,14 @@ def apply_rebuild(history):
     before = {_version_key(world, v) for v in _versions(world)}
     if not before:
         return False
+    history.model.rebuilding()
     os.unlink(world.catalogue())
     result = world.run_cli(b"rebuild", b"--", world.root)
     history.note_output(result.stdout + result.stderr)
     after = {_version_key(world, v) for v in _versions(world)}
     lost = before - after
-    extra = after - before if not history.model.runs_cut_off else set()
+    extra = after - before - history.model.may_come_back() if not history.model.runs_cut_off \
+        else set()
     if result.returncode != 0 or lost or extra:
         raise InvariantFailure(
             "rebuild", f"exit {result.returncode}; versions lost: {_listed(lost)}; versions "
@@ -177,7 +188,8 @@ def apply_restore_folder(history, pick, source, folder):
     wrong = {relative: (restored.get(relative), md5) for relative, md5 in expected.items()
              if restored.get(relative) != md5}
     wrong.update({relative: (md5, None) for relative, md5 in restored.items()
-                  if relative not in expected and optional.get(relative) != md5})
+                  if relative not in expected and relative not in state.unknown
+                  and optional.get(relative) != md5})
     code_ok = result.returncode == 0 or (result.returncode == 1 and not restored)
     if wrong or not code_ok:
         raise InvariantFailure(

@@ -34,14 +34,15 @@ QStringList child_texts(const QTreeWidgetItem* item) {
 }
 
 // The names of the items a user sees (not hidden, below no hidden folder),
-// in pre-order; expansion does not matter.
-QStringList visible_names(const QTreeWidgetItem* parent) {
+// in pre-order; expansion does not matter: every folder gets its items.
+QStringList visible_names(RecoveryTab& tab, QTreeWidgetItem* parent) {
     QStringList names;
+    tab.fill_folder(parent);
     for (int i = 0; i < parent->childCount(); ++i) {
-        const QTreeWidgetItem* child = parent->child(i);
+        QTreeWidgetItem* child = parent->child(i);
         if (!child->isHidden()) {
             names.append(item_name(child));
-            names.append(visible_names(child));
+            names.append(visible_names(tab, child));
         }
     }
     return names;
@@ -175,6 +176,21 @@ TEST_F(RecoveryTabTest, ShowsEveryFileUnderItsFullPathInCodePointOrder) {
     EXPECT_TRUE(logged("info|Retrieved directory tree with 1 root items"));
     EXPECT_TRUE(logged("info|File tree built with 1 top-level items"));
     EXPECT_TRUE(dialogs_->requests().empty());
+}
+
+TEST_F(RecoveryTabTest, ATreeNarrowerThanItsNamesScrollsSidewaysRatherThanCuttingThem) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    tab->resize(300, 400);
+    tab->show();
+    QTreeWidget* tree = tab->file_tree();
+    tree->expandAll();
+    QCoreApplication::processEvents();
+    // The width the widest name needs, with its indentation.
+    const int needed = static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(0);
+    ASSERT_LT(tree->viewport()->width(), needed);
+    EXPECT_GE(tree->columnWidth(0), needed);
 }
 
 TEST_F(RecoveryTabTest, ALoadThatCannotReachTheCatalogueLeavesTheTreeAsItWas) {
@@ -321,7 +337,7 @@ TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         tab->search_input()->setText(c.text);
-        EXPECT_EQ(visible_names(root), c.visible);
+        EXPECT_EQ(visible_names(*tab, root), c.visible);
     }
 
     // Every folder with a visible child was expanded; a folder matching by
@@ -330,19 +346,130 @@ TEST_F(RecoveryTabTest, FilterShowsMatchesWithTheirFoldersAndClearingShowsAll) {
     const QTreeWidgetItem* docs = item_at(*tab, docs_);
     EXPECT_TRUE(docs->isExpanded());
     EXPECT_TRUE(docs->parent()->isExpanded());
-    EXPECT_FALSE(item_at(*tab, docs_ / "A")->isExpanded());
+    EXPECT_EQ(item_at(*tab, docs_ / "A"), nullptr) << "no item for what the search hides";
+    tab->search_input()->setText("sub");
+    EXPECT_FALSE(item_at(*tab, docs_ / "Sub")->isExpanded());
 
     tab->search_input()->clear();
-    EXPECT_EQ(visible_names(root).size(), all_items) << visible_names(root).join(",").toStdString();
-    EXPECT_TRUE(docs->isExpanded()) << "clearing keeps the expansion";
-    EXPECT_TRUE(item_at(*tab, docs_ / "Sub")->isExpanded()) << "expanded by the earlier filter";
+    EXPECT_EQ(visible_names(*tab, root).size(), all_items)
+        << visible_names(*tab, root).join(",").toStdString();
+    EXPECT_TRUE(item_at(*tab, docs_)->isExpanded()) << "open before the search";
+    EXPECT_FALSE(item_at(*tab, docs_ / "Sub")->isExpanded()) << "opened by the search only";
 
     // A reload (another tab was current in between) shows the whole tree
     // again even though the search box still holds text.
     tab->search_input()->setText("DOC");
     tab->load_file_tree();
     EXPECT_EQ(tab->search_input()->text(), "DOC");
-    EXPECT_EQ(visible_names(root).size(), all_items);
+    EXPECT_EQ(visible_names(*tab, root).size(), all_items);
+}
+
+TEST_F(RecoveryTabTest, AFolderGetsItsItemsWhenItFirstOpens) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    QTreeWidgetItem* sub = item_at(*tab, docs_ / "Sub");
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(sub->childCount(), 0);
+    EXPECT_EQ(sub->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator)
+        << "a closed folder shows that it holds something";
+
+    sub->setExpanded(true);
+    EXPECT_EQ(child_texts(sub), QStringList({"  📄 Copy (2).txt", "  📄 file.txt"}));
+    sub->setExpanded(false);
+    sub->setExpanded(true);
+    EXPECT_EQ(sub->childCount(), 2) << "made once";
+    click(*tab, sub->child(1));
+    EXPECT_EQ(tab->versions_table()->rowCount(), 1);
+}
+
+TEST_F(RecoveryTabTest, ASearchShowsDeepMatchesWithEveryFolderOnTheirWayOpen) {
+    write_file_at(docs_ / "one" / "two" / "three" / "four" / "needle.txt", "n", test::kJanuary);
+    write_file_at(docs_ / "one" / "two" / "hay.txt", "h", test::kJanuary);
+    ASSERT_TRUE(world_.back_up(docs_, "2025-01-01"));
+    configure();
+    const auto tab = make_tab();
+
+    tab->search_input()->setText("NEEDLE");
+    const QStringList expected =
+        folder_names(docs_) + QStringList{"one", "two", "three", "four", "needle.txt"};
+    EXPECT_EQ(visible_names(*tab, tab->file_tree()->invisibleRootItem()), expected);
+    const QTreeWidgetItem* needle = item_at(*tab, docs_ / "one/two/three/four/needle.txt");
+    ASSERT_NE(needle, nullptr);
+    for (const QTreeWidgetItem* folder = needle->parent(); folder != nullptr;
+         folder = folder->parent()) {
+        EXPECT_TRUE(folder->isExpanded()) << folder->text(0).toStdString();
+    }
+}
+
+// A search that matches more than a screenful many times over opens the
+// folders whose matches fit and leaves the others closed until clicked.
+TEST_F(RecoveryTabTest, ASearchOpensFoldersOnlyWhileTheRowsItShowsStayFew) {
+    {
+        BackupDatabase db(world_.catalogue());
+        const std::int64_t session =
+            db.create_backup_session("2025-01-01", "/backup/2025-01-01", "/data");
+        std::vector<FileEntry> entries;
+        const auto add = [&entries](const std::string& path) {
+            entries.push_back({path, "/backup/2025-01-01/data", 1, "2025-01-01T12:00:00", {}});
+        };
+        add("a-few/match-1.txt");
+        add("a-few/other.txt");
+        for (std::size_t i = 0; i <= kOpenRowsLimit; ++i) {
+            add("many/match-" + std::to_string(i) + ".txt");
+        }
+        db.batch_add_files(entries, session);
+        db.complete_backup_session(session, {});
+    }
+    configure();
+    const auto tab = make_tab();
+
+    tab->search_input()->setText("match");
+    QTreeWidgetItem* few = item_at(*tab, "/data/a-few");
+    QTreeWidgetItem* many = item_at(*tab, "/data/many");
+    ASSERT_NE(few, nullptr);
+    ASSERT_NE(many, nullptr);
+    EXPECT_TRUE(few->isExpanded());
+    EXPECT_EQ(child_texts(few), QStringList{"  📄 match-1.txt"});
+    EXPECT_FALSE(many->isExpanded());
+    EXPECT_EQ(many->childCount(), 0);
+    many->setExpanded(true);
+    EXPECT_EQ(static_cast<std::size_t>(many->childCount()), kOpenRowsLimit + 1);
+}
+
+TEST_F(RecoveryTabTest, ClearingTheSearchGivesBackTheFoldersOpenBeforeIt) {
+    make_catalogue();
+    configure();
+    const auto tab = make_tab();
+    // The user opens Sub and closes data.
+    item_at(*tab, docs_ / "Sub")->setExpanded(true);
+    item_at(*tab, data_)->setExpanded(false);
+
+    // Edits one after another: the tree before the first is what comes back.
+    tab->search_input()->setText("f");
+    tab->search_input()->setText("file.txt");
+    EXPECT_TRUE(item_at(*tab, data_ / "Other")->isExpanded());
+    tab->search_input()->clear();
+    EXPECT_TRUE(item_at(*tab, docs_)->isExpanded());
+    EXPECT_TRUE(item_at(*tab, docs_ / "Sub")->isExpanded());
+    EXPECT_FALSE(item_at(*tab, docs_ / "A")->isExpanded());
+    EXPECT_FALSE(item_at(*tab, data_)->isExpanded());
+    EXPECT_FALSE(item_at(*tab, data_ / "Other")->isExpanded());
+
+    tab->search_input()->setText("file.txt");
+    click(*tab, item_at(*tab, docs_ / "Sub" / "file.txt"));
+    tab->search_input()->clear();
+    EXPECT_EQ(tab->file_tree()->currentItem(), item_at(*tab, docs_ / "Sub" / "file.txt"))
+        << "the file chosen while searching stays chosen where it shows";
+    EXPECT_EQ(tab->versions_table()->rowCount(), 1);
+
+    // A file chosen in a folder that was closed before the search is not
+    // opened for.
+    tab->search_input()->setText("file.txt");
+    click(*tab, item_at(*tab, data_ / "Other" / "file.txt"));
+    tab->search_input()->clear();
+    EXPECT_FALSE(item_at(*tab, data_)->isExpanded());
+    EXPECT_EQ(tab->file_tree()->currentItem(), nullptr);
 }
 
 TEST_F(RecoveryTabTest, SelectsAFileByItsRelativePathWithoutLoadingVersions) {
@@ -418,6 +545,48 @@ TEST_F(RecoveryTabTest, RefreshReselectsTheSameFileNodeAndShowsThatItRefreshed) 
     ASSERT_TRUE(world_.back_up(docs_, "2025-03-02"));
     tab->refresh_button()->click();
     EXPECT_NE(item_at(*tab, docs_ / "new.txt"), nullptr);
+}
+
+// The window's own way: the tree is read on a thread of its own, and what
+// waits for it (a refresh's or a file manager's selection) follows it.
+TEST_F(RecoveryTabTest, ReadsTheTreeOnAThreadOfItsOwnAndSelectsOnceItIsBack) {
+    make_catalogue();
+    configure();
+    RecoveryTabServices background = services();
+    background.read_tree_in_background = true;
+    RecoveryTab tab(nullptr, background);
+    const auto read_back = [&tab] {
+        return test::process_events_until([&tab] { return !tab.is_reading_tree(); });
+    };
+    EXPECT_TRUE(tab.is_reading_tree());
+    EXPECT_EQ(tab.file_tree()->topLevelItemCount(), 0);
+    ASSERT_TRUE(read_back());
+    ASSERT_NE(item_at(tab, docs_), nullptr);
+    EXPECT_TRUE(item_at(tab, docs_)->isExpanded());
+
+    click(tab, item_at(tab, docs_ / "shared.txt"));
+    tab.refresh_file_list();
+    EXPECT_TRUE(tab.is_reading_tree());
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(tab.file_tree()->currentItem(), item_at(tab, docs_ / "shared.txt"));
+
+    // A second load replaces the read under way; the request's file is
+    // selected after the later one.
+    tab.load_file_tree();
+    tab.load_file_tree();
+    tab.open_file_from_context_menu(docs_ / "Sub" / "file.txt");
+    EXPECT_EQ(tab.versions_table()->rowCount(), 1) << "the versions need no tree";
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(tab.file_tree()->currentItem(), item_at(tab, docs_ / "Sub" / "file.txt"));
+    EXPECT_TRUE(dialogs_->requests().empty());
+
+    // What is typed while the tree is read filters it once it is back.
+    tab.load_file_tree();
+    tab.search_input()->setText("repo");
+    tab.search_input()->setText("report");
+    ASSERT_TRUE(read_back());
+    EXPECT_EQ(visible_names(tab, tab.file_tree()->invisibleRootItem()),
+              folder_names(docs_) + QStringList{"report.docx"});
 }
 
 TEST_F(RecoveryTabTest, ClosingTheTabClosesItsCatalogueConnection) {

@@ -7,6 +7,7 @@
 
 #include "shell/shell_entry_messages.h"
 #include "tabs/settings_tab_texts.h"
+#include "tests/support/button_room.h"
 #include "tests/support/windows_words.h"
 #include "tests/tabs/support/settings_tab_fixture.h"
 
@@ -242,6 +243,11 @@ TEST_F(SettingsTabTest, AboutPanelShowsTheVersionChecksForUpdatesAndOpensTheSite
 
     tab->visit_website_button()->click();
     EXPECT_EQ(opened_, QStringList({product_page_address("")}));
+}
+
+TEST_F(SettingsTabTest, EveryButtonKeepsRoomBesideItsText) {
+    const auto tab = make_tab();
+    test::expect_room_beside_button_texts(*tab);
 }
 
 }  // namespace

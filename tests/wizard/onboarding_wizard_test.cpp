@@ -18,6 +18,7 @@
 #include "app/services/auto_start.h"
 #include "app/settings/settings.h"
 #include "engine/catalogue/database.h"
+#include "tests/support/button_room.h"
 #include "tests/wizard/support/wizard_fixture.h"
 #include "wizard/schedule_page.h"
 #include "wizard/welcome_page.h"
@@ -87,6 +88,11 @@ TEST_F(OnboardingWizardTest, FivePagesWithTheirTitlesAndTheWindowsLook) {
 
 // Each page takes the texts that name the system from its desktop's table:
 // the one the build chose, or the other one when a test asks for it.
+TEST_F(OnboardingWizardTest, EveryButtonKeepsRoomBesideItsText) {
+    const auto wizard = make_wizard();
+    test::expect_room_beside_button_texts(*wizard);
+}
+
 TEST_F(OnboardingWizardTest, EveryPageSpeaksOfTheChosenDesktop) {
     for (const platform::Desktop desktop :
          {platform::Desktop::windows, platform::Desktop::linux_desktop}) {

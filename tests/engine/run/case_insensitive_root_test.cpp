@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/run/catalogue_rebuild.h"
 #include "engine/run/name_case.h"
 #include "engine/run/prune.h"
 #include "tests/engine/run/run_test_fixture.h"
+#include "tests/engine/run/trust_test_support.h"
 #include "tests/support/test_environment.h"
 
 namespace kestrova::test {
@@ -122,6 +124,69 @@ TEST_F(CaseInsensitiveRootTest, NamesThatDifferOnlyByCaseKeepTheirOwnCopies) {
     EXPECT_EQ(contents.at("foo/bar.txt"), Contents{"below the folder foo"});
     EXPECT_EQ(contents.at("\xc3\x89t\xc3\xa9.txt"), Contents{"accented upper"});
     EXPECT_EQ(contents.at("\xc3\xa9t\xc3\xa9.txt"), Contents{"accented lower"});
+}
+
+// Folders whose names differ only by case are one folder on such a root,
+// spelled as the first copy made it. A copy must lie under its own
+// spelling, or a catalogue rebuilt from the copies reads it back under the
+// other one.
+TEST_F(CaseInsensitiveRootTest, ARebuiltCatalogueReadsEachCopyUnderItsOwnSpelling) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<const char*>> runs;  // the files each run finds new
+    };
+    const std::vector<Case> cases = {
+        {"in one run", {{"Dir/a.txt", "dir/b.txt", "%_like/q/c", "%_LIKE/q/d"}}},
+        {"in two runs of a day", {{"Dir/a.txt", "%_like/q/c"}, {"dir/b.txt", "%_LIKE/q/d"}}},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        source_ = make_scratch_dir("source");
+        root_ = mount_point_ / make_scratch_dir("case").filename();
+        fs::create_directory(root_);
+        for (const auto& files : test_case.runs) {
+            for (const char* file : files) {
+                write_file(source_ / file, file);
+            }
+            ASSERT_TRUE(run("2024-03-01"));
+        }
+        // Times as the drive keeps them come back coarser.
+        const auto versions = [&] {
+            return query_rows(catalogue(),
+                              "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
+                              "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
+        };
+        const auto before = versions();
+        fs::remove(catalogue());
+
+        ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+        EXPECT_EQ(versions(), before);
+    }
+}
+
+// A nested source folder "c" whose copy folder's place holds the outer
+// folder's copy of its file "C": the inner run puts its copies apart.
+TEST_F(CaseInsensitiveRootTest, ANestedSourceFolderWhosePlaceHoldsAFileOfAnotherCaseIsBackedUp) {
+    write_file(source_ / "C", "a file named C");
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "c" / "x.txt", "in the nested folder");
+    {
+        auto engine = make_engine(source_ / "c");
+        ASSERT_TRUE(engine->run_backup("2024-03-01"));
+        engine->close();
+    }
+    const auto versions = [&] {
+        return query_rows(catalogue(),
+                          "SELECT f.relative_path, fv.backup_folder, fv.md5_hash "
+                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id ORDER BY 1");
+    };
+    const auto before = versions();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(restore_everything().at("x.txt"), std::vector<std::string>{"in the nested folder"});
+    fs::remove(catalogue());
+
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(versions(), before);
 }
 
 // An earlier build wrote "case.txt" over the copy of "Case.txt" on such a

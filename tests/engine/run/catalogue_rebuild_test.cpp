@@ -249,6 +249,74 @@ TEST_F(RebuildTest, FoldersOfAnEarlierBuildWithoutMarkersBecomeOneSessionEach) {
     EXPECT_EQ(listed_versions(catalogue()), before);
 }
 
+// A run killed while it probed whether the drive ignores case leaves its
+// empty probe file in the copy folder; it holds no version. A copy of a
+// source file of that name holds bytes, and does.
+TEST_F(RebuildTest, AProbeFileLeftByAKilledRunIsNoVersion) {
+    write_file(source_ / "a.txt", "alpha");
+    write_file(source_ / ".kestrova-case-probe-1-2", "a file of the source");
+    ASSERT_TRUE(run("2024-03-01"));
+    const auto before = listed_versions(catalogue());
+    ASSERT_EQ(before.size(), 2U);
+    write_file(copy_folder() / ".kestrova-case-probe-15133849713550-0", "");
+    fs::remove(catalogue());
+
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(listed_versions(catalogue()), before);
+}
+
+// Nested source folders share copy paths: "data/sub" keeps x.txt where
+// "data" keeps sub/x.txt. Each copy comes back to the source folder whose
+// run wrote it, whichever ran first on the day and whether or not the other
+// one copied anything there.
+TEST_F(RebuildTest, NestedSourceFoldersGetBackTheirOwnCopies) {
+    enum class Folder { outer, inner };
+    struct Run {
+        Folder folder;
+        const char* date;
+        std::vector<std::pair<const char*, const char*>> writes;  // below "data", first
+    };
+    struct Case {
+        const char* name;
+        std::vector<Run> runs;
+    };
+    const std::vector<Case> cases = {
+        {"the outer one first, the inner one with nothing to copy",
+         {{Folder::outer, "2024-03-01", {{"sub/x.txt", "first"}}},
+          {Folder::inner, "2024-03-01", {{"sub/x.txt", "second"}}},
+          {Folder::outer, "2024-03-02", {}},
+          {Folder::inner, "2024-03-02", {}}}},
+        {"the inner one first with another file, then the outer one",
+         {{Folder::outer, "2024-03-01", {{"sub/x.txt", "first"}}},
+          {Folder::inner, "2024-03-01", {{"sub/x.txt", "second"}}},
+          {Folder::inner, "2024-03-02", {{"sub/y.txt", "new"}}},
+          {Folder::outer, "2024-03-02", {}}}},
+        {"the outer one first, the inner one putting its copy apart",
+         {{Folder::outer, "2024-03-01", {{"sub/x.txt", "first"}}},
+          {Folder::inner, "2024-03-01", {}},
+          {Folder::outer, "2024-03-02", {{"sub/x.txt", "second"}}},
+          {Folder::inner, "2024-03-02", {}}}},
+    };
+    for (const Case& test_case : cases) {
+        SCOPED_TRACE(test_case.name);
+        root_ = make_scratch_dir("backup-root");
+        const fs::path data = make_scratch_dir("data");
+        for (const Run& step : test_case.runs) {
+            for (const auto& [path, bytes] : step.writes) {
+                write_file(data / path, bytes);
+            }
+            auto engine = make_engine(step.folder == Folder::outer ? data : data / "sub");
+            ASSERT_TRUE(engine->run_backup(step.date));
+            engine->close();
+        }
+        const auto before = listed_versions(catalogue());
+        fs::remove(catalogue());
+
+        ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+        EXPECT_EQ(listed_versions(catalogue()), before);
+    }
+}
+
 // Two sessions of one day share a copy folder: a copy belongs to the first
 // session that started after it was modified and after the session whose
 // earlier copy of it was kept.

@@ -6,12 +6,14 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/run/local_moment.h"
+#include "engine/run/prune.h"
 #include "tests/engine/run/run_test_fixture.h"
 #include "tests/engine/run/trust_test_support.h"
 
@@ -124,6 +126,62 @@ TEST_F(FolderRestoreTest, EachMomentAfterARunGivesThatRunsTree) {
         EXPECT_EQ(restored_tree(utc(c.moment)), trees_[c.run]);
     }
     EXPECT_THAT(chosen_paths("docs", utc("2024-03-01 09:59:59")), IsEmpty());
+}
+
+// A file deleted and put back with the bytes and time of its last version
+// is not copied again, yet the folder holds it from that run on, and so do
+// what the catalogue tells of it: not deleted, and its copy kept while the
+// version it came back as stays, however old the copy's own version is.
+TEST_F(FolderRestoreTest, AFileBackUnchangedAfterItsDeletionIsInTheFolderAgain) {
+    engine_->close();
+    change("docs/d.txt", "d, new", 6);
+    back_up("2024-03-04", "2024-03-04 10:00:00");
+    ASSERT_EQ(trees_[3].count("d.txt"), 1U);
+    EXPECT_FALSE(fs::exists(copy_folder("2024-03-04") / "docs" / "d.txt")) << "not copied again";
+    engine_ = make_engine(source_);
+
+    std::vector<std::string> present;
+    for (const FileRecord& file : engine_->db().get_all_files(false, source_text())) {
+        present.push_back(file.relative_path);
+    }
+    EXPECT_THAT(present, ::testing::Contains("docs/d.txt"));
+
+    PruneOptions replaced_only;
+    replaced_only.older_than_days = 0;
+    replaced_only.now = std::chrono::system_clock::from_time_t(utc("2024-03-10 00:00:00"));
+    const PruneResult pruned = prune_backup_root(engine_->db(), platform::resolved_absolute(root_),
+                                                 replaced_only, *engine_->logger());
+    ASSERT_EQ(pruned.outcome, PruneOutcome::completed) << pruned.error;
+
+    struct Case {
+        const char* moment;
+        std::size_t run;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"2024-03-03 12:00:00", 2}, {"2024-03-04 10:00:00", 3}}) {
+        SCOPED_TRACE(c.moment);
+        EXPECT_EQ(restored_tree(utc(c.moment)), trees_[c.run]);
+    }
+
+    // Deleted again: the next run finds it gone.
+    engine_->close();
+    fs::remove(source_ / "docs" / "d.txt");
+    back_up("2024-03-05", "2024-03-05 10:00:00");
+    engine_ = make_engine(source_);
+    EXPECT_EQ(restored_tree(utc("2024-03-05 12:00:00")), trees_[4]);
+}
+
+// A file put back with the size and time of its last version but other
+// bytes (an older archive unpacked again, say) is copied: the run reads
+// what came back before it takes it as it was.
+TEST_F(FolderRestoreTest, AFileBackWithOtherBytesAfterItsDeletionIsCopied) {
+    engine_->close();
+    change("docs/d.txt", "D, NEW", 6);  // the size and time of its last version
+    back_up("2024-03-04", "2024-03-04 10:00:00");
+    EXPECT_EQ(read_file(copy_folder("2024-03-04") / "docs" / "d.txt"), "D, NEW");
+    engine_ = make_engine(source_);
+    EXPECT_EQ(restored_tree(utc("2024-03-04 10:00:00")), trees_[3]);
+    EXPECT_EQ(restored_tree(utc("2024-03-03 12:00:00")), trees_[2]);
 }
 
 TEST_F(FolderRestoreTest, TheFolderIsMatchedByItsExactBytes) {

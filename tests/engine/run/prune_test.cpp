@@ -23,8 +23,10 @@ namespace kestrova::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
@@ -299,6 +301,25 @@ TEST_F(PruneTest, KeepsBothTheNewestAndTheLastRecordedVersion) {
 
     EXPECT_THAT(named(prune(0)), IsEmpty());
     EXPECT_EQ(restore_everything().size(), 2u);
+}
+
+// A file moved out of its source folder and back (the same bytes and
+// time) is there again once a run has seen it back: even a prune that lets
+// the last versions of deleted files go keeps one version of it that
+// restores it.
+TEST_F(PruneTest, KeepsAVersionOfAFileThatCameBackAsItWas) {
+    change("a.txt", "one");
+    ASSERT_TRUE(run("2024-03-01"));
+    const fs::path aside = make_scratch_dir("aside") / "a.txt";
+    fs::rename(source_ / "a.txt", aside);
+    ASSERT_TRUE(run("2024-03-02"));
+    fs::rename(aside, source_ / "a.txt");
+    ASSERT_TRUE(run("2024-03-03"));
+    date_sessions();
+
+    prune(0, false, true);
+    EXPECT_THAT(restore_everything(),
+                ElementsAre(AllOf(StartsWith("a.txt @ "), EndsWith(": one"))));
 }
 
 // Two runs of one day keep the earlier copy below .kestrova-versions.

@@ -98,7 +98,9 @@ TEST_F(RunLayoutTest, ASecondRunOnTheSameDayKeepsThatDaysEarlierCopyApart) {
     EXPECT_FALSE(versions[1].is_current);
 }
 
-TEST_F(RunLayoutTest, DeletedFileComingBackKeepsOrLosesItsFlagByContent) {
+// Either way the file is there again; the one back as it was is not copied
+// again, and its new version names its earlier copy.
+TEST_F(RunLayoutTest, DeletedFileComingBackLosesItsFlagAndIsCopiedOnlyWhenChanged) {
     write_file(source_ / "same.txt", "same");
     write_file(source_ / "changed.txt", "old");
     set_modified(source_ / "same.txt", kMarch2024);
@@ -113,9 +115,17 @@ TEST_F(RunLayoutTest, DeletedFileComingBackKeepsOrLosesItsFlagByContent) {
     write_file(source_ / "changed.txt", "new content");
     ASSERT_TRUE(run("2024-03-03"));
     EXPECT_THAT(texts(), Contains("Unchanged files: 1"));
+    EXPECT_FALSE(fs::exists(copy_folder("2024-03-03") / "same.txt"));
+    EXPECT_TRUE(fs::exists(copy_folder("2024-03-03") / "changed.txt"));
     BackupDatabase db(catalogue());
-    EXPECT_TRUE(db.get_file_by_path("same.txt")->is_deleted);
+    EXPECT_FALSE(db.get_file_by_path("same.txt")->is_deleted);
     EXPECT_FALSE(db.get_file_by_path("changed.txt")->is_deleted);
+    const auto versions = db.get_file_versions(db.get_file_by_path("same.txt")->id);
+    ASSERT_EQ(versions.size(), 2U);
+    EXPECT_EQ(versions[0].backup_date, "2024-03-03");
+    EXPECT_TRUE(versions[0].is_current);
+    EXPECT_EQ(versions[0].backup_folder, versions[1].backup_folder);
+    EXPECT_EQ(versions[0].md5_hash, versions[1].md5_hash);
 }
 
 TEST_F(RunLayoutTest, TwoSourcesShareTheRowOfACommonRelativePath) {

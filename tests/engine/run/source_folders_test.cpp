@@ -156,6 +156,30 @@ TEST_F(SourceFoldersTest, NestedSourceFoldersOnOneDayKeepEveryCopy) {
     EXPECT_EQ(restored_versions(data, "top.txt"), std::vector<std::string>{"top"});
 }
 
+// The outer run copied the file c where the inner source folder's copy
+// folder goes; every later run of that day still backs up both.
+TEST_F(SourceFoldersTest, AnInnerSourceFolderThatWasAFileOfTheOuterOneThatDayIsBackedUp) {
+    const fs::path a = make_scratch_dir("a");
+    write_file(a / "c", "c was a file");
+    ASSERT_TRUE(run_source(a, "2024-03-01"));
+    fs::remove(a / "c");
+    write_file(a / "c" / "x.txt", "inside the folder c");
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(run_source(a / "c", "2024-03-01"));
+        EXPECT_EQ(last_session().files_failed, 0);
+        EXPECT_THAT(texts(), ::testing::Not(::testing::Contains(
+                                 ::testing::HasSubstr("Cannot write the session marker"))));
+    }
+    ASSERT_TRUE(run_source(a, "2024-03-01"));
+    EXPECT_EQ(last_session().files_failed, 0);
+
+    EXPECT_EQ(restored_versions(a, "c"), std::vector<std::string>{"c was a file"});
+    EXPECT_EQ(restored_versions(a, "c/x.txt"), std::vector<std::string>{"inside the folder c"});
+    EXPECT_EQ(restored_versions(a / "c", "x.txt"), std::vector<std::string>{"inside the folder c"});
+}
+
 TEST_F(SourceFoldersTest, NestedSourceFoldersKeepACopyThatACutOffKeepingGaveTwoNames) {
     const fs::path data = make_scratch_dir("data");
     write_file(data / "sub" / "f.txt", "the day before");

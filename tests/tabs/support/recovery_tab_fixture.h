@@ -114,6 +114,7 @@ protected:
             return platform::make_temporary_folder("kestrova_compare_");
         };
         result.refreshed_look_time = std::chrono::milliseconds(10);
+        result.read_tree_in_background = false;
         return result;
     }
 
@@ -123,13 +124,15 @@ protected:
 
     // The item at `file`'s absolute path: the anchor, then each folder and
     // the file, matched by name; nothing when the path is not in the tree.
-    static QTreeWidgetItem* item_at(const RecoveryTab& tab, const std::filesystem::path& file) {
+    // The folders on the way get their items, closed ones stay closed.
+    static QTreeWidgetItem* item_at(RecoveryTab& tab, const std::filesystem::path& file) {
         QTreeWidgetItem* item = tab.file_tree()->invisibleRootItem();
         std::vector<std::string> names{file.root_path().string()};
         for (const auto& part : file.relative_path()) {
             names.push_back(part.string());
         }
         for (const std::string& name : names) {
+            tab.fill_folder(item);
             QTreeWidgetItem* next = nullptr;
             for (int i = 0; i < item->childCount() && next == nullptr; ++i) {
                 if (item_name(item->child(i)) == display_text(name) ||
