@@ -11,6 +11,7 @@
 
 #include "app/settings/settings.h"
 #include "cli/command_support.h"
+#include "cli/run_tuning.h"
 #include "engine/catalogue/database.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
@@ -467,7 +468,7 @@ int run_backup_command(const BackupCommand& command, std::ostream& err) {
     BackupRunOptions options;
     options.min_free_space_mb =
         command.min_free_space_mb.value_or(settings_keys::min_free_space_mb.fallback);
-    engine.set_run_options(std::move(options));
+    engine.set_run_options(with_tuning_from_environment(std::move(options)));
     const bool succeeded = engine.run_backup(command.backup_date);
     const std::size_t failed = engine.failed_files().size();
     engine.close();

@@ -156,6 +156,12 @@ public:
     void batch_add_files_incremental(const std::vector<FileEntry>& files_data,
                                      std::int64_t session_id, int commit_every = 100,
                                      const std::function<bool()>& hurry = {});
+    // The same, committing once `commit_after` has passed since the open
+    // transaction began (after each entry for zero), and at the end: a
+    // commit costs a few waits for the disk however many entries it holds.
+    void batch_add_files_timed(const std::vector<FileEntry>& files_data, std::int64_t session_id,
+                               std::chrono::milliseconds commit_after,
+                               const std::function<bool()>& hurry = {});
     // Records one new version per entry in a single transaction.
     void batch_add_files(const std::vector<FileEntry>& files_data, std::int64_t session_id);
     // Records one new version; returns the file id.

@@ -1,5 +1,6 @@
 // The file index of the catalogue: look-ups and the recording of versions.
 
+#include <chrono>
 #include <string_view>
 
 #include "engine/catalogue/database.h"
@@ -208,6 +209,31 @@ void BackupDatabase::batch_add_files_incremental(const std::vector<FileEntry>& f
                 recorded % static_cast<std::size_t>(commit_every) == 0) {
                 db.commit();
                 hurried = hurry && hurry();
+            }
+        }
+    });
+}
+
+void BackupDatabase::batch_add_files_timed(const std::vector<FileEntry>& files_data,
+                                           std::int64_t session_id,
+                                           std::chrono::milliseconds commit_after,
+                                           const std::function<bool()>& hurry) {
+    if (files_data.empty()) {
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    auto& db = connection();
+    run_write_operation(db, [&] {
+        bool hurried = false;
+        const std::string source_directory = session_source(session_id);
+        auto began = Clock::now();
+        for (const auto& entry : files_data) {
+            record_version(entry, session_id, source_directory);
+            if (!hurried && std::chrono::duration_cast<std::chrono::milliseconds>(
+                                Clock::now() - began) >= commit_after) {
+                db.commit();
+                hurried = hurry && hurry();
+                began = Clock::now();
             }
         }
     });

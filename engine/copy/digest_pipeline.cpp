@@ -74,6 +74,20 @@ DigestOutcome DigestPipeline::take(std::size_t ticket) {
     return std::move(outcomes_[ticket]);
 }
 
+std::optional<DigestOutcome> DigestPipeline::peek(std::size_t ticket) {
+    std::lock_guard lock(mutex_);
+    if (!done_[ticket]) {
+        return std::nullopt;
+    }
+    return outcomes_[ticket];
+}
+
+void DigestPipeline::widen_to(std::size_t threads) {
+    while (workers_.size() < threads) {
+        workers_.emplace_back([this] { work(); });
+    }
+}
+
 void DigestPipeline::work() {
     auto sink = std::make_shared<HoldingSink>();
     spdlog::logger holder("BackupEngine", sink);

@@ -53,6 +53,13 @@ public:
 
     // Waits for the ticket's digest and hands it over (once per ticket).
     DigestOutcome take(std::size_t ticket);
+    // A copy of the ticket's digest when it is done, else none; take()
+    // still hands it over.
+    std::optional<DigestOutcome> peek(std::size_t ticket);
+
+    // Starts more workers until there are `threads`: once the copies are
+    // done, the cores they used can digest the copies still waiting.
+    void widen_to(std::size_t threads);
 
 private:
     struct Job {

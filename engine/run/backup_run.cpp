@@ -22,9 +22,12 @@
 //  7. Keep the day's earlier copies that the copies would overwrite apart,
 //     then copy the new and modified files: through the mirror tool where
 //     there is one, else (or after it failed) with the built-in copy, which
-//     digests each copy while the next ones are copied.
-//  8. Flush the copies to disk and record a version for each file that was
-//     copied, with a commit every 100; remove what stalled copies left.
+//     digests each copy while the next ones are copied, flushes the copies
+//     once a second, and records the versions of those a flush covered
+//     meanwhile (recording_while_copying.h).
+//  8. Flush the copies left to disk and record a version for each of them,
+//     with a commit a second; the progress of this step counts the versions
+//     recorded while copying too. Remove what stalled copies left.
 //  9. Flag the deleted files, record the files found deleted before that
 //     are back as they were (a version naming their last copy), record the
 //     failed ones and complete the session with its counts. An error from
@@ -38,7 +41,9 @@
 // stops; during the copies it stops copying, removes the copies it was
 // writing, and records the versions of the files already copied and
 // flushed (a copy kept is never thrown away). Either way no file is flagged
-// deleted and the session ends "failed" with "Backup cancelled by user.".
+// deleted and the session ends "failed" with "Backup cancelled by user.". A
+// run cut off by a kill keeps the versions recorded while it copied; the
+// next run copies only the rest.
 
 #include <chrono>
 #include <ctime>

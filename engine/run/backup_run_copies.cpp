@@ -1,6 +1,7 @@
 // Steps 7 and 8 of the backup run (see backup_run.cpp): the copies of the
 // new and modified files, and the recording of their versions.
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "engine/run/cancelled_copies.h"
 #include "engine/run/copy_placement.h"
 #include "engine/run/name_case.h"
+#include "engine/run/recording_while_copying.h"
 #include "engine/run/same_day_copies.h"
 #include "engine/run/session_marker.h"
 #include "engine/run/stored_folders.h"
@@ -40,9 +42,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kCommitEvery = 100;
 constexpr std::size_t kIndexingProgressEvery = 100;
-constexpr std::chrono::milliseconds kFlushWhileCopyingEvery{1000};
 
 // The failed-file error of a file that the mirror tool reported copied but
 // did not place.
@@ -169,6 +169,40 @@ bool clear_places_for_the_tool(const fs::path& copy_folder, const std::vector<st
     return true;
 }
 
+// A version's entry as the scan saw the file, its copy where the run put it;
+// the copy's own size and digest come later (take_digest_into()).
+FileEntry scanned_entry(const RunSession& session, const RunCopies& copies, const std::string& path,
+                        const ScanEntry& scanned) {
+    const auto apart = copies.copy_folder_overrides.find(path);
+    // The scanned time: a file rewritten after the scan then differs from
+    // its version and is copied again.
+    return {path,
+            apart == copies.copy_folder_overrides.end() ? session.copy_folder_text
+                                                        : platform::path_to_utf8(apart->second),
+            scanned.size,
+            scanned.modified,
+            std::nullopt,
+            scanned.modified_ns};
+}
+
+// What was recorded while copying: the first copies in the order reported.
+void take_recorded(RecordingWhileCopying::Recorded recorded, RunCopies& copies,
+                   spdlog::logger& log) {
+    for (std::size_t i = 0; i < recorded.count; ++i) {
+        copies.in_place.at(copies.copied_in_order[i]).recorded = true;
+    }
+    copies.recorded_while_copying = recorded.count;
+    copies.recorded_messages = std::move(recorded.messages);
+    if (!recorded.error.empty()) {
+        log.warn("Cannot record versions while copying: {}", recorded.error);
+    }
+}
+
+platform::FlushResult flush_copies(const BackupRunOptions& options, const fs::path& folder) {
+    return options.flush_copies ? options.flush_copies(folder)
+                                : platform::flush_file_system(folder);
+}
+
 }  // namespace
 
 // Step 7: the day's earlier copies that the copies would overwrite kept
@@ -208,6 +242,7 @@ RunCopies BackupEngine::copy_changed_files(const RunSession& session, const Sort
     }
     copies.cancelled =
         copies.cancelled || copies.mirror_tool_cancelled || run_options_.cancel.requested();
+    digests.widen_to(run_options_.digest_threads_after_copies);
     return copies;
 }
 
@@ -249,7 +284,8 @@ void BackupEngine::copy_with_mirror_tool(const RunSession& session, bool earlier
 }
 
 // The built-in copy, which hands each copy in place to the digests and
-// counts the bytes by the sizes the scan found.
+// counts the bytes by the sizes the scan found. The copies are flushed once
+// a second meanwhile, and the versions of those flushed recorded.
 void BackupEngine::copy_with_builtin_copy(const RunSession& session, const ScanMap& scan,
                                           RunCopies& copies, DigestPipeline& digests) {
     BuiltinCopyRequest request;
@@ -268,12 +304,24 @@ void BackupEngine::copy_with_builtin_copy(const RunSession& session, const ScanM
     if (file_progress_callback_) {
         request.file_progress = file_progress_callback_;
     }
-    request.on_copied = [&](const std::string& relative_path, const fs::path& copy) {
-        copies.digest_tickets.emplace(relative_path, digests.submit(copy));
-        copies.copied_in_order.push_back(relative_path);
-    };
-    const BackgroundFlush flush_while_copying(session.copy_folder, kFlushWhileCopyingEvery);
-    BuiltinCopyOutcome copy = run_builtin_copy(request, run_options_, *logger_);
+    RecordingWhileCopying recording(db_->db_path(), db_->options(), session.id, digests,
+                                    run_options_.cancel);
+    BuiltinCopyOutcome copy;
+    {
+        const BackgroundFlush flush_while_copying(
+            session.copy_folder, run_options_.flush_while_copying_every, run_options_.flush_copies,
+            [&recording](std::uint64_t flush_number) { recording.flushed(flush_number); });
+        request.on_copied = [&](const std::string& relative_path, const fs::path& in_place) {
+            const std::size_t ticket = digests.submit(in_place);
+            copies.in_place.emplace(relative_path, CopyInPlace{ticket});
+            copies.copied_in_order.push_back(relative_path);
+            recording.copy_in_place(
+                scanned_entry(session, copies, relative_path, *scan.find(relative_path)), ticket,
+                flush_while_copying.flushes_begun());
+        };
+        copy = run_builtin_copy(request, run_options_, *logger_);
+    }
+    take_recorded(recording.finish(), copies, *logger_);
     copies.failed_in_run.insert(copies.failed_in_run.end(), copy.failed.begin(), copy.failed.end());
     copies.cancelled = copy.cancelled;
     copies.unfinished = std::move(copy.unfinished);
@@ -292,8 +340,8 @@ std::vector<std::string> BackupEngine::files_to_record(const RunSession& session
     if (copies.mirror_tool_cancelled) {
         indexed = keep_whole_tool_copies(copy_folder, copies.copied_paths, sorted.scan, log);
         for (const auto& path : indexed) {
-            copies.digest_tickets.emplace(
-                path, digests.submit(copy_folder / platform::path_from_utf8(path)));
+            copies.in_place.emplace(
+                path, CopyInPlace{digests.submit(copy_folder / platform::path_from_utf8(path))});
         }
     } else if (copies.cancelled && !copies.mirror_tool_completed) {
         indexed = std::move(copies.copied_in_order);
@@ -315,15 +363,16 @@ std::vector<std::string> BackupEngine::files_to_record(const RunSession& session
         }
         indexed = std::move(present);
         for (const auto& path : indexed) {
-            copies.digest_tickets.emplace(
-                path, digests.submit(copy_folder / platform::path_from_utf8(path)));
+            copies.in_place.emplace(
+                path, CopyInPlace{digests.submit(copy_folder / platform::path_from_utf8(path))});
         }
     }
     return indexed;
 }
 
-// Step 8, second half: the copies flushed to disk and a version recorded
-// for each, with a commit every 100. Answers how many were recorded.
+// Step 8, second half: a version for each copy, those recorded while
+// copying counted in their place; the rest flushed to disk and recorded.
+// Answers how many were recorded.
 std::size_t BackupEngine::record_versions(const RunSession& session, const ScanMap& scan,
                                           const std::vector<std::string>& indexed,
                                           const RunCopies& copies, DigestPipeline& digests) {
@@ -332,44 +381,51 @@ std::size_t BackupEngine::record_versions(const RunSession& session, const ScanM
         log.info("No files to index (all files unchanged)");
         return 0;
     }
-    std::vector<FileEntry> entries;
-    entries.reserve(indexed.size());
-    const std::size_t total = indexed.size();
-    for (std::size_t count = 1; const auto& path : indexed) {
-        DigestOutcome outcome = digests.take(copies.digest_tickets.at(path));
-        for (const auto& message : outcome.messages) {
+    const auto log_held = [&log](const std::vector<HeldMessage>& messages) {
+        for (const auto& message : messages) {
             log.log(message.level, "{}", message.text);
         }
-        const ScanEntry& scanned = *scan.find(path);
-        const auto apart = copies.copy_folder_overrides.find(path);
-        // The size of the bytes the copy holds, which its digest describes,
-        // and the scanned time: a file rewritten after the scan then differs
-        // from its version and is copied again.
-        entries.push_back({path,
-                           apart == copies.copy_folder_overrides.end()
-                               ? session.copy_folder_text
-                               : platform::path_to_utf8(apart->second),
-                           outcome.size.value_or(scanned.size), scanned.modified,
-                           std::move(outcome.md5), scanned.modified_ns});
+    };
+    std::vector<FileEntry> entries;
+    entries.reserve(indexed.size() - std::min(indexed.size(), copies.recorded_while_copying));
+    const std::size_t total = indexed.size();
+    for (std::size_t count = 1; const auto& path : indexed) {
+        const CopyInPlace& copy = copies.in_place.at(path);
+        if (copy.recorded) {
+            if (const auto held = copies.recorded_messages.find(path);
+                held != copies.recorded_messages.end()) {
+                log_held(held->second);
+            }
+        } else {
+            DigestOutcome outcome = digests.take(copy.digest_ticket);
+            log_held(outcome.messages);
+            entries.push_back(scanned_entry(session, copies, path, *scan.find(path)));
+            take_digest_into(entries.back(), outcome);
+        }
         if (count % kIndexingProgressEvery == 0 || count == total) {
             log.info("{}{}/{}:{}", progress::kIndexMarker, count, total,
                      progress::percent_of(count, total));
         }
         ++count;
     }
-    // The versions about to be committed must not reach the disk before the
-    // copies they point to.
-    const auto flushed = run_options_.flush_copies
-                             ? run_options_.flush_copies(session.copy_folder)
-                             : platform::flush_file_system(session.copy_folder);
-    if (!flushed.ok) {
-        throw std::runtime_error("Cannot flush the backup copies to disk: " + flushed.error);
+    if (!entries.empty()) {
+        // The versions about to be committed must not reach the disk before
+        // the copies they point to.
+        const auto flushed = flush_copies(run_options_, session.copy_folder);
+        if (!flushed.ok) {
+            throw std::runtime_error("Cannot flush the backup copies to disk: " + flushed.error);
+        }
+        // A commit a second: each commit waits for the disk a few times, and
+        // the copies are all on it by now. After a cancel the copies are
+        // recorded in one commit, so that the run ends at once; a cancel
+        // during the recording hurries the rest.
+        if (copies.cancelled) {
+            db_->batch_add_files(entries, session.id);
+        } else {
+            db_->batch_add_files_timed(entries, session.id, run_options_.record_commit_every,
+                                       [this] { return run_options_.cancel.requested(); });
+        }
     }
-    // After a cancel the copies are recorded in one commit, so that the run
-    // ends in a second or two rather than one flush per 100 files later; a
-    // cancel during the recording hurries the rest.
-    db_->batch_add_files_incremental(entries, session.id, copies.cancelled ? 0 : kCommitEvery,
-                                     [this] { return run_options_.cancel.requested(); });
     log.info("Indexed {} files with incremental commits (power-failure safe)", total);
     return total;
 }

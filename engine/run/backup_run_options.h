@@ -32,8 +32,10 @@ struct BackupRunOptions {
     bool use_mirror_tool = platform::mirror_tool_exists();
     MirrorToolLimits mirror_tool_limits;
     DigestLimits digest_limits;
-    // Threads that digest finished copies while the next files are copied.
+    // Threads that digest finished copies while the next files are copied,
+    // and once the copying has ended (the copies' cores are free then).
     std::size_t digest_threads = 1;
+    std::size_t digest_threads_after_copies = 2;
     // Files the built-in copy has under way at once (reported in order).
     std::size_t copies_in_flight = 2;
     // Gives an existing file a second name (a hard link), setting `error` on
@@ -42,9 +44,15 @@ struct BackupRunOptions {
     std::function<void(const std::filesystem::path& existing, const std::filesystem::path& link,
                        std::error_code& error)>
         make_hard_link;
-    // Flushes the copies to disk before their versions are recorded.
-    // Empty: the platform's flush of the whole file system.
+    // Flushes the copies to disk before their versions are recorded: while
+    // the built-in copy runs, every `flush_while_copying_every` on a thread
+    // of its own, and once before the versions left at its end. Empty: the
+    // platform's flush of the whole file system.
     std::function<platform::FlushResult(const std::filesystem::path&)> flush_copies;
+    std::chrono::milliseconds flush_while_copying_every{1000};
+    // The versions left when the copying ends are committed once this has
+    // passed since the last commit, and at their end.
+    std::chrono::milliseconds record_commit_every{1000};
     // The megabytes the copies must leave free on the backup drive, or the
     // run copies nothing (space_check.h). None: no check; the front ends
     // pass their setting (1024 by default).

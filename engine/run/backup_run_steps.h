@@ -15,6 +15,7 @@
 
 #include "engine/catalogue/database_records.h"
 #include "engine/copy/copy_crew.h"
+#include "engine/copy/digest_pipeline.h"
 #include "engine/run/backup_classifier.h"
 #include "engine/run/session_marker.h"
 #include "engine/scan/scan_map.h"
@@ -49,12 +50,22 @@ struct SortedScan {
     std::vector<std::string> deleted;  // gone since the last run, not excluded
 };
 
+// A copy in place: the ticket of its digest, and whether its version was
+// recorded while the later files were still copying.
+struct CopyInPlace {
+    std::size_t digest_ticket = 0;
+    bool recorded = false;
+};
+
 // What the copies did, for the recording of their versions.
 struct RunCopies {
     std::vector<std::string> copied_paths;      // given to the copy
     CopyFolderOverrides copy_folder_overrides;  // the copies put apart
-    // The digest of each copy in place, by relative path.
-    std::unordered_map<std::string, std::size_t> digest_tickets;
+    // Each copy in place, by relative path.
+    std::unordered_map<std::string, CopyInPlace> in_place;
+    // The digests' held messages of the copies recorded while copying.
+    std::unordered_map<std::string, std::vector<HeldMessage>> recorded_messages;
+    std::size_t recorded_while_copying = 0;
     std::vector<FailedFileEntry> failed_in_run;
     bool mirror_tool_completed = false;
     bool mirror_tool_cancelled = false;

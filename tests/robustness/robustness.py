@@ -32,12 +32,17 @@ SKIPPED = 77
 
 def config_for(seed, root_kind):
     """Two or three source folders, the third nested in the first more
-    often than not; a time zone with daylight saving most of the time."""
+    often than not; a time zone with daylight saving most of the time; for
+    half the seeds, a flush (and the recording of what it covered) every
+    2 ms while copying, so that runs of a few ms record while they copy."""
     rng = random.Random(f"config {seed}")
     sources = ["a", "b"]
     if rng.random() < 0.75:
         sources.append("a/c" if rng.random() < 0.7 else "c")
-    return {"seed": seed, "root_kind": root_kind, "sources": sources, "tz": rng.choice(ZONES)}
+    config = {"seed": seed, "root_kind": root_kind, "sources": sources, "tz": rng.choice(ZONES)}
+    if rng.random() < 0.5:
+        config["flush_ms"] = 2
+    return config
 
 
 def usage_text(cli):
@@ -68,8 +73,10 @@ def run_seed(cli, seed, root_kind, steps, out, shrink_seconds, left_out=(), mirr
     kinds = {name: kind for name, kind in step_kinds.available_kinds(usage_text(cli)).items()
              if name not in left_out}
     outcome = history.generated(config, cli, seed, steps, kinds)
+    flushes = f", a flush every {config['flush_ms']} ms" if "flush_ms" in config else ""
     described = (f"seed {seed} ({root_kind} root, TZ {config['tz']}, sources "
-                 f"{' '.join(config['sources'])}{', mirror tool' if mirror_tool else ''})")
+                 f"{' '.join(config['sources'])}{', mirror tool' if mirror_tool else ''}"
+                 f"{flushes})")
     if outcome.failure is None:
         counts = ", ".join(f"{name} {count}" for name, count in sorted(outcome.stats.items()))
         return seed, root_kind, outcome, (f"passed {described}: {steps} steps in "

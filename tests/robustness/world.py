@@ -59,6 +59,8 @@ class World:
             env[b"PATH"] = tools + b":" + env.get(b"PATH", b"/usr/bin:/bin")
         env[b"KESTROVA_SHUTDOWN_COMMAND"] = b"true"
         env[b"TZ"] = os.fsencode(self.config["tz"])
+        if "flush_ms" in self.config:
+            env[b"KESTROVA_FLUSH_WHILE_COPYING_MS"] = str(self.config["flush_ms"]).encode()
         return env
 
     def close(self, keep=False):

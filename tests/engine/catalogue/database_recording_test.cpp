@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "engine/catalogue/database.h"
 #include "tests/engine/catalogue/database_test_support.h"
 
@@ -120,6 +122,23 @@ TEST_F(Recording, CommitsFallAfterEveryHundredEntriesAndAtTheEnd) {
             << c.entries << " entries, commit every " << c.commit_every;
         RawConnection raw(path);
         EXPECT_EQ(raw.number("SELECT count(*) FROM file_versions"), c.entries);
+    }
+}
+
+TEST_F(Recording, TimedCommitsFallOnceTheirTimeHasPassedAndAtTheEnd) {
+    struct Case {
+        std::chrono::milliseconds commit_after;
+        int expected_commits;
+    };
+    for (const auto& c : {Case{std::chrono::milliseconds(0), 5}, Case{std::chrono::hours(1), 1}}) {
+        auto path = fresh_catalogue_path("timed");
+        BackupDatabase database(path);
+        const auto session = database.create_backup_session("2024-05-01", "/b", "/src");
+        ConnectionWatch watch(database);
+        database.batch_add_files_timed(numbered_entries(5), session, c.commit_after);
+        EXPECT_EQ(watch.commits, c.expected_commits) << c.commit_after.count() << " ms";
+        RawConnection raw(path);
+        EXPECT_EQ(raw.number("SELECT count(*) FROM file_versions"), 5);
     }
 }
 

@@ -9,6 +9,11 @@
 // KESTROVA_CRASH_PAUSE_COMMIT=N  stop inside the N-th catalogue commit after
 //                                "Updating file index..." or the start of the
 //                                prune (before it lands)
+// KESTROVA_CRASH_HOLD_FROM=NAME  the copies of files whose names sort at or
+// KESTROVA_CRASH_PAUSE_RECORDED=N after NAME wait until the run has recorded
+//                                N versions, then stop
+// KESTROVA_CRASH_FLUSH_EVERY_MS=N  the run's flushes while copying, and
+// KESTROVA_CRASH_COMMIT_EVERY_MS=N its commits after the copies, every N ms
 // On stopping, the child writes "PAUSED\n" to standard output and waits to
 // be killed. Its log goes to standard error.
 
@@ -19,16 +24,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "engine/catalogue/database.h"
+#include "engine/copy/stall_guarded_copy.h"
 #include "engine/logging.h"
 #include "engine/run/backup_engine.h"
 #include "engine/run/prune.h"
@@ -80,6 +88,73 @@ int watch_commits(sqlite3* db, const char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
+// The versions the newest session of the catalogue holds; -1 while it cannot
+// be read (a commit under way holds it).
+std::int64_t versions_of_newest_session(const std::filesystem::path& catalogue) {
+    sqlite3* db = nullptr;
+    std::int64_t count = -1;
+    if (sqlite3_open_v2(catalogue.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT COUNT(*) FROM file_versions WHERE session_id = "
+                               "(SELECT MAX(id) FROM backup_sessions)",
+                               -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW) {
+            count = sqlite3_column_int64(statement, 0);
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+// The copy primitive of KESTROVA_CRASH_HOLD_FROM: the files named before
+// `hold_from` are copied, the copy of any other waits for `recorded`
+// versions and stops the child.
+kestrova::CopyPrimitive pausing_once_recorded(std::string hold_from, std::int64_t recorded,
+                                              std::filesystem::path catalogue) {
+    return [hold_from = std::move(hold_from), recorded, catalogue = std::move(catalogue)](
+               const kestrova::CopyStreams& streams, std::string* digest) {
+        std::error_code error;
+        const std::filesystem::path source = std::filesystem::read_symlink(
+            "/proc/self/fd/" + std::to_string(streams.source.native()), error);
+        if (error || source.filename().string() < hold_from) {
+            return kestrova::copy_bytes(streams, digest);
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (versions_of_newest_session(catalogue) < recorded &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pause_forever();
+    };
+}
+
+std::optional<std::chrono::milliseconds> milliseconds_from(const char* variable) {
+    const char* text = std::getenv(variable);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(std::atoll(text));
+}
+
+// The run's options from the environment (see the top).
+kestrova::BackupRunOptions run_options_from_environment(const std::filesystem::path& catalogue) {
+    kestrova::BackupRunOptions options;
+    if (const auto every = milliseconds_from("KESTROVA_CRASH_FLUSH_EVERY_MS")) {
+        options.flush_while_copying_every = *every;
+    }
+    if (const auto every = milliseconds_from("KESTROVA_CRASH_COMMIT_EVERY_MS")) {
+        options.record_commit_every = *every;
+    }
+    const char* hold_from = std::getenv("KESTROVA_CRASH_HOLD_FROM");
+    if (const char* recorded = std::getenv("KESTROVA_CRASH_PAUSE_RECORDED");
+        hold_from != nullptr && recorded != nullptr) {
+        options.copy_primitive = pausing_once_recorded(hold_from, std::atoll(recorded), catalogue);
+    }
+    return options;
+}
+
 // A prune that logs each version and copy, so that it can stop between them.
 int prune(const std::filesystem::path& root, const char* days, const char* now) {
     kestrova::BackupDatabase db(root / kestrova::kCatalogueFileName);
@@ -120,6 +195,7 @@ int main(int argc, char** argv) {
             return prune(root, argv[3], argv[4]);
         }
         kestrova::BackupEngine engine(root / kestrova::kCatalogueFileName, argv[1], root);
+        engine.set_run_options(run_options_from_environment(root / kestrova::kCatalogueFileName));
         const bool ok = engine.run_backup(std::string(argv[3]));
         engine.close();
         return ok ? 0 : 1;

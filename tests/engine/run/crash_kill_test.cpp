@@ -146,9 +146,12 @@ protected:
             arguments = {KESTROVA_CRASH_CHILD, platform::path_to_utf8(source_),
                          platform::path_to_utf8(root_), kDate};
         }
+        std::vector<std::string> environment = child_environment_;
+        environment.push_back(stop);
+        environment.emplace_back("KESTROVA_SHUTDOWN_COMMAND=true");
         int output = -1;
-        const pid_t pid = start_child(arguments, {stop, "KESTROVA_SHUTDOWN_COMMAND=true"},
-                                      root_.parent_path() / "child.log", output);
+        const pid_t pid =
+            start_child(arguments, environment, root_.parent_path() / "child.log", output);
         ASSERT_GT(pid, 0);
         const bool paused = wait_until_paused(output);
         ::kill(pid, SIGKILL);
@@ -159,6 +162,39 @@ protected:
         ASSERT_TRUE(WIFSIGNALED(status));
         EXPECT_EQ(integrity_of(catalogue()), "ok");
     }
+
+    // Every file of the source restores byte for byte with its modification
+    // time, from its newest version.
+    void expect_every_file_restores(std::size_t files) {
+        const fs::path target = make_scratch_dir("restored");
+        auto engine = make_engine(source_);
+        std::size_t checked = 0;
+        for (const auto& entry : fs::recursive_directory_iterator(source_)) {
+            if (!entry.is_regular_file()) {
+                continue;
+            }
+            const std::string relative =
+                platform::path_to_utf8(fs::relative(entry.path(), source_));
+            const auto file = engine->db().get_file_by_path(relative);
+            ASSERT_TRUE(file) << relative;
+            const auto versions = engine->db().get_file_versions(file->id);
+            ASSERT_FALSE(versions.empty());
+            ASSERT_TRUE(engine->restore_file(relative, versions.front().id, target)) << relative;
+            ASSERT_EQ(read_file(target / relative), read_file(entry.path())) << relative;
+            struct stat original {};
+            struct stat restored {};
+            ASSERT_EQ(::stat(entry.path().c_str(), &original), 0);
+            ASSERT_EQ(::stat((target / relative).c_str(), &restored), 0);
+            ASSERT_EQ(restored.st_mtim.tv_sec, original.st_mtim.tv_sec) << relative;
+            ASSERT_EQ(restored.st_mtim.tv_nsec, original.st_mtim.tv_nsec) << relative;
+            ++checked;
+        }
+        engine->close();
+        EXPECT_EQ(checked, files);
+    }
+
+    // More environment entries for every child.
+    std::vector<std::string> child_environment_;
 
     std::int64_t versions_of_session(std::int64_t session_id) {
         sqlite3* db = nullptr;
@@ -179,11 +215,15 @@ protected:
 
 TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
     make_source_tree();
+    // Nothing is recorded while copying, and each version left after the
+    // copies is a commit of its own, so that every stop lands at one place.
+    child_environment_ = {"KESTROVA_CRASH_FLUSH_EVERY_MS=3600000",
+                          "KESTROVA_CRASH_COMMIT_EVERY_MS=0"};
 
     kill_child_at("KESTROVA_CRASH_PAUSE_AT=Scanning source directory...");
     kill_child_at("KESTROVA_CRASH_PAUSE_AT=PROGRESS:1200/");
     kill_child_at("KESTROVA_CRASH_PAUSE_AT=INDEXING:1500/");
-    // Stopped inside the third recording commit: two whole hundreds land.
+    // Stopped inside the third recording commit: the two before it land.
     kill_child_at("KESTROVA_CRASH_PAUSE_COMMIT=3");
     std::int64_t last_cut_off = 0;
     {
@@ -196,7 +236,7 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
             EXPECT_EQ(sessions[i].status, kStatusInterrupted);
         }
     }
-    EXPECT_EQ(versions_of_session(last_cut_off), 200);
+    EXPECT_EQ(versions_of_session(last_cut_off), 2);
 
     // The next run settles the cut-off session and backs up the rest.
     ASSERT_TRUE(run(kDate));
@@ -206,8 +246,8 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
                                              " from .* was interrupted")));
     EXPECT_THAT(lines, Contains("Incomplete sessions marked as 'interrupted' - their files "
                                 "remain on disk for recovery"));
-    EXPECT_THAT(lines, Contains("New files: " + std::to_string(kFiles - 200)));
-    EXPECT_THAT(lines, Contains("Unchanged files: 200"));
+    EXPECT_THAT(lines, Contains("New files: " + std::to_string(kFiles - 2)));
+    EXPECT_THAT(lines, Contains("Unchanged files: 2"));
     EXPECT_EQ(integrity_of(catalogue()), "ok");
     // No temporary file of a copy cut off by a kill is left behind.
     for (const auto& entry : fs::recursive_directory_iterator(root_)) {
@@ -215,31 +255,53 @@ TEST_F(CrashKillTest, KilledRunsLeaveARecoverableBackup) {
             << entry.path();
     }
 
-    // Every file restores byte for byte with its modification time.
-    const fs::path target = make_scratch_dir("restored");
-    auto engine = make_engine(source_);
-    std::size_t checked = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(source_)) {
-        if (!entry.is_regular_file()) {
-            continue;
-        }
-        const std::string relative = platform::path_to_utf8(fs::relative(entry.path(), source_));
-        const auto file = engine->db().get_file_by_path(relative);
-        ASSERT_TRUE(file) << relative;
-        const auto versions = engine->db().get_file_versions(file->id);
-        ASSERT_FALSE(versions.empty());
-        ASSERT_TRUE(engine->restore_file(relative, versions.front().id, target)) << relative;
-        ASSERT_EQ(read_file(target / relative), read_file(entry.path())) << relative;
-        struct stat original {};
-        struct stat restored {};
-        ASSERT_EQ(::stat(entry.path().c_str(), &original), 0);
-        ASSERT_EQ(::stat((target / relative).c_str(), &restored), 0);
-        ASSERT_EQ(restored.st_mtim.tv_sec, original.st_mtim.tv_sec) << relative;
-        ASSERT_EQ(restored.st_mtim.tv_nsec, original.st_mtim.tv_nsec) << relative;
-        ++checked;
+    expect_every_file_restores(static_cast<std::size_t>(kFiles));
+}
+
+// A run killed while copying keeps the versions it recorded meanwhile, each
+// naming a whole copy, and the next run copies only the rest.
+TEST_F(CrashKillTest, ARunKilledWhileCopyingKeepsTheVersionsItRecorded) {
+    constexpr int kCopied = 600;
+    constexpr int kRecorded = 250;
+    // Named so that their order is the copies' order: f000 to f599.
+    const auto name_of = [](int i) {
+        const std::string number = std::to_string(i);
+        return "f" + std::string(3 - number.size(), '0') + number;
+    };
+    for (int i = 0; i < kCopied; ++i) {
+        write_file(source_ / name_of(i),
+                   std::string(static_cast<std::size_t>(i % 9) * 700, 'x') + std::to_string(i));
     }
-    engine->close();
-    EXPECT_EQ(checked, static_cast<std::size_t>(kFiles));
+    // The copies from f250 on wait until the first 250 are recorded.
+    child_environment_ = {"KESTROVA_CRASH_FLUSH_EVERY_MS=10",
+                          "KESTROVA_CRASH_HOLD_FROM=" + name_of(kRecorded)};
+    kill_child_at("KESTROVA_CRASH_PAUSE_RECORDED=" + std::to_string(kRecorded));
+    {
+        BackupDatabase db(catalogue());
+        const auto sessions = db.get_backup_sessions();
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(versions_of_session(sessions.front().id), kRecorded);
+        std::size_t seen = 0;
+        db.visit_version_copies([&](const VersionCopy& copy) {
+            ++seen;
+            EXPECT_EQ(read_file(platform::path_from_utf8(copy.backup_folder) /
+                                platform::path_from_utf8(copy.relative_path)),
+                      read_file(source_ / platform::path_from_utf8(copy.relative_path)))
+                << copy.relative_path;
+        });
+        EXPECT_EQ(seen, static_cast<std::size_t>(kRecorded));
+        db.close();
+    }
+
+    ASSERT_TRUE(run(kDate));
+    const auto lines = texts();
+    EXPECT_THAT(lines, Contains("Found 1 incomplete backup session(s)"));
+    EXPECT_THAT(lines, Contains("New files: " + std::to_string(kCopied - kRecorded)));
+    EXPECT_THAT(lines, Contains("Unchanged files: " + std::to_string(kRecorded)));
+    const std::string copied = std::to_string(kCopied - kRecorded);
+    EXPECT_THAT(lines, Contains("Builtin copy completed: " + copied + "/" + copied + " files"));
+    EXPECT_EQ(integrity_of(catalogue()), "ok");
+    expect_every_file_restores(static_cast<std::size_t>(kCopied));
 }
 
 // A second run of the day killed once it has kept the day's earlier copies
