@@ -121,6 +121,9 @@ public:
     std::optional<BackupSession> get_last_successful_session();
     // The session with this id, if any.
     std::optional<BackupSession> get_backup_session(std::int64_t session_id);
+    // Whether some version was recorded by the session: its marker still
+    // tells whose copies those are.
+    bool session_holds_versions(std::int64_t session_id);
 
     // ---- Failed files ----
     void add_failed_file(std::int64_t session_id, const std::string& file_path,

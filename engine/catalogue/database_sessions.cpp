@@ -68,6 +68,15 @@ void BackupDatabase::fail_backup_session(std::int64_t session_id,
     });
 }
 
+bool BackupDatabase::session_holds_versions(std::int64_t session_id) {
+    return _execute_with_retry("session_holds_versions", [&] {
+        auto query =
+            connection().prepare("SELECT 1 FROM file_versions WHERE session_id = ?1 LIMIT 1");
+        query.bind(1, session_id);
+        return query.step();
+    });
+}
+
 void BackupDatabase::count_recorded_versions(std::int64_t session_id) {
     auto& db = connection();
     // A version is an added file's when no earlier version of the same

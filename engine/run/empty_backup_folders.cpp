@@ -31,7 +31,7 @@ std::optional<fs::path> dated_folder_of(const fs::path& path, const fs::path& ro
     return root / *below.begin();
 }
 
-bool is_unnamed_marker(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
+bool is_removable_marker(BackupDatabase& db, const StoredFolders& folders, const fs::path& file) {
     const std::string name = platform::path_to_utf8(file.filename());
     if (!name.starts_with(kSessionMarkerPrefix) || name.size() == kSessionMarkerPrefix.size() ||
         !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kSessionMarkerPrefix.size()),
@@ -47,7 +47,11 @@ bool is_unnamed_marker(BackupDatabase& db, const StoredFolders& folders, const f
     const std::string text{std::istreambuf_iterator<char>(stream),
                            std::istreambuf_iterator<char>()};
     // A source file may bear a marker's name; its copy is named by a version.
-    return stream && parse_session_marker(text) && !is_recorded_copy(db, folders, file);
+    // A marker whose session still holds versions elsewhere (kept copies of
+    // the day, copies put apart) is what tells a rebuild whose they are.
+    const auto marker = stream ? parse_session_marker(text) : std::nullopt;
+    return marker && !is_recorded_copy(db, folders, file) &&
+           !db.session_holds_versions(marker->session_id);
 }
 
 // What a folder without copies holds: its markers, and its folders (itself
@@ -71,7 +75,7 @@ bool holds_no_copy(BackupDatabase& db, const StoredFolders& folders, const fs::p
             if (!holds_no_copy(db, folders, entry->path(), content)) {
                 return false;
             }
-        } else if (fs::is_regular_file(status) && is_unnamed_marker(db, folders, entry->path())) {
+        } else if (fs::is_regular_file(status) && is_removable_marker(db, folders, entry->path())) {
             content.markers.push_back(entry->path());
         } else {
             return false;

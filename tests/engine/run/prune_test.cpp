@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "engine/run/backup_root_lock.h"
+#include "engine/run/catalogue_rebuild.h"
 #include "engine/run/prune_journal.h"
 #include "engine/run/retention_rule.h"
 #include "platform/file_system.h"
 #include "platform/path_text.h"
 #include "tests/engine/run/run_test_fixture.h"
+#include "tests/engine/run/trust_test_support.h"
 
 namespace kestrova::test {
 namespace {
@@ -340,6 +342,42 @@ TEST_F(PruneTest, FindsTheDaysKeptCopiesAsRestoreDoes) {
     EXPECT_EQ(result.bytes_freed, 7u + 15u);
     EXPECT_FALSE(fs::exists(root_ / "2024-03-01"));
     EXPECT_THAT(restore_everything(), ElementsAre("a.txt @ 2024-03-02: next day"));
+}
+
+// The day's folder of a session whose last copy there went, while its
+// earlier copy of the day stays below .kestrova-versions, keeps the
+// session's marker: a rebuild reads from it whose that copy is. Without it,
+// the copy c/x of "source" went to the nested source folder "source/c" as x.
+TEST_F(PruneTest, KeepsTheMarkerOfASessionWhoseKeptCopyStays) {
+    write_file(source_ / "c" / "x", "newest time");
+    set_modified(source_ / "c" / "x", kMarch2024 + 7200);
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "c" / "x", "older time, same day");
+    set_modified(source_ / "c" / "x", kMarch2024 + 3600);
+    ASSERT_TRUE(run("2024-03-01"));
+    write_file(source_ / "c" / "x", "oldest time, next day");
+    set_modified(source_ / "c" / "x", kMarch2024);
+    ASSERT_TRUE(run("2024-03-02"));
+    {
+        auto nested = make_engine(source_ / "c");
+        ASSERT_TRUE(nested->run_backup("2024-03-03"));
+        nested->close();
+    }
+    date_sessions();
+    // The newest by time (the first run's, kept apart) and the last
+    // recorded stay; the second run's goes, and with it its day's folder.
+    EXPECT_THAT(named(prune(0)), ElementsAre("c/x @ 2024-03-01"));
+
+    const auto versions = [&] {
+        return query_rows(catalogue(),
+                          "SELECT bs.source_directory, f.relative_path, fv.backup_folder "
+                          "FROM file_versions fv JOIN files f ON f.id = fv.file_id "
+                          "JOIN backup_sessions bs ON bs.id = fv.session_id ORDER BY 1, 2, 3");
+    };
+    const auto before = versions();
+    fs::remove(catalogue());
+    ASSERT_EQ(rebuild_catalogue(root_, {}).outcome, RebuildOutcome::rebuilt);
+    EXPECT_EQ(versions(), before);
 }
 
 // A catalogue of an earlier build may name one copy from two versions.
