@@ -145,6 +145,8 @@ void settle_cut_off_sessions(BackupDatabase& db, const StoredFolders& stored_fol
         for (const auto& session : incomplete) {
             logger.warn("  Session {} from {} was interrupted", session.id, session.created_at);
             db.mark_session_as_interrupted(session.id);
+            // Its history shows what it recorded before it was cut off.
+            db.count_recorded_versions(session.id);
             folders.insert(session.backup_folder);
         }
         logger.info(

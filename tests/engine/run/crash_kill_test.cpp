@@ -302,6 +302,16 @@ TEST_F(CrashKillTest, ARunKilledWhileCopyingKeepsTheVersionsItRecorded) {
     EXPECT_THAT(lines, Contains("Builtin copy completed: " + copied + "/" + copied + " files"));
     EXPECT_EQ(integrity_of(catalogue()), "ok");
     expect_every_file_restores(static_cast<std::size_t>(kCopied));
+    // The history counts what the cut-off session kept.
+    BackupDatabase db(catalogue());
+    const auto sessions = db.get_backup_sessions();
+    ASSERT_EQ(sessions.size(), 2u);
+    const auto& cut_off =
+        sessions.front().status == "interrupted" ? sessions.front() : sessions.back();
+    EXPECT_EQ(cut_off.status, "interrupted");
+    EXPECT_EQ(cut_off.files_added, kRecorded);
+    EXPECT_GT(cut_off.total_size_bytes, 0);
+    db.close();
 }
 
 // A second run of the day killed once it has kept the day's earlier copies
