@@ -11,7 +11,7 @@
 namespace kestrova {
 namespace {
 
-// The specification's urgency levels: 0 low, 1 normal, 2 critical.
+// The notification service's urgency levels: 0 low, 1 normal, 2 critical.
 uchar urgency_level(NotificationUrgency urgency) {
     return urgency == NotificationUrgency::critical ? 2 : 1;
 }
