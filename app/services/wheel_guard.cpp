@@ -10,12 +10,20 @@
 namespace kestrova {
 
 bool WheelGuard::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::Wheel) {
+    if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish) {
         return false;
     }
     auto* field = qobject_cast<QWidget*>(watched);
     const bool value_field =
         qobject_cast<QAbstractSpinBox*>(watched) != nullptr || qobject_cast<QComboBox*>(watched);
+    if (event->type() == QEvent::Polish) {
+        // Qt gives a field of wheel focus the focus before it sees the
+        // wheel; such a field takes the focus by click and tab only.
+        if (value_field && field->focusPolicy() == Qt::WheelFocus) {
+            field->setFocusPolicy(Qt::StrongFocus);
+        }
+        return false;
+    }
     if (field == nullptr || !value_field || field->hasFocus()) {
         return false;
     }
